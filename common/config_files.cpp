@@ -1,0 +1,113 @@
+#include "config_files.h"
+
+#include "console.h"
+#include "io_error.h"
+#include "text_file.h"
+
+#include <ctime>
+
+namespace {
+
+std::uint8_t byteSetting(TextReader& reader, const std::string& path) {
+    int lineNumber = static_cast<int>(reader.position()) + 1;
+    return static_cast<std::uint8_t>(requireNumber(reader.next(), path, lineNumber) & 0xFF);
+}
+
+bool trueSetting(TextReader& reader) { return reader.next(80) == "TRUE"; }
+
+} // namespace
+
+EngineConfig loadEngineConfig(const std::string& path) {
+    TextReader reader(path);
+    EngineConfig config;
+    config.forestFightsPerDay = byteSetting(reader, path);
+    config.playerFightsPerDay = byteSetting(reader, path);
+    config.levelRange = byteSetting(reader, path);
+    config.wyrmholdPath = reader.next(255);
+    for (int reserved = 5; reserved <= 7; ++reserved) reader.next();
+    config.levelsPerDay = byteSetting(reader, path);
+    config.barChance = byteSetting(reader, path);
+    config.runEveryDay = trueSetting(reader);
+    config.handOverKids = trueSetting(reader);
+    return config;
+}
+
+bool switchIsOn(const std::string& line) {
+    return line.empty() || (line[0] != 'N' && line[0] != 'n');
+}
+
+LogSwitches loadLogSwitches(const std::string& path) {
+    TextReader reader(path);
+    LogSwitches switches;
+    for (bool* flag : {&switches.logMonsterKills, &switches.logLays, &switches.logPlayerFights,
+                       &switches.logGameWins, &switches.logMasterWins})
+        *flag = switchIsOn(reader.next());
+    return switches;
+}
+
+PopupTexts loadPopupTexts(const std::string& path) {
+    TextReader reader(path);
+    PopupTexts texts;
+    for (std::string* text :
+         {&texts.marryText, &texts.winText, &texts.loseText, &texts.winMailText,
+          &texts.loseMailText, &texts.laidText, &texts.gameWinText, &texts.laidBardText,
+          &texts.laidBarmaidText})
+        *text = reader.next(80);
+    return texts;
+}
+
+std::string replaceNameCodes(const std::string& text, const std::string& name) {
+    std::size_t first = text.find("%N");
+    if (first == std::string::npos || first == 0) return text;
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t at = first; at != std::string::npos; at = text.find("%N", from)) {
+        result.append(text, from, at - from);
+        result += name;
+        from = at + 2;
+    }
+    result.append(text, from, std::string::npos);
+    return result;
+}
+
+Date today() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::string isoDate(const Date& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return text;
+}
+
+void checkAndStampRunGuard(Console& console, const Date& date, const std::string& path) {
+    std::string dayKey = std::to_string(date.year + date.month + date.day);
+    if (fileExists(path)) {
+        TextReader reader(path);
+        std::string key = reader.next(255);
+        std::string stampedDate = reader.next(255);
+        if (key == dayKey && (stampedDate.empty() || stampedDate == isoDate(date))) {
+            console.clearScreen();
+            console.writeLine("You've already run Maintenance today!");
+            console.setTextColour(15);
+            console.writeLine("To run it again (today) delete \"NPCTIME.DAT\"");
+            throw ProgramExit{0};
+        }
+    }
+    writeTextLines(path, {dayKey, isoDate(date)});
+}
+
+ItemNames loadItemNames(const std::string& path) {
+    ItemNames names;
+    names.lines = readTextLines(path);
+    if (names.lines.size() > 15) names.lines.resize(15);
+    return names;
+}
+
+std::string itemName(const ItemNames& names, int n) {
+    if (n < 1 || n > static_cast<int>(names.lines.size())) return "";
+    return cutText(names.lines[n - 1], 20);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The engine's own settings files: brevock.cfg, logwrite.cfg, popup.cfg, npctime.dat, and
+// the equipment name lists weapons.txt and armor.txt.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Console;
+
+struct EngineConfig {
+    std::uint8_t forestFightsPerDay = 0;
+    std::uint8_t playerFightsPerDay = 0;
+    std::uint8_t levelRange = 0;
+    std::string wyrmholdPath; // the host game's directory, ending in "/"
+    std::uint8_t levelsPerDay = 0;
+    std::uint8_t barChance = 0;
+    bool runEveryDay = false;
+    bool handOverKids = false;
+};
+
+struct LogSwitches {
+    bool logMonsterKills = true;
+    bool logLays = true;
+    bool logPlayerFights = true;
+    bool logGameWins = true;
+    bool logMasterWins = true;
+};
+
+struct PopupTexts {
+    std::string marryText, winText, loseText, winMailText, loseMailText, laidText, gameWinText,
+        laidBardText, laidBarmaidText;
+};
+
+EngineConfig loadEngineConfig(const std::string& path = "brevock.cfg");
+LogSwitches loadLogSwitches(const std::string& path = "logwrite.cfg");
+PopupTexts loadPopupTexts(const std::string& path = "popup.cfg");
+
+// A switch line is off only when it starts with "N" or "n".
+bool switchIsOn(const std::string& line);
+
+// Puts the other player's name for every "%N" of a pop-up text; a text that begins with
+// "%N" is used unchanged.
+std::string replaceNameCodes(const std::string& text, const std::string& name);
+
+struct Date {
+    int year = 0, month = 0, day = 0;
+};
+Date today();
+std::string isoDate(const Date& date);
+
+// The once-a-day guard. Line 1 holds year + month + day; line 2 the full date, because the
+// sum repeats across dates (16 November and 15 December 2026 both give 2053). Stops the
+// program (ProgramExit 0) when today's run has already been made, else stamps the file.
+void checkAndStampRunGuard(Console& console, const Date& date,
+                           const std::string& path = "npctime.dat");
+
+// weapons.txt or armor.txt: the names of items 1 to 15.
+struct ItemNames {
+    std::vector<std::string> lines;
+};
+ItemNames loadItemNames(const std::string& path);
+// The name of item n, cut to 20 characters; empty when the list is shorter.
+std::string itemName(const ItemNames& names, int n);

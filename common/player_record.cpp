@@ -1,0 +1,201 @@
+#include "player_record.h"
+
+#include "console.h"
+#include "io_error.h"
+#include "text_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+using namespace recordLayout;
+
+std::string getText(const std::uint8_t* bytes, std::size_t offset, std::size_t maxLength) {
+    std::size_t length = std::min<std::size_t>(bytes[offset], maxLength);
+    return std::string(reinterpret_cast<const char*>(bytes + offset + 1), length);
+}
+
+void putText(std::uint8_t* bytes, std::size_t offset, std::size_t maxLength,
+             const std::string& text) {
+    std::size_t length = std::min(text.size(), maxLength);
+    bytes[offset] = static_cast<std::uint8_t>(length);
+    std::memcpy(bytes + offset + 1, text.data(), length);
+}
+
+template <class T> T getNumber(const std::uint8_t* bytes, std::size_t offset) {
+    using U = std::make_unsigned_t<T>;
+    U value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<U>(U(bytes[offset + i]) << (8 * i));
+    return static_cast<T>(value);
+}
+
+template <class T> void putNumber(std::uint8_t* bytes, std::size_t offset, T number) {
+    auto value = static_cast<std::make_unsigned_t<T>>(number);
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::string playerFilePath(const std::string& directory) {
+    return resolvePath(directory + "player.dat");
+}
+
+} // namespace
+
+const std::string npcMarker = std::string("NPC") + '\xff';
+
+PlayerRecord decodePlayerRecord(const std::uint8_t* b) {
+    PlayerRecord r;
+    std::memcpy(r.raw.data(), b, playerRecordSize);
+    r.name = getText(b, name, nameMax);
+    r.realName = getText(b, realName, realNameMax);
+    r.hitPoints = getNumber<std::int16_t>(b, hitPoints);
+    r.hitPointsMax = getNumber<std::int16_t>(b, hitPointsMax);
+    r.weaponNumber = getNumber<std::int16_t>(b, weaponNumber);
+    r.weaponName = getText(b, weaponName, weaponNameMax);
+    r.gold = getNumber<std::int32_t>(b, gold);
+    r.bank = getNumber<std::int32_t>(b, bank);
+    r.defense = getNumber<std::int16_t>(b, defense);
+    r.strength = getNumber<std::int16_t>(b, strength);
+    r.charm = getNumber<std::int16_t>(b, charm);
+    r.level = getNumber<std::int16_t>(b, level);
+    r.lastDayPlayed = getNumber<std::int16_t>(b, lastDayPlayed);
+    r.armorName = getText(b, armorName, armorNameMax);
+    r.armorNumber = getNumber<std::int16_t>(b, armorNumber);
+    r.dead = b[dead];
+    r.protectionFlag = b[protectionFlag];
+    r.statPoints = getNumber<std::int16_t>(b, statPoints);
+    r.experience = getNumber<std::int32_t>(b, experience);
+    r.sex = b[sex];
+    r.startDay = getNumber<std::int16_t>(b, startDay);
+    r.laidCount = getNumber<std::int16_t>(b, laidCount);
+    r.onlineNow = b[onlineNow];
+    r.joinDay = getNumber<std::int16_t>(b, joinDay);
+    r.charClass = b[charClass];
+    r.admiredName = getText(b, admiredName, admiredNameMax);
+    r.hostLinkA = getNumber<std::int16_t>(b, hostLinkA);
+    r.kids = getNumber<std::int16_t>(b, kids);
+    r.hostLinkB = getNumber<std::int16_t>(b, hostLinkB);
+    for (std::size_t i = 0; i < 3; ++i) r.classSkill[i] = static_cast<std::int8_t>(b[classSkill + i]);
+    r.loverNumber = getNumber<std::int16_t>(b, loverNumber);
+    r.playerKills = getNumber<std::int16_t>(b, playerKills);
+    r.romanceMark = b[romanceMark];
+    r.bloodLevel = static_cast<std::int8_t>(b[bloodLevel]);
+    r.talkativeLevel = static_cast<std::int8_t>(b[talkativeLevel]);
+    r.romanceLevel = static_cast<std::int8_t>(b[romanceLevel]);
+    return r;
+}
+
+void encodePlayerRecord(const PlayerRecord& r, std::uint8_t* b) {
+    std::memcpy(b, r.raw.data(), playerRecordSize);
+    putText(b, name, nameMax, r.name);
+    putText(b, realName, realNameMax, r.realName);
+    putNumber(b, hitPoints, r.hitPoints);
+    putNumber(b, hitPointsMax, r.hitPointsMax);
+    putNumber(b, weaponNumber, r.weaponNumber);
+    putText(b, weaponName, weaponNameMax, r.weaponName);
+    putNumber(b, gold, r.gold);
+    putNumber(b, bank, r.bank);
+    putNumber(b, defense, r.defense);
+    putNumber(b, strength, r.strength);
+    putNumber(b, charm, r.charm);
+    putNumber(b, level, r.level);
+    putNumber(b, lastDayPlayed, r.lastDayPlayed);
+    putText(b, armorName, armorNameMax, r.armorName);
+    putNumber(b, armorNumber, r.armorNumber);
+    b[dead] = r.dead;
+    b[protectionFlag] = r.protectionFlag;
+    putNumber(b, statPoints, r.statPoints);
+    putNumber(b, experience, r.experience);
+    b[sex] = r.sex;
+    putNumber(b, startDay, r.startDay);
+    putNumber(b, laidCount, r.laidCount);
+    b[onlineNow] = r.onlineNow;
+    putNumber(b, joinDay, r.joinDay);
+    b[charClass] = r.charClass;
+    putText(b, admiredName, admiredNameMax, r.admiredName);
+    putNumber(b, hostLinkA, r.hostLinkA);
+    putNumber(b, kids, r.kids);
+    putNumber(b, hostLinkB, r.hostLinkB);
+    for (std::size_t i = 0; i < 3; ++i) b[classSkill + i] = static_cast<std::uint8_t>(r.classSkill[i]);
+    putNumber(b, loverNumber, r.loverNumber);
+    putNumber(b, playerKills, r.playerKills);
+    b[romanceMark] = r.romanceMark;
+    b[bloodLevel] = static_cast<std::uint8_t>(r.bloodLevel);
+    b[talkativeLevel] = static_cast<std::uint8_t>(r.talkativeLevel);
+    b[romanceLevel] = static_cast<std::uint8_t>(r.romanceLevel);
+}
+
+bool isNpc(const PlayerRecord& record) { return record.realName == npcMarker; }
+
+std::vector<PlayerRecord> readPlayerFile(const std::string& directory) {
+    std::string path = playerFilePath(directory);
+    std::vector<std::uint8_t> bytes = readWholeFile(path);
+    if (bytes.empty()) throwIoError("read", path, EIO, "the file holds no record");
+    if (bytes.size() % playerRecordSize != 0)
+        throwIoError("load", path, EINVAL,
+                     "damaged: its size of " + std::to_string(bytes.size()) +
+                         " bytes is not a whole number of 236-byte records; nothing was changed");
+    std::vector<PlayerRecord> records;
+    records.reserve(bytes.size() / playerRecordSize);
+    for (std::size_t at = 0; at < bytes.size(); at += playerRecordSize)
+        records.push_back(decodePlayerRecord(bytes.data() + at));
+    return records;
+}
+
+PlayerTable loadPlayerTable(Console& console, const std::string& directory, int capacity) {
+    PlayerTable table;
+    table.records = readPlayerFile(directory);
+    if (table.count() > capacity)
+        throwIoError("load", playerFilePath(directory), EFBIG,
+                     "holds " + std::to_string(table.count()) + " records, more than the " +
+                         std::to_string(capacity) + " this program can hold; nothing was changed");
+    for (const PlayerRecord& record : table.records) {
+        if (record.onlineNow != 0) {
+            console.writeLine("A player's on-line!!!");
+            throw ProgramExit{0};
+        }
+    }
+    return table;
+}
+
+void savePlayerTable(const std::string& directory, const PlayerTable& table) {
+    std::string bytes;
+    bytes.reserve(table.records.size() * playerRecordSize);
+    std::array<std::uint8_t, playerRecordSize> buffer;
+    for (const PlayerRecord& record : table.records) {
+        if (record.name.empty()) continue;
+        encodePlayerRecord(record, buffer.data());
+        bytes.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+    }
+    replaceWholeFile(playerFilePath(directory), bytes);
+}
+
+PlayerTable loadRankingTable(const std::string& directory) {
+    PlayerTable table;
+    for (PlayerRecord& record : readPlayerFile(directory))
+        if (record.name != "X") table.records.push_back(std::move(record));
+    return table;
+}
+
+void appendPlayerRecord(const std::string& directory, const PlayerRecord& record) {
+    if (record.name.empty()) return;
+    std::array<std::uint8_t, playerRecordSize> buffer;
+    encodePlayerRecord(record, buffer.data());
+    appendToFile(playerFilePath(directory),
+                 std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()),
+                 false);
+}
+
+std::int16_t readDayNumber(const std::string& directory) {
+    std::string path = resolvePath(directory + "time.dat");
+    std::vector<std::string> lines = readTextLines(path);
+    return static_cast<std::int16_t>(requireNumber(lines.empty() ? "" : lines[0], path, 1));
+}
+
+int readBarmaidHusband(const std::string& directory) {
+    std::string path = directory + "marrage.dat";
+    if (!fileExists(path)) return -1;
+    std::vector<std::string> lines = readTextLines(path);
+    return static_cast<int>(requireNumber(lines.empty() ? "" : lines[0], resolvePath(path), 1));
+}

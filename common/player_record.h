@@ -1,0 +1,108 @@
+#pragma once
+// player.dat: the host game's file of 236-byte player records, and the table the programs
+// hold it in.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Console;
+
+constexpr std::size_t playerRecordSize = 236;
+constexpr int engineTableCapacity = 151;
+
+// One record. Texts are held as strings; raw keeps the bytes as read, so the reserved
+// ranges and the bytes behind a text's length go back to the file unchanged.
+struct PlayerRecord {
+    std::array<std::uint8_t, playerRecordSize> raw{};
+    std::string name;        // at most 20
+    std::string realName;    // at most 50
+    std::int16_t hitPoints = 0;
+    std::int16_t hitPointsMax = 0;
+    std::int16_t weaponNumber = 0;
+    std::string weaponName;  // at most 20
+    std::int32_t gold = 0;
+    std::int32_t bank = 0;
+    std::int16_t defense = 0;
+    std::int16_t strength = 0;
+    std::int16_t charm = 0;
+    std::int16_t level = 0;
+    std::int16_t lastDayPlayed = 0;
+    std::string armorName;   // at most 20
+    std::int16_t armorNumber = 0;
+    std::uint8_t dead = 0;           // 0 alive, 5 dead
+    std::uint8_t protectionFlag = 0; // 5 paid for protection, 1 killed in a player fight
+    std::int16_t statPoints = 0;
+    std::int32_t experience = 0;
+    std::uint8_t sex = 0; // 0 male, 5 female
+    std::int16_t startDay = 0;
+    std::int16_t laidCount = 0;
+    std::uint8_t onlineNow = 0;
+    std::int16_t joinDay = 0;
+    std::uint8_t charClass = 0;
+    std::string admiredName; // at most 25
+    std::int16_t hostLinkA = 0;
+    std::int16_t kids = 0;
+    std::int16_t hostLinkB = 0;
+    std::array<std::int8_t, 3> classSkill{}; // skill in class 1, 2, 3; 40 or more is mastered
+    std::int16_t loverNumber = 0;
+    std::int16_t playerKills = 0;
+    std::uint8_t romanceMark = 0;
+    std::int8_t bloodLevel = 0;     // 1 to 5
+    std::int8_t talkativeLevel = 0; // 1 to 5
+    std::int8_t romanceLevel = 0;   // 5 to 10
+};
+
+// Field offsets and text limits of the record layout.
+namespace recordLayout {
+constexpr std::size_t name = 0, realName = 21, hitPoints = 72, hitPointsMax = 78,
+                      weaponNumber = 80, weaponName = 82, gold = 109, bank = 113, defense = 117,
+                      strength = 119, charm = 121, level = 127, lastDayPlayed = 129,
+                      armorName = 131, armorNumber = 152, dead = 154, protectionFlag = 155,
+                      statPoints = 156, experience = 158, sex = 162, startDay = 164,
+                      laidCount = 166, onlineNow = 170, joinDay = 171, charClass = 179,
+                      admiredName = 182, hostLinkA = 208, kids = 210, hostLinkB = 212,
+                      classSkill = 214, loverNumber = 221, playerKills = 227, romanceMark = 232,
+                      bloodLevel = 233, talkativeLevel = 234, romanceLevel = 235;
+constexpr std::size_t nameMax = 20, realNameMax = 50, weaponNameMax = 20, armorNameMax = 20,
+                      admiredNameMax = 25;
+} // namespace recordLayout
+
+PlayerRecord decodePlayerRecord(const std::uint8_t* bytes);
+void encodePlayerRecord(const PlayerRecord& record, std::uint8_t* bytes);
+
+// The NPC marker: "NPC" followed by the byte 255.
+extern const std::string npcMarker;
+bool isNpc(const PlayerRecord& record);
+
+// The 1-based table of records: record number k is records[k - 1].
+struct PlayerTable {
+    std::vector<PlayerRecord> records;
+    int count() const { return static_cast<int>(records.size()); }
+    PlayerRecord& operator[](int recordNumber) { return records.at(recordNumber - 1); }
+    const PlayerRecord& operator[](int recordNumber) const {
+        return records.at(recordNumber - 1);
+    }
+};
+
+// Every record of directory + "player.dat" as it stands. Throws IoError when the file
+// cannot be read, is empty or is not a whole number of records.
+std::vector<PlayerRecord> readPlayerFile(const std::string& directory);
+
+// The engine's load: refuses a file of more than capacity records, and stops with
+// "A player's on-line!!!" (ProgramExit 0) at the first record that is on-line.
+PlayerTable loadPlayerTable(Console& console, const std::string& directory,
+                            int capacity = engineTableCapacity);
+// The engine's save: rewrites player.dat whole, leaving out records with an empty name.
+void savePlayerTable(const std::string& directory, const PlayerTable& table);
+// The bulletins' load: every record except those named "X".
+PlayerTable loadRankingTable(const std::string& directory);
+// Appends one record to the end of player.dat; a record with an empty name is not written.
+void appendPlayerRecord(const std::string& directory, const PlayerRecord& record);
+
+// The first whole number of directory + "time.dat".
+std::int16_t readDayNumber(const std::string& directory);
+// The player number married to the barmaid in directory + "marrage.dat"; -1 when the file
+// is missing or names nobody.
+int readBarmaidHusband(const std::string& directory);

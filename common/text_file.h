@@ -1,0 +1,64 @@
+#pragma once
+// Files as the system sees them: DOS text lines, fixed-size records, atomic rewrites and
+// host-game names that may stand in another letter case.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The name under which a file is really found: the path itself when it exists, otherwise a
+// file of the same directory whose name differs only in letter case (a DOS installation's
+// PLAYER.DAT), otherwise the path unchanged.
+std::string resolvePath(const std::string& path);
+
+// True when a file exists under the name (letter case as resolvePath allows).
+bool fileExists(const std::string& path);
+
+// Whole-file access. Readers throw IoError when the file cannot be read.
+std::vector<std::uint8_t> readWholeFile(const std::string& path);
+// Writes a temporary file beside the old one and renames it over it, so a crash leaves
+// either the old file or the new one. The new file keeps the old one's mode and owner.
+void replaceWholeFile(const std::string& path, std::string_view bytes);
+// One write per call, so a kill never leaves half of what is appended.
+void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing);
+void removeFile(const std::string& path);
+
+// Text lines: every line written ends in CR LF; lines read end at CR LF or LF; a Ctrl-Z at
+// the end of the file is ignored.
+std::vector<std::string> readTextLines(const std::string& path);
+std::vector<std::string> splitTextLines(std::string_view bytes);
+std::string joinTextLines(const std::vector<std::string>& lines);
+void writeTextLines(const std::string& path, const std::vector<std::string>& lines);
+void appendTextLines(const std::string& path, const std::vector<std::string>& lines,
+                     bool createWhenMissing);
+
+// A text read into a field of at most maxLength characters keeps that many.
+std::string cutText(std::string_view text, std::size_t maxLength);
+
+// Reads lines one after another; past the end every line reads as empty.
+class TextReader {
+  public:
+    explicit TextReader(const std::string& path);
+    explicit TextReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    std::string next(std::size_t maxLength = 255);
+    bool atEnd() const { return position_ >= lines_.size(); }
+    std::size_t position() const { return position_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+  private:
+    std::vector<std::string> lines_;
+    std::size_t position_ = 0;
+};
+
+// A number read from the start of a line: leading blanks skipped, an optional sign, digits;
+// whatever follows is ignored. None when the line does not start with a number.
+std::optional<long long> leadingNumber(std::string_view line);
+// A text that must be a whole number as it stands (leading blanks skipped); anything else
+// reads as 0.
+long long wholeNumberOrZero(std::string_view text);
+// The number on a line that must hold one, for configuration readers: throws IoError
+// naming the file and the line when it does not.
+long long requireNumber(std::string_view line, const std::string& file, int lineNumber);

@@ -1,0 +1,70 @@
+// brevock: the nightly run that gives every NPC its day.
+
+#include "activities.h"
+#include "config_files.h"
+#include "engine_run.h"
+#include "io_error.h"
+#include "player_record.h"
+#include "status_screen.h"
+#include "text_file.h"
+
+namespace {
+
+const char* const playerFileMissing = "PLAYER.DAT does not exist where you said it did!";
+
+void requirePlayerFile(EngineRun& run) {
+    if (!fileExists(run.hostDirectory() + "player.dat")) {
+        run.console.writeLine(playerFileMissing);
+        throw ProgramExit{0};
+    }
+}
+
+void runNight(EngineRun& run) {
+    run.config = loadEngineConfig();
+    requirePlayerFile(run);
+    const std::string& directory = run.hostDirectory();
+    run.table = loadPlayerTable(run.console, directory);
+    run.dayNumber = readDayNumber(directory);
+    run.barmaidTaken = false;
+    run.console.clearScreen();
+    checkAndStampRunGuard(run.console, today());
+    requirePlayerFile(run);
+    run.logSwitches = loadLogSwitches();
+    run.popupTexts = loadPopupTexts();
+    run.barmaidTaken = readBarmaidHusband(directory) != -1;
+
+    // Compact first, so the new arrivals follow the last real record.
+    run.console.clearScreen();
+    savePlayerTable(directory, run.table);
+    addStaggeredNpcs(run);
+    run.table = loadPlayerTable(run.console, directory);
+
+    run.console.clearScreen();
+    drawStatusFrame(run.console);
+    showProgress(run.console, 0);
+    runAllNpcs(run);
+    savePlayerTable(directory, run.table);
+
+    run.console.gotoXY(1, 23);
+    run.console.setTextColour(15);
+}
+
+} // namespace
+
+int main() {
+    SeededRandom random;
+    std::unique_ptr<Console> console = makeTerminalConsole();
+    EngineRun run(*console, random);
+    try {
+        runNight(run);
+    } catch (const ProgramExit& stop) {
+        return stop.code;
+    } catch (const IoError& error) {
+        console->flush();
+        return reportIoError("brevock", error);
+    } catch (const EndOfInput&) {
+        console->flush();
+        return reportEndOfInput("brevock");
+    }
+    return 0;
+}

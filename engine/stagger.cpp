@@ -1,0 +1,5 @@
+#include "activities.h"
+#include "engine_run.h"
+
+// Staggered arrivals are not built yet: stagger.dat is left alone.
+void addStaggeredNpcs(EngineRun&) {}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the programs, makes a fresh sample world in scratch/, lets the NPCs live one night
+# in it and shows what happened.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+rm -rf scratch/world
+mkdir -p scratch
+build/make_sample_world scratch/world >/dev/null
+engine_dir=scratch/world/brevock
+host_dir=scratch/world/wyrmhold
+
+# The host game's colour codes as terminal colours: `1-`9 as themselves, `0 light green,
+# `. green, `% white, `! light cyan, `@ light red, `# light magenta, `$ yellow.
+show_colours() {
+    sed -e 's/\r$//' \
+        -e 's/`1/\x1b[0;34m/g; s/`2/\x1b[0;32m/g; s/`3/\x1b[0;36m/g; s/`4/\x1b[0;31m/g' \
+        -e 's/`5/\x1b[0;35m/g; s/`6/\x1b[0;33m/g; s/`7/\x1b[0;37m/g; s/`8/\x1b[0;90m/g' \
+        -e 's/`9/\x1b[0;94m/g; s/`0/\x1b[0;92m/g; s/`\./\x1b[0;32m/g; s/`%/\x1b[0;97m/g' \
+        -e 's/`!/\x1b[0;96m/g; s/`@/\x1b[0;91m/g; s/`#/\x1b[0;95m/g; s/`\$/\x1b[0;93m/g' \
+        -e 's/`./\x1b[0;97m/g; s/$/\x1b[0m/'
+}
+
+echo "== The night's run (brevock in $engine_dir)"
+(cd "$engine_dir" && "$root/build/brevock" </dev/null) || echo "brevock ended with code $?"
+echo
+echo "== Today's news ($host_dir/lognow.txt)"
+show_colours < "$host_dir/lognow.txt"

@@ -1,0 +1,222 @@
+#include "sample_world.h"
+
+#include "host_files.h"
+#include "text_file.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+const char* const monsterKinds[11] = {"Newt",  "Boar",   "Wight", "Troll",  "Harpy", "Ghoul",
+                                      "Basilisk", "Wyrmling", "Ogre", "Revenant", "Gorgon"};
+const char* const levelAdjectives[12] = {"Mossy",  "Bog",     "Thorn",  "Ashen",
+                                         "Howling", "Grave",  "Cinder", "Frost",
+                                         "Iron",   "Shadow",  "Storm",  "Elder"};
+// Per level: strength, hit points, gold and experience of the weakest monster.
+struct LevelScale {
+    int strength, hitPoints, gold, experience;
+};
+const LevelScale levelScales[12] = {
+    {6, 14, 12, 5},          {12, 30, 40, 18},        {20, 55, 110, 45},
+    {32, 90, 350, 160},      {50, 140, 900, 400},     {75, 220, 2600, 1500},
+    {110, 330, 6000, 3800},  {160, 480, 14000, 15000}, {240, 700, 40000, 38000},
+    {340, 1000, 120000, 150000}, {480, 1400, 400000, 380000}, {650, 2000, 900000, 600000}};
+
+void putInt32(std::uint8_t* bytes, std::size_t offset, std::int32_t value) {
+    auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+std::string monsterFile() {
+    std::string bytes;
+    for (int level = 1; level <= 12; ++level) {
+        const LevelScale& scale = levelScales[level - 1];
+        for (int i = 0; i < 11; ++i) {
+            std::array<std::uint8_t, 239> record{};
+            std::string name = std::string(levelAdjectives[level - 1]) + " " + monsterKinds[i];
+            record[0] = static_cast<std::uint8_t>(name.size());
+            std::memcpy(record.data() + 1, name.data(), name.size());
+            putInt32(record.data(), 61, scale.strength + scale.strength * i / 10);
+            putInt32(record.data(), 65, scale.gold + scale.gold * i / 8);
+            putInt32(record.data(), 130, scale.experience + scale.experience * i / 8);
+            putInt32(record.data(), 134, scale.hitPoints + scale.hitPoints * i / 10);
+            bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::string> phraseFile(const std::string& title,
+                                    const std::vector<std::string>& phrases) {
+    std::vector<std::string> lines = {title, std::to_string(phrases.size())};
+    lines.insert(lines.end(), phrases.begin(), phrases.end());
+    return lines;
+}
+
+const std::vector<std::string> weaponNames = {
+    "Willow Cane", "Rusty Dirk",    "Hatchet",  "Boar Spear", "Short Sword",
+    "Flanged Mace", "Broadsword",   "War Pick", "Bastard Sword", "Glaive",
+    "Rune Axe",    "Moon Blade",    "Storm Lance", "Ember Brand", "Wyrmbane"};
+const std::vector<std::string> armorNames = {
+    "Wool Tunic",  "Padded Vest",  "Hide Jerkin", "Studded Leather", "Ring Shirt",
+    "Scale Coat",  "Chain Hauberk", "Splint Mail", "Banded Mail",    "Half Plate",
+    "Field Plate", "Gothic Plate", "Mithril Coat", "Dragonscale",    "Aegis of Dawn"};
+
+const std::vector<std::string> poolNames = {
+    "Aldric Fenn",  "Brisa Vale",   "Corwin Ash",   "Dagny Holt",   "Edric Stone",
+    "Faela Marsh",  "Garrick Dunn", "Hesper Quill", "Ivo Brandt",   "Jessamy Reed",
+    "Kael Thorne",  "Liesl Amber",  "Marek Gorse",  "Nessa Crane",  "Osric Flint",
+    "Perrin Moss",  "Quenna Lark",  "Rowan Pike",   "Sabine Frost", "Tamsin Wick",
+    "Ulric Hale",   "Vesna Rook",   "Wendel Crow",  "Xanthe Birch", "Yorick Vane",
+    "Zelda Morrow", "Anselm Gray",  "Bettany Oak",  "Cedric Lowe",  "Delphine Shaw",
+    "Emeric Cole",  "Fiora Glen",   "Godric Hume",  "Hollis Pratt", "Isolde Wren",
+    "Jorund Beck",  "Kestrel Dale", "Lorcan Mere",  "Maelis Fairn", "Niall Creed",
+    "Orla Vance",   "Piers Hallam", "Rhosyn Tarr",  "Sten Aldous",  "Thea Corbin",
+    "Ulla Brack",   "Varek Sollis", "Wynn Telford", "Yselde Marrow", "Zoran Kell",
+    "Aurek Mist",   "Brenna Ott",   "Cassian Rue",  "Della Fane",   "Evander Sloe",
+    "Freya Tallis", "Gideon Hask",  "Hilde Fenwick", "Idris Coyle",  "Juna Sparrow",
+    "Kasimir Drae", "Lyra Thistle", "Magnus Oates", "Nell Harrow",  "Oswin Teague"};
+
+const std::vector<std::string> humanNames = {"Tobin Ashgrove", "Mira Kestrel", "Jory Fallow",
+                                             "Anwen Blackbrook", "Hal Dunmore", "Sefa Lind",
+                                             "Piet Rowe", "Gwyn Larch"};
+
+} // namespace
+
+PlayerRecord sampleHuman(const std::string& name, int level) {
+    PlayerRecord r;
+    r.name = name;
+    r.realName = "Sysop's friend " + name;
+    r.level = static_cast<std::int16_t>(level);
+    r.hitPointsMax = static_cast<std::int16_t>(20 + 25 * (level - 1));
+    r.hitPoints = r.hitPointsMax;
+    r.strength = static_cast<std::int16_t>(10 + 12 * (level - 1));
+    r.defense = static_cast<std::int16_t>(1 + 8 * (level - 1));
+    r.weaponNumber = static_cast<std::int16_t>(std::min(15, level + 1));
+    r.weaponName = weaponNames[r.weaponNumber - 1];
+    r.armorNumber = static_cast<std::int16_t>(std::min(15, level + 1));
+    r.armorName = armorNames[r.armorNumber - 1];
+    r.gold = 300 * level * level;
+    r.bank = 1000 * level;
+    r.experience = 50 * level * level * level;
+    r.charm = static_cast<std::int16_t>(3 + level);
+    r.charClass = static_cast<std::uint8_t>(1 + level % 3);
+    r.classSkill[r.charClass - 1] = static_cast<std::int8_t>(level * 3);
+    r.hostLinkA = -1;
+    r.sex = level % 2 == 0 ? 5 : 0;
+    return r;
+}
+
+PlayerRecord sampleNpc(const std::string& name, int level, bool eager) {
+    PlayerRecord r = sampleHuman(name, level);
+    r.realName = npcMarker;
+    r.bloodLevel = eager ? 5 : static_cast<std::int8_t>(1 + level % 5);
+    r.talkativeLevel = eager ? 5 : static_cast<std::int8_t>(1 + (level + 2) % 5);
+    r.romanceLevel = eager ? 10 : static_cast<std::int8_t>(5 + level % 6);
+    return r;
+}
+
+void writePlayerFile(const std::string& directory, const std::vector<PlayerRecord>& records) {
+    std::string bytes;
+    std::array<std::uint8_t, playerRecordSize> buffer;
+    for (const PlayerRecord& record : records) {
+        encodePlayerRecord(record, buffer.data());
+        bytes.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+    }
+    replaceWholeFile(directory + "player.dat", bytes);
+}
+
+SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions& options) {
+    namespace fs = std::filesystem;
+    SampleWorld world;
+    world.root = fs::absolute(folder).lexically_normal().string();
+    if (world.root.back() == '/') world.root.pop_back();
+    world.hostDirectory = world.root + "/wyrmhold/";
+    world.engineDirectory = world.root + "/brevock/";
+    fs::create_directories(world.hostDirectory);
+    fs::create_directories(world.engineDirectory);
+    const std::string& host = world.hostDirectory;
+    const std::string& engine = world.engineDirectory;
+
+    std::vector<PlayerRecord> records;
+    for (int i = 0; i < options.humans; ++i)
+        records.push_back(sampleHuman(humanNames[i % humanNames.size()] +
+                                          (i >= static_cast<int>(humanNames.size())
+                                               ? " " + std::to_string(i)
+                                               : std::string()),
+                                      1 + (i * 3) % 12));
+    for (int i = 0; i < options.npcs; ++i)
+        records.push_back(sampleNpc(poolNames[i % poolNames.size()].substr(0, 12) + " " +
+                                        std::to_string(i + 1),
+                                    1 + i % 12, options.eagerNpcs));
+    for (PlayerRecord& record : records) record.lastDayPlayed = options.dayNumber;
+    writePlayerFile(host, records);
+
+    writeTextLines(host + "time.dat", {std::to_string(options.dayNumber)});
+    replaceWholeFile(host + "lenemy.dat", monsterFile());
+    writeTextLines(host + "normsay.dat",
+                   phraseFile("Forest deaths",
+                              {"`e left `g face down in the bracken.",
+                               "`g never saw `e coming through the fog.",
+                               "The crows will feast on `g tonight, thanks to `e.",
+                               "`e made short work of poor `g.",
+                               "`g tripped over a root, and `e did the rest."}));
+    writeTextLines(host + "goodsay.dat",
+                   phraseFile("Victories",
+                              {"`e begged for mercy, but `g had none to give.",
+                               "`g stood over `e and laughed.",
+                               "`e will think twice before crossing `g again.",
+                               "Steel rang, and `e fell before `g."}));
+    writeTextLines(host + "badsay.dat",
+                   phraseFile("Defeats",
+                              {"`e swatted `g like a summer fly.",
+                               "`g picked a fight with `e and lost it.",
+                               "`e sent `g back to the inn in a barrow."}));
+    writeTextLines(host + "lognow.txt",
+                   {"`%  The news of Wyrmhold", newsDivider});
+    writeTextLines(host + "bar.txt", {"  `%Tobin Ashgrove:", "  `2Another round for the house!",
+                                      "  `%Mira Kestrel:", "  `2Keep your coin, Tobin."});
+    writeTextLines(host + "darkbar.txt",
+                   {"  `%Hal Dunmore:", "  `2Who left the door open? It smells of trolls."});
+
+    for (int i = 0; i < options.npcs && options.mailPerNpc > 0; ++i) {
+        int recordNumber = options.humans + i + 1;
+        for (int m = 0; m < options.mailPerNpc; ++m)
+            sendNote(host, 1, records[0], recordNumber,
+                     {"  `%Hello there, how goes the hunting?", "  `%Meet me at the inn."});
+    }
+
+    writeTextLines(engine + "brevock.cfg",
+                   {"10", "3", "2", host, "", "", "", "1", "8", "TRUE", "TRUE"});
+    writeTextLines(engine + "logwrite.cfg", {"Y", "Y", "Y", "Y", "Y"});
+    writeTextLines(engine + "popup.cfg",
+                   {"`0Wedding bells ring for me and Violet!", "`%I have sent %N to the healers!",
+                    "`%%N got lucky this time.", "Better luck next time, friend.",
+                    "You fought well. I will be back.", "`#%N and I had a lovely evening.",
+                    "`$The Red Dragon is no more!", "`#Brannoc sang only for me tonight.",
+                    "`#Violet saved her best smile for me."});
+    writeTextLines(engine + "weapons.txt", weaponNames);
+    writeTextLines(engine + "armor.txt", armorNames);
+    writeTextLines(engine + "phrases.txt",
+                   {"6", "Anyone seen my boots?", "%1, you owe me a drink!",
+                    "The forest is restless tonight.", "I hear the dragon stirs in the north.",
+                    "Violet poured me a double, %2 can be jealous.",
+                    "Brannoc's songs get longer every night."});
+    writeTextLines(engine + "aireply.cfg",
+                   {"Thank you for your letter, I shall think on it.", "dragon",
+                    "The dragon? Only fools and heroes go looking for it.", "gold",
+                    "Gold comes and goes, friend. Mostly goes.", "inn",
+                    "The inn? I will see you there after dark."});
+    writeTextLines(engine + "aimail.cfg",
+                   {"0", "Watch your back in the forest.", "I hear you have been training hard.",
+                    "Care to share a drink at the inn?"});
+    writeTextLines(engine + "attached.cfg",
+                   {"You struck me down, but I still think of you.",
+                    "A little gold for you. Spend it wisely.", "I cannot stop thinking of you."});
+    writeTextLines(engine + "names.txt", poolNames);
+    writeTextLines(engine + "npcbull.cfg",
+                   {host, "npcrank.ans", "npcrank.txt", "plrank.ans", "plrank.txt"});
+    return world;
+}
