@@ -1,5 +1,79 @@
 #include "activities.h"
 #include "engine_run.h"
+#include "io_error.h"
+#include "new_npc.h"
+#include "numbers.h"
+#include "text_file.h"
 
-// Staggered arrivals are not built yet: stagger.dat is left alone.
-void addStaggeredNpcs(EngineRun&) {}
+#include <optional>
+
+namespace {
+
+const char* const staggerList = "stagger.dat";
+const char* const staggerCopy = "temp.fil";
+
+// A count line of the list: a whole number as its first word ("3" or "3 days"); anything
+// else means the list is not ours to consume.
+std::optional<long long> listNumber(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at != std::string::npos && (line[at] == '+' || line[at] == '-')) ++at;
+    if (at >= line.size() || line[at] < '0' || line[at] > '9') return std::nullopt;
+    std::size_t end = line.find_first_not_of("0123456789", at);
+    if (end != std::string::npos && line[end] != ' ' && line[end] != '\t') return std::nullopt;
+    return leadingNumber(line);
+}
+
+} // namespace
+
+void addStaggeredNpcs(EngineRun& run) {
+    if (!fileExists(staggerList)) return;
+    TextReader list(staggerList);
+    std::optional<long long> days = listNumber(list.next());
+    if (!days) return;
+    std::optional<long long> npcs = listNumber(list.next());
+    if (!npcs) return;
+
+    // The day count is typed by the sysop and never checked: 300 days must not wrap to 44,
+    // and 0 days would divide by zero, so it means "all of them tonight".
+    std::uint8_t daysLeft = saturated<std::uint8_t>(*days);
+    if (daysLeft == 0) daysLeft = 1;
+    std::uint8_t npcsLeft = saturated<std::uint8_t>(*npcs);
+    int todayCount = daysLeft == 1 ? npcsLeft : npcsLeft / daysLeft;
+
+    const std::string& directory = run.hostDirectory();
+    if (todayCount > 0) {
+        NewNpcGear gear = loadNewNpcGear();
+        // Like every new record, the first one is built over the last record of the file.
+        PlayerRecord buffer = readPlayerFile(directory).back();
+        for (int i = 0; i < todayCount; ++i) {
+            std::string name = list.next();
+            run.console.setTextColour(11);
+            std::string sexLine = list.next();
+            // A blank line, or a pair the list promised but does not hold, adds nobody.
+            if (cutText(name, recordLayout::nameMax).empty()) continue;
+            setNewNpcFields(buffer, name, sexFromLine(sexLine), run.dayNumber, gear, run.random);
+            appendPlayerRecord(directory, buffer);
+        }
+    }
+
+    if (daysLeft > 1) {
+        std::vector<std::string> rest(list.lines().begin() +
+                                          std::min(list.position(), list.lines().size()),
+                                      list.lines().end());
+        if (rest.empty()) rest.push_back("");
+        writeTextLines(staggerCopy, rest);
+        std::vector<std::string> lines = {std::to_string(daysLeft - 1),
+                                          std::to_string(npcsLeft - todayCount)};
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        writeTextLines(staggerList, lines);
+        return;
+    }
+
+    run.console.writeLine("DAYS = 1");
+    try {
+        run.console.readLine();
+    } catch (const EndOfInput&) {
+        // Nobody at the keyboard (the nightly batch): the night goes on.
+    }
+    removeFile(staggerList);
+}
