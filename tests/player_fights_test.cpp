@@ -1,0 +1,441 @@
+// Player fights: who is attacked, how a fight goes, and what the winner, the loser, the
+// mailboxes, the news and the bars get out of it.
+
+#include "activities.h"
+#include "console.h"
+#include "engine_run.h"
+#include "host_files.h"
+#include "player_fights.h"
+#include "random.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+const std::string npcName = "Grimble";
+
+// Every fighter hits for 40 + roll: strength 50 less a fifth. Defence 10 takes 10 off.
+PlayerRecord fighter(const std::string& name, int level) {
+    PlayerRecord r;
+    r.name = name;
+    r.realName = "a human player";
+    r.level = static_cast<std::int16_t>(level);
+    r.strength = 50;
+    r.defense = 10;
+    r.hitPoints = r.hitPointsMax = 100;
+    r.experience = 1000;
+    r.gold = 500;
+    r.talkativeLevel = 1;
+    r.bloodLevel = 1;
+    return r;
+}
+
+PlayerRecord npcFighter(int level) {
+    PlayerRecord r = fighter(npcName, level);
+    r.realName = npcMarker;
+    return r;
+}
+
+class PlayerFights : public ::testing::Test {
+  protected:
+    PlayerFights() {
+        run.config.wyrmholdPath = host;
+        run.config.levelRange = 2;
+        run.config.playerFightsPerDay = 5;
+        run.logSwitches.logPlayerFights = false;
+        run.popupTexts.winText = "`%I have sent %N to the healers!";
+        run.popupTexts.loseText = "`%%N got lucky this time.";
+        run.popupTexts.winMailText = "Better luck next time.";
+        run.popupTexts.loseMailText = "You fought well.";
+        run.npcAlive = true;
+        writeTextLines(host + "lognow.txt", {});
+        writeTextLines(host + "bar.txt", {});
+        writeTextLines(host + "darkbar.txt", {});
+        writeTextLines(host + "goodsay.dat", {"Victories", "1", "`e fell before `g."});
+        writeTextLines(host + "badsay.dat", {"Defeats", "1", "`e swatted `g like a fly."});
+    }
+
+    // The table in record order; the NPC whose day it is sits at npcRecord.
+    void setTable(std::vector<PlayerRecord> records, int npcRecord) {
+        run.table.records = std::move(records);
+        run.currentIndex = npcRecord;
+    }
+    PlayerRecord& record(int n) { return run.table[n]; }
+    std::vector<std::string> mailOf(int n) { return readTextLines(mailPath(host, n)); }
+    std::vector<std::string> news() { return readTextLines(host + "lognow.txt"); }
+
+    // A calm NPC (bloodLevel 1) never widens its range nor adds fights.
+    void calmStart() {
+        random.add(1, 0);
+        random.add(1, 0);
+    }
+    void attempt(bool goesOn) { random.add(2, goesOn ? 1 : 0); }
+    // One blow: the power-move draw (over 20 - the NPC's bloodLevel 1) and the roll.
+    void blow(bool powerMove, int roll) {
+        random.add(19, powerMove ? 6 : 0);
+        random.add(run.playerCount(), roll - 1);
+    }
+    // A blow of the NPC that fells a fresh fighter of 20 hit points, answered by one that
+    // leaves the NPC standing; then the NPC keeps quiet about it (talkativeLevel 1).
+    void quickWin() {
+        blow(false, 1);
+        blow(false, 1);
+        random.add(1, 0);
+    }
+
+    ScratchFolder folder;
+    std::string host = folder.path() + "/";
+    ScreenConsole console;
+    ScriptedRandom random;
+    EngineRun run{console, random};
+};
+
+TEST_F(PlayerFights, CandidatesAreTakenInRecordOrderAndTheNpcPassesOverItself) {
+    PlayerRecord deleted = fighter("X", 5);
+    PlayerRecord rehab = fighter("Sober Sam", 5);
+    rehab.realName = "Rehab";
+    PlayerRecord dead = fighter("Late Lars", 5);
+    dead.dead = 5;
+    PlayerRecord tooHigh = fighter("High Hilda", 8);
+    PlayerRecord below = fighter("Low Lem", 3);
+    below.hitPoints = 20;
+    PlayerRecord above = fighter("Up Ulla", 7);
+    setTable({deleted, rehab, dead, tooHigh, below, npcFighter(5), above}, 6);
+
+    calmStart();
+    attempt(true); // Low Lem, two levels below
+    quickWin();
+    attempt(true);  // the NPC itself: an attempt without a fight
+    attempt(false); // Up Ulla, two levels above: the coin says no
+    fightPlayers(run);
+
+    EXPECT_TRUE(random.finished());
+    EXPECT_EQ(record(5).dead, 5);
+    EXPECT_EQ(record(7).dead, 0);
+    for (int untouched : {1, 2, 3, 4, 6, 7})
+        EXPECT_FALSE(pathExists(mailPath(host, untouched)));
+    EXPECT_EQ(record(6).playerKills, 1);
+}
+
+TEST_F(PlayerFights, QuotaOfThreeConsidersOnlyTheFirstThreeCandidates) {
+    std::vector<PlayerRecord> records;
+    for (int i = 1; i <= 10; ++i) {
+        records.push_back(fighter("Rival " + std::to_string(i), 5));
+        records.back().hitPoints = 20;
+    }
+    records.push_back(npcFighter(5));
+    setTable(records, 11);
+    run.config.playerFightsPerDay = 3;
+
+    calmStart();
+    attempt(true);
+    quickWin();
+    attempt(false);
+    attempt(true);
+    quickWin();
+    fightPlayers(run);
+
+    EXPECT_TRUE(random.finished());
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(record(n).dead, n == 1 || n == 3 ? 5 : 0) << n;
+}
+
+TEST_F(PlayerFights, BloodthirstyNpcsWidenTheRangeAndFightMoreForTheWholeRun) {
+    struct Case {
+        int rangeDraw, rangeIncrease, fightsDraw, fightsIncrease;
+        int startRange, startFights, range, fights;
+    };
+    const Case cases[] = {
+        {1, 0, 1, 0, 2, 0, 2, 0},         // draws below 2 add nothing
+        {2, 3, 4, 1, 2, 0, 5, 1},         // a draw of 2 or more adds a second draw
+        {4, 4, 2, 4, 253, 252, 255, 255}, // the 8-bit settings stop at 255
+    };
+    for (const Case& c : cases) {
+        setTable({npcFighter(5)}, 1);
+        record(1).bloodLevel = 5;
+        run.config.levelRange = static_cast<std::uint8_t>(c.startRange);
+        run.config.playerFightsPerDay = static_cast<std::uint8_t>(c.startFights);
+        random.add(5, c.rangeDraw);
+        if (c.rangeDraw >= 2) random.add(5, c.rangeIncrease);
+        random.add(5, c.fightsDraw);
+        if (c.fightsDraw >= 2) random.add(5, c.fightsIncrease);
+        if (c.fights > 0) attempt(false); // the NPC is its own only candidate
+        fightPlayers(run);
+        EXPECT_TRUE(random.finished()) << c.startRange;
+        EXPECT_EQ(run.config.levelRange, c.range);
+        EXPECT_EQ(run.config.playerFightsPerDay, c.fights);
+    }
+}
+
+TEST_F(PlayerFights, TheWiderRangeAppliesToTheSameNpcsCandidates) {
+    PlayerRecord far = fighter("Far Fenna", 9);
+    far.hitPoints = 20;
+    setTable({far, npcFighter(5)}, 2);
+    record(2).bloodLevel = 5;
+    random.add(5, 2);
+    random.add(5, 2); // range 2 + 2 reaches level 9
+    random.add(5, 0);
+    attempt(true);
+    random.add(15, 0);
+    random.add(2, 0);
+    random.add(15, 0);
+    random.add(2, 0);
+    random.add(1, 0); // talkativeLevel 1 of the NPC keeps it quiet
+    attempt(false);
+    fightPlayers(run);
+    EXPECT_TRUE(random.finished());
+    EXPECT_EQ(record(1).dead, 5);
+}
+
+TEST_F(PlayerFights, ProtectionIsPaidFromGoldAndBankOrTheVictimIsPassedOver) {
+    struct Case {
+        std::int32_t gold, bank;
+        bool fights;
+        std::int32_t goldAfter;
+    };
+    const Case cases[] = {
+        {16800, 0, true, 0},
+        {10000, 6800, true, 0},
+        {10000, 6799, false, 16799},
+        {20000, 500, true, 3700},
+    };
+    for (const Case& c : cases) {
+        PlayerRecord guarded = fighter("Guarded Gus", 7);
+        guarded.protectionFlag = 5;
+        guarded.hitPoints = 20;
+        guarded.gold = 0;
+        PlayerRecord npc = npcFighter(7);
+        npc.gold = c.gold;
+        npc.bank = c.bank;
+        setTable({guarded, npc}, 2);
+        std::remove(mailPath(host, 1).c_str());
+
+        calmStart();
+        attempt(true);
+        if (c.fights) quickWin();
+        attempt(true); // itself
+        fightPlayers(run);
+
+        EXPECT_TRUE(random.finished()) << c.gold << "+" << c.bank;
+        EXPECT_EQ(record(2).gold, c.goldAfter) << c.gold << "+" << c.bank;
+        EXPECT_EQ(record(2).bank, 0);
+        EXPECT_EQ(record(1).dead, c.fights ? 5 : 0);
+        EXPECT_EQ(pathExists(mailPath(host, 1)), c.fights);
+    }
+}
+
+TEST_F(PlayerFights, WinMailNamesTheLastPowerMoveOnlyWhenThereWasOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<bool, int>> npcBlows; // power move, roll; answered by 1-rolls
+        std::vector<std::string> powerLine;
+    };
+    // Against defence 10: a plain blow does 31 or 32, a power move 72 (roll 1) or 74.
+    const Case cases[] = {
+        {"no power move", {{false, 2}, {false, 2}, {false, 2}, {false, 2}}, {}},
+        {"one power move",
+         {{true, 2}, {false, 1}},
+         {"  `0Grimble `2did a power move for `474 `2damage!"}},
+        {"the last of two",
+         {{true, 2}, {true, 1}},
+         {"  `0Grimble `2did a power move for `472 `2damage!"}},
+    };
+    for (const Case& c : cases) {
+        setTable({fighter("Ann Ash", 5), npcFighter(5)}, 2);
+        record(2).hitPoints = 50;
+        record(2).defense = 40; // the answers only scratch the NPC: 1 each
+        std::remove(mailPath(host, 1).c_str());
+        calmStart();
+        attempt(true);
+        for (auto [power, roll] : c.npcBlows) {
+            blow(power, roll);
+            blow(false, 1);
+        }
+        random.add(1, 0);
+        attempt(false);
+        fightPlayers(run);
+
+        std::vector<std::string> expected = {"", "  `%YOU HAVE BEEN ATTACKED!", noteSeparator,
+                                             "  `0Grimble`2 has attacked you!"};
+        expected.insert(expected.end(), c.powerLine.begin(), c.powerLine.end());
+        expected.push_back("`.  `0Grimble `2has killed you!");
+        expected.push_back("");
+        EXPECT_TRUE(random.finished()) << c.what;
+        EXPECT_EQ(mailOf(1), expected) << c.what;
+        EXPECT_EQ(record(2).hitPoints, 100) << "the winner is restored to its maximum";
+    }
+}
+
+TEST_F(PlayerFights, WinMovesKillsExperienceAndGold) {
+    struct Case {
+        std::int32_t npcGold, opponentGold, npcGoldAfter;
+    };
+    const Case cases[] = {
+        {100, 50, 150},
+        {100, -50, 100}, // a debt is not taken over
+        {2000000000, 500000000, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        PlayerRecord victim = fighter("Ann Ash", 5);
+        victim.hitPoints = 20;
+        victim.gold = c.opponentGold;
+        victim.experience = 1234;
+        PlayerRecord npc = npcFighter(5);
+        npc.gold = c.npcGold;
+        npc.playerKills = 4;
+        setTable({victim, npc}, 2);
+        calmStart();
+        attempt(true);
+        quickWin();
+        attempt(false);
+        fightPlayers(run);
+
+        EXPECT_EQ(record(2).gold, c.npcGoldAfter) << c.opponentGold;
+        EXPECT_EQ(record(2).experience, 1000 + 123);
+        EXPECT_EQ(record(2).playerKills, 5);
+        EXPECT_EQ(record(1).gold, 0);
+        EXPECT_EQ(record(1).experience, 1234 - 123);
+        EXPECT_EQ(record(1).dead, 5);
+        EXPECT_EQ(record(1).protectionFlag, 1);
+    }
+    EXPECT_TRUE(run.npcAlive);
+}
+
+TEST_F(PlayerFights, DoubleKnockOutCountsAsAWin) {
+    PlayerRecord victim = fighter("Ann Ash", 5);
+    victim.hitPoints = 20;
+    PlayerRecord npc = npcFighter(5);
+    npc.hitPoints = 20;
+    npc.hitPointsMax = 90;
+    setTable({victim, npc}, 2);
+    calmStart();
+    attempt(true);
+    blow(false, 1);
+    blow(false, 1);
+    random.add(1, 0);
+    attempt(false);
+    fightPlayers(run);
+
+    EXPECT_TRUE(random.finished());
+    EXPECT_EQ(record(1).dead, 5);
+    EXPECT_EQ(record(2).dead, 0);
+    EXPECT_EQ(record(2).hitPoints, 90);
+    EXPECT_TRUE(run.npcAlive);
+}
+
+TEST_F(PlayerFights, LossEndsTheDaysFightsAndPaysTheWinner) {
+    PlayerRecord strong = fighter("Bruna Steel", 5);
+    strong.strength = 200; // hits for 160 + roll
+    strong.gold = 70;
+    strong.playerKills = 2;
+    PlayerRecord npc = npcFighter(5);
+    npc.gold = 300;
+    npc.experience = 1000;
+    setTable({strong, npc, fighter("Next Nod", 5)}, 2);
+    run.config.playerFightsPerDay = 3;
+    calmStart();
+    attempt(true);
+    blow(false, 1);
+    blow(false, 1);
+    random.add(1, 0);
+    fightPlayers(run); // no further attempt is drawn
+
+    EXPECT_TRUE(random.finished());
+    EXPECT_EQ(record(2).dead, 5);
+    EXPECT_FALSE(run.npcAlive);
+    EXPECT_EQ(record(2).gold, 0);
+    EXPECT_EQ(record(2).experience, 900);
+    EXPECT_EQ(record(1).experience, 1090);
+    EXPECT_EQ(record(1).gold, 370);
+    EXPECT_EQ(record(1).playerKills, 3);
+    EXPECT_EQ(record(1).dead, 0);
+    EXPECT_EQ(mailOf(1),
+              (std::vector<std::string>{"  `%YOU HAVE BEEN ATTACKED!", noteSeparator,
+                                        "  `0Grimble`2 has attacked you!",
+                                        "`.  `2You have killed `0Grimble in self defense!",
+                                        "`.  `2You receive `%90`2 experience!", ""}));
+    EXPECT_EQ(news(), std::vector<std::string>{}) << "the fight news is switched off";
+}
+
+TEST_F(PlayerFights, FightsThatNobodyCanWinAreBrokenOff) {
+    // Both sides wear more armour than any blow can pierce: every blow heals.
+    PlayerRecord wall = fighter("Iron Ivo", 5);
+    wall.defense = 1000;
+    PlayerRecord npc = npcFighter(5);
+    npc.defense = 1000;
+    setTable({wall, npc, fighter("Next Nod", 5)}, 2);
+    calmStart();
+    attempt(true);
+    for (int exchange = 0; exchange < 32768; ++exchange) {
+        blow(false, 1);
+        blow(false, 1);
+    }
+    attempt(true); // itself
+    attempt(false);
+    fightPlayers(run);
+
+    EXPECT_TRUE(random.finished());
+    EXPECT_EQ(record(1).dead, 0);
+    EXPECT_EQ(record(2).dead, 0);
+    EXPECT_TRUE(run.npcAlive);
+    EXPECT_FALSE(pathExists(mailPath(host, 1)));
+}
+
+TEST_F(PlayerFights, AnnouncementsOnlyFromTheMostTalkative) {
+    struct Case {
+        int gate;         // the draw over talkativeLevel 5
+        int mails;        // -1: not drawn
+        int place;        // -1: not drawn; 0 news, 1 bar.txt, 2 darkbar.txt
+        const char* file; // the file that gets something, or nullptr
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {3, -1, -1, nullptr, {}},
+        {4,
+         1,
+         -1,
+         "mail0.dat",
+         {"", "  `0Grimble`2 sent you this...", noteSeparator, "`%  Better luck next time.", "`%",
+          "`-001"}},
+        {4,
+         0,
+         0,
+         "lognow.txt",
+         {"  `5Grimble`2 Announces:`%", "  `%`%I have sent Ann Ash to the healers!", newsDivider}},
+        {4, 0, 1, "bar.txt", {"  `%Grimble:", "  `2`%I have sent Ann Ash to the healers!"}},
+        {4, 0, 2, "darkbar.txt", {"  `%Grimble:", "  `2`%I have sent Ann Ash to the healers!"}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder caseFolder;
+        host = caseFolder.path() + "/";
+        run.config.wyrmholdPath = host;
+        for (const char* file : {"lognow.txt", "bar.txt", "darkbar.txt"})
+            writeTextLines(host + file, {});
+        setTable({fighter("Ann Ash", 5), npcFighter(5)}, 2);
+        record(2).talkativeLevel = 5;
+        random.add(5, c.gate);
+        if (c.mails >= 0) random.add(2, c.mails);
+        if (c.place >= 0) random.add(3, c.place);
+        announceFightResult(run, run.popupTexts.winText, 1, run.popupTexts.winMailText);
+
+        EXPECT_TRUE(random.finished()) << c.gate << c.mails << c.place;
+        for (const char* file : {"mail0.dat", "lognow.txt", "bar.txt", "darkbar.txt"}) {
+            bool chosen = c.file != nullptr && std::string(c.file) == file;
+            std::vector<std::string> expected;
+            if (chosen) {
+                expected = c.lines;
+                if (std::string(file).find("bar") != std::string::npos)
+                    expected.insert(expected.begin(), 16, "");
+            }
+            if (chosen || pathExists(host + file)) {
+                EXPECT_EQ(readTextLines(host + file), expected) << file;
+            }
+        }
+    }
+}
+
+} // namespace
