@@ -13,7 +13,9 @@ std::uint8_t byteSetting(TextReader& reader, const std::string& path) {
     return static_cast<std::uint8_t>(requireNumber(reader.next(), path, lineNumber) & 0xFF);
 }
 
-bool trueSetting(TextReader& reader) { return reader.next(80) == "TRUE"; }
+bool trueSetting(TextReader& reader) {
+    return reader.next(80) == "TRUE";
+}
 
 } // namespace
 
@@ -24,7 +26,8 @@ EngineConfig loadEngineConfig(const std::string& path) {
     config.playerFightsPerDay = byteSetting(reader, path);
     config.levelRange = byteSetting(reader, path);
     config.wyrmholdPath = reader.next(255);
-    for (int reserved = 5; reserved <= 7; ++reserved) reader.next();
+    for (int reserved = 5; reserved <= 7; ++reserved)
+        reader.next();
     config.levelsPerDay = byteSetting(reader, path);
     config.barChance = byteSetting(reader, path);
     config.runEveryDay = trueSetting(reader);
@@ -48,10 +51,9 @@ LogSwitches loadLogSwitches(const std::string& path) {
 PopupTexts loadPopupTexts(const std::string& path) {
     TextReader reader(path);
     PopupTexts texts;
-    for (std::string* text :
-         {&texts.marryText, &texts.winText, &texts.loseText, &texts.winMailText,
-          &texts.loseMailText, &texts.laidText, &texts.gameWinText, &texts.laidBardText,
-          &texts.laidBarmaidText})
+    for (std::string* text : {&texts.marryText, &texts.winText, &texts.loseText, &texts.winMailText,
+                              &texts.loseMailText, &texts.laidText, &texts.gameWinText,
+                              &texts.laidBardText, &texts.laidBarmaidText})
         *text = reader.next(80);
     return texts;
 }

@@ -18,8 +18,8 @@ class Console {
     virtual void clearScreen() = 0;
     // Columns and rows count from 1.
     virtual void gotoXY(int column, int row) = 0;
-    virtual void setTextColour(int colour) = 0;   // 0 to 15
-    virtual void setBackground(int colour) = 0;   // 0 or 1
+    virtual void setTextColour(int colour) = 0; // 0 to 15
+    virtual void setBackground(int colour) = 0; // 0 or 1
     // Bytes of code page 437; "\n" ends the line.
     virtual void write(std::string_view text) = 0;
     void writeLine(std::string_view text = {}) {

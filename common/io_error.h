@@ -7,8 +7,8 @@
 struct IoError {
     std::string operation; // "open", "read", "write", "rename", ...
     std::string file;
-    int code = 0;          // errno value, used as the exit code
-    std::string detail;    // the system's error text, or our own when no errno applies
+    int code = 0;       // errno value, used as the exit code
+    std::string detail; // the system's error text, or our own when no errno applies
 };
 
 // An expected end of the program (a fixed message has already been shown).

@@ -26,7 +26,8 @@ void putText(std::uint8_t* bytes, std::size_t offset, std::size_t maxLength,
 template <class T> T getNumber(const std::uint8_t* bytes, std::size_t offset) {
     using U = std::make_unsigned_t<T>;
     U value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<U>(U(bytes[offset + i]) << (8 * i));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        value |= static_cast<U>(U(bytes[offset + i]) << (8 * i));
     return static_cast<T>(value);
 }
 
@@ -76,7 +77,8 @@ PlayerRecord decodePlayerRecord(const std::uint8_t* b) {
     r.hostLinkA = getNumber<std::int16_t>(b, hostLinkA);
     r.kids = getNumber<std::int16_t>(b, kids);
     r.hostLinkB = getNumber<std::int16_t>(b, hostLinkB);
-    for (std::size_t i = 0; i < 3; ++i) r.classSkill[i] = static_cast<std::int8_t>(b[classSkill + i]);
+    for (std::size_t i = 0; i < 3; ++i)
+        r.classSkill[i] = static_cast<std::int8_t>(b[classSkill + i]);
     r.loverNumber = getNumber<std::int16_t>(b, loverNumber);
     r.playerKills = getNumber<std::int16_t>(b, playerKills);
     r.romanceMark = b[romanceMark];
@@ -117,7 +119,8 @@ void encodePlayerRecord(const PlayerRecord& r, std::uint8_t* b) {
     putNumber(b, hostLinkA, r.hostLinkA);
     putNumber(b, kids, r.kids);
     putNumber(b, hostLinkB, r.hostLinkB);
-    for (std::size_t i = 0; i < 3; ++i) b[classSkill + i] = static_cast<std::uint8_t>(r.classSkill[i]);
+    for (std::size_t i = 0; i < 3; ++i)
+        b[classSkill + i] = static_cast<std::uint8_t>(r.classSkill[i]);
     putNumber(b, loverNumber, r.loverNumber);
     putNumber(b, playerKills, r.playerKills);
     b[romanceMark] = r.romanceMark;
@@ -126,7 +129,9 @@ void encodePlayerRecord(const PlayerRecord& r, std::uint8_t* b) {
     b[romanceLevel] = static_cast<std::uint8_t>(r.romanceLevel);
 }
 
-bool isNpc(const PlayerRecord& record) { return record.realName == npcMarker; }
+bool isNpc(const PlayerRecord& record) {
+    return record.realName == npcMarker;
+}
 
 std::vector<PlayerRecord> readPlayerFile(const std::string& directory) {
     std::string path = playerFilePath(directory);

@@ -16,12 +16,12 @@ constexpr int engineTableCapacity = 151;
 // ranges and the bytes behind a text's length go back to the file unchanged.
 struct PlayerRecord {
     std::array<std::uint8_t, playerRecordSize> raw{};
-    std::string name;        // at most 20
-    std::string realName;    // at most 50
+    std::string name;     // at most 20
+    std::string realName; // at most 50
     std::int16_t hitPoints = 0;
     std::int16_t hitPointsMax = 0;
     std::int16_t weaponNumber = 0;
-    std::string weaponName;  // at most 20
+    std::string weaponName; // at most 20
     std::int32_t gold = 0;
     std::int32_t bank = 0;
     std::int16_t defense = 0;
@@ -29,7 +29,7 @@ struct PlayerRecord {
     std::int16_t charm = 0;
     std::int16_t level = 0;
     std::int16_t lastDayPlayed = 0;
-    std::string armorName;   // at most 20
+    std::string armorName; // at most 20
     std::int16_t armorNumber = 0;
     std::uint8_t dead = 0;           // 0 alive, 5 dead
     std::uint8_t protectionFlag = 0; // 5 paid for protection, 1 killed in a player fight
@@ -56,15 +56,15 @@ struct PlayerRecord {
 
 // Field offsets and text limits of the record layout.
 namespace recordLayout {
-constexpr std::size_t name = 0, realName = 21, hitPoints = 72, hitPointsMax = 78,
-                      weaponNumber = 80, weaponName = 82, gold = 109, bank = 113, defense = 117,
-                      strength = 119, charm = 121, level = 127, lastDayPlayed = 129,
-                      armorName = 131, armorNumber = 152, dead = 154, protectionFlag = 155,
-                      statPoints = 156, experience = 158, sex = 162, startDay = 164,
-                      laidCount = 166, onlineNow = 170, joinDay = 171, charClass = 179,
-                      admiredName = 182, hostLinkA = 208, kids = 210, hostLinkB = 212,
-                      classSkill = 214, loverNumber = 221, playerKills = 227, romanceMark = 232,
-                      bloodLevel = 233, talkativeLevel = 234, romanceLevel = 235;
+constexpr std::size_t name = 0, realName = 21, hitPoints = 72, hitPointsMax = 78, weaponNumber = 80,
+                      weaponName = 82, gold = 109, bank = 113, defense = 117, strength = 119,
+                      charm = 121, level = 127, lastDayPlayed = 129, armorName = 131,
+                      armorNumber = 152, dead = 154, protectionFlag = 155, statPoints = 156,
+                      experience = 158, sex = 162, startDay = 164, laidCount = 166, onlineNow = 170,
+                      joinDay = 171, charClass = 179, admiredName = 182, hostLinkA = 208,
+                      kids = 210, hostLinkB = 212, classSkill = 214, loverNumber = 221,
+                      playerKills = 227, romanceMark = 232, bloodLevel = 233, talkativeLevel = 234,
+                      romanceLevel = 235;
 constexpr std::size_t nameMax = 20, realNameMax = 50, weaponNameMax = 20, armorNameMax = 20,
                       admiredNameMax = 25;
 } // namespace recordLayout
@@ -81,9 +81,7 @@ struct PlayerTable {
     std::vector<PlayerRecord> records;
     int count() const { return static_cast<int>(records.size()); }
     PlayerRecord& operator[](int recordNumber) { return records.at(recordNumber - 1); }
-    const PlayerRecord& operator[](int recordNumber) const {
-        return records.at(recordNumber - 1);
-    }
+    const PlayerRecord& operator[](int recordNumber) const { return records.at(recordNumber - 1); }
 };
 
 // Every record of directory + "player.dat" as it stands. Throws IoError when the file

@@ -11,8 +11,7 @@ std::uint64_t runSeed() {
         unsigned long long value = std::strtoull(text, &end, 10);
         if (end != text && *end == '\0') return value;
     }
-    return static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
 SeededRandom::SeededRandom() : engine_(runSeed()) {}
@@ -24,8 +23,7 @@ int SeededRandom::draw(int n) {
 }
 
 int ScriptedRandom::draw(int n) {
-    if (draws_.empty())
-        throw std::logic_error("unscripted draw over " + std::to_string(n));
+    if (draws_.empty()) throw std::logic_error("unscripted draw over " + std::to_string(n));
     Draw next = draws_.front();
     draws_.pop_front();
     if (next.range != n)

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 
-ScreenConsole::ScreenConsole() { clearScreen(); transcript_.clear(); }
+ScreenConsole::ScreenConsole() {
+    clearScreen();
+    transcript_.clear();
+}
 
 void ScreenConsole::clearScreen() {
-    for (auto& line : cells_) line.fill(Cell{' ', colour_, background_});
+    for (auto& line : cells_)
+        line.fill(Cell{' ', colour_, background_});
     column_ = row_ = 1;
     transcript_ += '\f';
 }
@@ -75,6 +79,7 @@ const ScreenConsole::Cell& ScreenConsole::cell(int column, int row) const {
 std::string ScreenConsole::text(int column, int row, int length) const {
     std::string result;
     int last = length < 0 ? screenColumns : std::min(screenColumns, column + length - 1);
-    for (int c = column; c <= last; ++c) result += cells_.at(row - 1).at(c - 1).character;
+    for (int c = column; c <= last; ++c)
+        result += cells_.at(row - 1).at(c - 1).character;
     return result;
 }

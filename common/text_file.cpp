@@ -158,7 +158,8 @@ void removeFile(const std::string& path) {
 }
 
 std::vector<std::string> splitTextLines(std::string_view bytes) {
-    while (!bytes.empty() && bytes.back() == '\x1a') bytes.remove_suffix(1);
+    while (!bytes.empty() && bytes.back() == '\x1a')
+        bytes.remove_suffix(1);
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -182,7 +183,8 @@ std::vector<std::string> readTextLines(const std::string& path) {
 std::string joinTextLines(const std::vector<std::string>& lines) {
     std::string text;
     std::size_t size = 0;
-    for (const std::string& line : lines) size += line.size() + 2;
+    for (const std::string& line : lines)
+        size += line.size() + 2;
     text.reserve(size);
     for (const std::string& line : lines) {
         text += line;
@@ -216,7 +218,8 @@ namespace {
 // Parses [sign]digits at the front of text; sets used to the characters taken.
 std::optional<long long> parseNumber(std::string_view text, std::size_t& used) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     std::size_t digits = i;

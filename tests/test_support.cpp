@@ -35,7 +35,9 @@ void writeFileBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-bool pathExists(const std::string& path) { return std::filesystem::exists(path); }
+bool pathExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 namespace {
 
@@ -43,7 +45,8 @@ std::string drain(int fd) {
     std::string text;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, n);
     return text;
 }
 
@@ -67,10 +70,12 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
         if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
-        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         ::execv(binary.c_str(), argv.data());
         ::_exit(127);
@@ -83,7 +88,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     ::lseek(errFd, 0, SEEK_SET);
     result.out = drain(outFd);
     result.err = drain(errFd);
-    for (int fd : {inFd, outFd, errFd}) ::close(fd);
-    for (const char* name : {inName, outName, errName}) ::unlink(name);
+    for (int fd : {inFd, outFd, errFd})
+        ::close(fd);
+    for (const char* name : {inName, outName, errName})
+        ::unlink(name);
     return result;
 }

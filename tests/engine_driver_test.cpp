@@ -1,0 +1,125 @@
+// The nightly engine as the sysop runs it: the real program in a scratch world.
+
+#include "player_record.h"
+#include "sample_world.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EngineNight : public ::testing::Test {
+  protected:
+    ScratchFolder folder;
+    SampleWorld world = makeSampleWorld(folder.path());
+    std::string playerFile() { return world.hostDirectory + "player.dat"; }
+    std::string guardFile() { return world.engineDirectory + "npctime.dat"; }
+    ProgramResult night() {
+        return runProgram("brevock", {}, world.engineDirectory, "", {{"BREVOCK_SEED", "7"}});
+    }
+};
+
+TEST_F(EngineNight, RunsOnceADay) {
+    ProgramResult first = night();
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_TRUE(pathExists(guardFile()));
+    std::string players = readFileBytes(playerFile());
+    std::string news = readFileBytes(world.hostDirectory + "lognow.txt");
+
+    ProgramResult second = night();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.out.find("You've already run Maintenance today!"), std::string::npos);
+    EXPECT_NE(second.out.find("To run it again (today) delete \"NPCTIME.DAT\""), std::string::npos);
+    EXPECT_EQ(readFileBytes(playerFile()), players);
+    EXPECT_EQ(readFileBytes(world.hostDirectory + "lognow.txt"), news);
+
+    std::remove(guardFile().c_str());
+    EXPECT_EQ(night().exitCode, 0);
+    EXPECT_TRUE(pathExists(guardFile())) << "deleting npctime.dat lets it run again";
+}
+
+TEST_F(EngineNight, PlayerOnlineStopsBeforeAnythingIsWritten) {
+    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    records.back().onlineNow = 1;
+    writePlayerFile(world.hostDirectory, records);
+    std::string before = readFileBytes(playerFile());
+    ProgramResult result = night();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("A player's on-line!!!"), std::string::npos);
+    EXPECT_FALSE(pathExists(guardFile()));
+    EXPECT_EQ(readFileBytes(playerFile()), before);
+}
+
+TEST_F(EngineNight, MissingPlayerFile) {
+    std::remove(playerFile().c_str());
+    ProgramResult result = night();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("PLAYER.DAT does not exist where you said it did!"),
+              std::string::npos);
+    EXPECT_FALSE(pathExists(guardFile()));
+}
+
+TEST_F(EngineNight, CompactsRecordsWithEmptyNames) {
+    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    ASSERT_GE(records.size(), 4u);
+    records[1].name = "";
+    records[3].name = "";
+    writePlayerFile(world.hostDirectory, records);
+    std::string before = readFileBytes(playerFile());
+    ASSERT_EQ(night().exitCode, 0);
+    std::string after = readFileBytes(playerFile());
+    std::string expected =
+        before.substr(0, 236) + before.substr(2 * 236, 236) + before.substr(4 * 236);
+    // With no NPC in the world nobody's record changes: the kept ones are byte-identical.
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(EngineNight, RefusesPlayerFilesItCannotHold) {
+    std::string record = readFileBytes(playerFile()).substr(0, 236);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    };
+    std::string oversized;
+    for (int i = 0; i < 152; ++i)
+        oversized += record;
+    const Case cases[] = {{"152 records", oversized, "holds 152 records"},
+                          {"a torn record", record + record.substr(0, 17), "not a whole number"}};
+    for (const Case& c : cases) {
+        writeFileBytes(playerFile(), c.bytes);
+        ProgramResult result = night();
+        EXPECT_NE(result.exitCode, 0) << c.what;
+        EXPECT_NE(result.err.find("player.dat"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(readFileBytes(playerFile()), c.bytes) << c.what;
+        EXPECT_FALSE(pathExists(guardFile())) << c.what;
+    }
+    writeFileBytes(playerFile(), "");
+    ProgramResult empty = night();
+    EXPECT_NE(empty.exitCode, 0);
+    EXPECT_NE(empty.err.find("no record"), std::string::npos) << empty.err;
+}
+
+TEST_F(EngineNight, FailedFileOperationsReportTheFileAndTheErrorNumber) {
+    std::remove((world.hostDirectory + "time.dat").c_str());
+    ProgramResult result = night();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err,
+              "brevock: open " + world.hostDirectory + "time.dat: No such file or directory\n");
+
+    std::remove((world.engineDirectory + "brevock.cfg").c_str());
+    result = night();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("brevock.cfg"), std::string::npos);
+}
+
+TEST_F(EngineNight, StampsTheGuardBeforeALaterFailure) {
+    std::remove((world.engineDirectory + "popup.cfg").c_str());
+    ProgramResult result = night();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(pathExists(guardFile())) << "a run that fails later still counts as today's";
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+#include "console.h"
+#include "io_error.h"
+#include "player_record.h"
+#include "sample_world.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using Bytes = std::array<std::uint8_t, playerRecordSize>;
+
+Bytes encode(const PlayerRecord& record) {
+    Bytes bytes;
+    encodePlayerRecord(record, bytes.data());
+    return bytes;
+}
+
+long long readLittleEndian(const Bytes& bytes, std::size_t offset, std::size_t size) {
+    unsigned long long value = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        value |= static_cast<unsigned long long>(bytes[offset + i]) << (8 * i);
+    if (size < 8 && (value >> (8 * size - 1)) & 1) value |= ~0ULL << (8 * size); // sign
+    return static_cast<long long>(value);
+}
+
+struct NumberField {
+    const char* name;
+    std::size_t offset, size;
+    std::function<void(PlayerRecord&, long long)> set;
+};
+
+#define NUMBER_FIELD(field, offset, size)                                                          \
+    NumberField {                                                                                  \
+#field, offset, size,                                                                      \
+            [](PlayerRecord & r, long long v) { r.field = static_cast<decltype(r.field)>(v); }     \
+    }
+
+TEST(PlayerRecord, EveryNumberLandsAtItsOffsetLittleEndian) {
+    const std::vector<NumberField> fields = {
+        NUMBER_FIELD(hitPoints, 72, 2),       NUMBER_FIELD(hitPointsMax, 78, 2),
+        NUMBER_FIELD(weaponNumber, 80, 2),    NUMBER_FIELD(gold, 109, 4),
+        NUMBER_FIELD(bank, 113, 4),           NUMBER_FIELD(defense, 117, 2),
+        NUMBER_FIELD(strength, 119, 2),       NUMBER_FIELD(charm, 121, 2),
+        NUMBER_FIELD(level, 127, 2),          NUMBER_FIELD(lastDayPlayed, 129, 2),
+        NUMBER_FIELD(armorNumber, 152, 2),    NUMBER_FIELD(dead, 154, 1),
+        NUMBER_FIELD(protectionFlag, 155, 1), NUMBER_FIELD(statPoints, 156, 2),
+        NUMBER_FIELD(experience, 158, 4),     NUMBER_FIELD(sex, 162, 1),
+        NUMBER_FIELD(startDay, 164, 2),       NUMBER_FIELD(laidCount, 166, 2),
+        NUMBER_FIELD(onlineNow, 170, 1),      NUMBER_FIELD(joinDay, 171, 2),
+        NUMBER_FIELD(charClass, 179, 1),      NUMBER_FIELD(hostLinkA, 208, 2),
+        NUMBER_FIELD(kids, 210, 2),           NUMBER_FIELD(hostLinkB, 212, 2),
+        NUMBER_FIELD(loverNumber, 221, 2),    NUMBER_FIELD(playerKills, 227, 2),
+        NUMBER_FIELD(romanceMark, 232, 1),    NUMBER_FIELD(bloodLevel, 233, 1),
+        NUMBER_FIELD(talkativeLevel, 234, 1), NUMBER_FIELD(romanceLevel, 235, 1),
+    };
+    for (const NumberField& field : fields) {
+        PlayerRecord record;
+        long long value = field.size == 1 ? 0x7E : field.size == 2 ? -12345 : -123456789;
+        field.set(record, value);
+        Bytes bytes = encode(record);
+        EXPECT_EQ(readLittleEndian(bytes, field.offset, field.size), value) << field.name;
+        // Nothing else of the record is touched.
+        Bytes blank = encode(PlayerRecord{});
+        for (std::size_t i = 0; i < playerRecordSize; ++i) {
+            if (i < field.offset || i >= field.offset + field.size) {
+                EXPECT_EQ(bytes[i], blank[i]) << field.name << " spills into byte " << i;
+            }
+        }
+        EXPECT_EQ(
+            readLittleEndian(encode(decodePlayerRecord(bytes.data())), field.offset, field.size),
+            value)
+            << field.name;
+    }
+}
+
+TEST(PlayerRecord, TextsAndClassSkillsLandAtTheirOffsets) {
+    struct TextField {
+        std::string PlayerRecord::*field;
+        std::size_t offset, maxLength;
+    };
+    const TextField texts[] = {{&PlayerRecord::name, 0, 20},
+                               {&PlayerRecord::realName, 21, 50},
+                               {&PlayerRecord::weaponName, 82, 20},
+                               {&PlayerRecord::armorName, 131, 20},
+                               {&PlayerRecord::admiredName, 182, 25}};
+    for (const TextField& text : texts) {
+        PlayerRecord record;
+        record.*text.field = std::string(text.maxLength + 5, 'Q'); // longer than the field
+        Bytes bytes = encode(record);
+        EXPECT_EQ(bytes[text.offset], text.maxLength);
+        EXPECT_EQ(bytes[text.offset + text.maxLength], 'Q');
+        EXPECT_NE(bytes[text.offset + text.maxLength + 1], 'Q') << "text overflows its field";
+        EXPECT_EQ(decodePlayerRecord(bytes.data()).*text.field, std::string(text.maxLength, 'Q'));
+    }
+    PlayerRecord record;
+    record.classSkill = {40, -1, 7};
+    Bytes bytes = encode(record);
+    EXPECT_EQ(bytes[214], 40);
+    EXPECT_EQ(bytes[215], 0xFF);
+    EXPECT_EQ(bytes[216], 7);
+}
+
+TEST(PlayerRecord, ReadAndWrittenBackIsIdenticalByteForByte) {
+    Bytes original;
+    for (std::size_t i = 0; i < playerRecordSize; ++i)
+        original[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    // Plausible lengths, with stale characters behind them.
+    original[0] = 3;
+    original[21] = 4;
+    original[82] = 0;
+    original[131] = 20;
+    original[182] = 1;
+    EXPECT_EQ(encode(decodePlayerRecord(original.data())), original);
+
+    // A changed text keeps the stale bytes behind its new length, as the host game does.
+    PlayerRecord record = decodePlayerRecord(original.data());
+    record.name = "Al";
+    Bytes changed = encode(record);
+    EXPECT_EQ(changed[0], 2);
+    EXPECT_EQ(changed[3], original[3]);
+}
+
+TEST(PlayerRecord, DamagedLengthByteReadsAsTheMaximum) {
+    Bytes bytes{};
+    bytes[0] = 200; // name holds at most 20
+    std::memset(bytes.data() + 1, 'Z', 20);
+    bytes[22] = 'x'; // behind the next field's length byte of 0
+    PlayerRecord record = decodePlayerRecord(bytes.data());
+    EXPECT_EQ(record.name, std::string(20, 'Z'));
+    EXPECT_EQ(record.realName, "");
+}
+
+TEST(PlayerRecord, NpcMarkerIsExactlyNpcAndByte255) {
+    struct Case {
+        std::string realName;
+        bool npc;
+    };
+    const Case cases[] = {{std::string("NPC") + '\xff', true},
+                          {"NPC", false},
+                          {std::string("NPC") + '\xff' + "x", false},
+                          {std::string("npc") + '\xff', false},
+                          {"", false}};
+    for (const Case& c : cases) {
+        PlayerRecord record;
+        record.realName = c.realName;
+        EXPECT_EQ(isNpc(record), c.npc) << c.realName;
+    }
+}
+
+class PlayerFile : public ::testing::Test {
+  protected:
+    ScratchFolder folder;
+    std::string directory = folder.path() + "/";
+    std::vector<PlayerRecord> someRecords(int count) {
+        std::vector<PlayerRecord> records;
+        for (int i = 0; i < count; ++i)
+            records.push_back(sampleHuman("P" + std::to_string(i), 1 + i % 12));
+        return records;
+    }
+};
+
+TEST_F(PlayerFile, SaveLeavesOutEmptyNamesAndKeepsTheDeletedMark) {
+    std::vector<PlayerRecord> records = someRecords(4);
+    records[1].name = "";
+    records[2].name = "X";
+    writePlayerFile(directory, records);
+    std::string before = readFileBytes(directory + "player.dat");
+    ScreenConsole console;
+    PlayerTable table = loadPlayerTable(console, directory);
+    ASSERT_EQ(table.count(), 4);
+    savePlayerTable(directory, table);
+    std::string after = readFileBytes(directory + "player.dat");
+    ASSERT_EQ(after.size(), 3 * playerRecordSize);
+    EXPECT_EQ(after.substr(0, 236), before.substr(0, 236));
+    EXPECT_EQ(after.substr(236), before.substr(2 * 236)); // the records behind move up unchanged
+    EXPECT_EQ(table.count(), 4) << "the save changes neither the table nor its count";
+}
+
+TEST_F(PlayerFile, OnlinePlayerStopsTheLoad) {
+    std::vector<PlayerRecord> records = someRecords(3);
+    records[2].onlineNow = 1;
+    writePlayerFile(directory, records);
+    ScreenConsole console;
+    EXPECT_THROW(loadPlayerTable(console, directory), ProgramExit);
+    EXPECT_NE(console.transcript().find("A player's on-line!!!\n"), std::string::npos);
+}
+
+TEST_F(PlayerFile, RefusesFilesItCannotHold) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+    };
+    std::string oneRecord(playerRecordSize, '\0');
+    oneRecord[0] = 1;
+    oneRecord[1] = 'A';
+    std::string many;
+    for (int i = 0; i < 152; ++i)
+        many += oneRecord;
+    const Case cases[] = {{"empty", "", EIO},
+                          {"half a record", oneRecord + oneRecord.substr(0, 100), EINVAL},
+                          {"152 records", many, EFBIG}};
+    for (const Case& c : cases) {
+        writeFileBytes(directory + "player.dat", c.bytes);
+        ScreenConsole console;
+        try {
+            loadPlayerTable(console, directory);
+            ADD_FAILURE() << c.what << " was loaded";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code, c.code) << c.what;
+            EXPECT_NE(error.file.find("player.dat"), std::string::npos);
+        }
+        EXPECT_EQ(readFileBytes(directory + "player.dat"), c.bytes) << c.what;
+    }
+    writeFileBytes(directory + "player.dat", many.substr(0, 151 * playerRecordSize));
+    ScreenConsole console;
+    EXPECT_EQ(loadPlayerTable(console, directory).count(), 151);
+}
+
+TEST_F(PlayerFile, CapitalLetterFilesFromDosAreUsedAndKeepTheirName) {
+    writePlayerFile(directory, someRecords(2));
+    std::rename((directory + "player.dat").c_str(), (directory + "PLAYER.DAT").c_str());
+    writeFileBytes(directory + "TIME.DAT", "17\r\n");
+    ScreenConsole console;
+    PlayerTable table = loadPlayerTable(console, directory);
+    EXPECT_EQ(table.count(), 2);
+    EXPECT_EQ(readDayNumber(directory), 17);
+    table[1].gold = 99;
+    savePlayerTable(directory, table);
+    EXPECT_FALSE(pathExists(directory + "player.dat"));
+    EXPECT_EQ(readPlayerFile(directory)[0].gold, 99);
+    EXPECT_TRUE(fileExists(directory + "player.dat"));
+}
+
+TEST_F(PlayerFile, AppendAddsOneRecordAndSkipsEmptyNames) {
+    writePlayerFile(directory, someRecords(1));
+    PlayerRecord added = sampleNpc("Newcomer", 1, false);
+    appendPlayerRecord(directory, added);
+    added.name = "";
+    appendPlayerRecord(directory, added);
+    std::vector<PlayerRecord> records = readPlayerFile(directory);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].name, "Newcomer");
+    EXPECT_TRUE(isNpc(records[1]));
+}
+
+TEST_F(PlayerFile, RankingLoadLeavesOutTheDeletedMark) {
+    std::vector<PlayerRecord> records = someRecords(3);
+    records[0].name = "X";
+    records[2].name = "";
+    writePlayerFile(directory, records);
+    PlayerTable table = loadRankingTable(directory);
+    ASSERT_EQ(table.count(), 2);
+    EXPECT_EQ(table[1].name, "P1");
+    EXPECT_EQ(table[2].name, "");
+}
+
+TEST_F(PlayerFile, DayNumberAndBarmaidHusband) {
+    writeFileBytes(directory + "time.dat", "  312 days\r\nmore\r\n");
+    EXPECT_EQ(readDayNumber(directory), 312);
+    EXPECT_EQ(readBarmaidHusband(directory), -1) << "missing file: nobody";
+    for (auto [text, husband] : {std::pair{"-1\r\n", -1}, {"0\r\n", 0}, {"7\r\n", 7}}) {
+        writeFileBytes(directory + "marrage.dat", text);
+        EXPECT_EQ(readBarmaidHusband(directory), husband);
+    }
+    writeFileBytes(directory + "time.dat", "day one\r\n");
+    EXPECT_THROW(readDayNumber(directory), IoError);
+    std::remove((directory + "time.dat").c_str());
+    try {
+        readDayNumber(directory);
+        ADD_FAILURE() << "a missing time.dat was read";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.code, ENOENT);
+    }
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "io_error.h"
+#include "numbers.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(TextLines, LineEndsAndCtrlZ) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"dos", "one\r\ntwo\r\n", {"one", "two"}},
+        {"unix", "one\ntwo\n", {"one", "two"}},
+        {"no last line end", "one\r\ntwo", {"one", "two"}},
+        {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+        {"ctrl-z at the end", "one\r\n\x1a", {"one"}},
+        {"empty file", "", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(splitTextLines(c.bytes), c.lines) << c.name;
+    EXPECT_EQ(joinTextLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
+}
+
+TEST(TextLines, ReaderCutsAndReadsEmptyPastTheEnd) {
+    TextReader reader(std::vector<std::string>{"abcdef", "xy"});
+    EXPECT_EQ(reader.next(3), "abc");
+    EXPECT_FALSE(reader.atEnd());
+    EXPECT_EQ(reader.next(3), "xy");
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(reader.next(), "");
+}
+
+TEST(Numbers, LeadingAndWholeNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<long long> leading;
+        long long whole;
+    };
+    const Case cases[] = {
+        {"42", 42, 42},        {"  7 days", 7, 0}, {"-3", -3, -3}, {"abc", std::nullopt, 0},
+        {"", std::nullopt, 0}, {" 40", 40, 40},    {"12x", 12, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(leadingNumber(c.text), c.leading) << c.text;
+        EXPECT_EQ(wholeNumberOrZero(c.text), c.whole) << c.text;
+    }
+}
+
+TEST(Numbers, ArithmeticSaturatesAtTheFieldsLimits) {
+    std::int32_t gold = 2147483000;
+    addSaturated(gold, 1000);
+    EXPECT_EQ(gold, 2147483647) << "a rich NPC's gold must not turn negative";
+    std::int16_t hitPoints = -32000;
+    addSaturated(hitPoints, -1000);
+    EXPECT_EQ(hitPoints, -32768) << "a deadly blow must not wrap to a large positive count";
+    std::uint8_t quota = 250;
+    addSaturated(quota, 10);
+    EXPECT_EQ(quota, 255);
+}
+
+class Files : public ::testing::Test {
+  protected:
+    ScratchFolder folder;
+};
+
+TEST_F(Files, RewriteReplacesWholeAndKeepsPermissions) {
+    std::string path = folder / "mail3.dat";
+    writeFileBytes(path, "old\r\n");
+    ::chmod(path.c_str(), 0640);
+    writeTextLines(path, {"new", "lines"});
+    EXPECT_EQ(readFileBytes(path), "new\r\nlines\r\n");
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    // Nothing is left behind beside it.
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(Files, FailedRewriteLeavesTheOldFileAndNoTemporary) {
+    std::string path = folder / "bar.txt";
+    writeFileBytes(path, "old\r\n");
+    // A file-size limit makes the write of the new file fail half-way, even for root.
+    rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(writeTextLines(path, {std::string(200, 'n')}), IoError);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(readFileBytes(path), "old\r\n");
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1) << "the half-written temporary file is removed";
+}
+
+TEST_F(Files, OtherLetterCaseIsFoundAndNewFilesAreLowerCase) {
+    writeFileBytes(folder / "LOGNOW.TXT", "x\r\n");
+    EXPECT_TRUE(fileExists(folder / "lognow.txt"));
+    appendTextLines(folder / "lognow.txt", {"y"}, false);
+    EXPECT_EQ(readFileBytes(folder / "LOGNOW.TXT"), "x\r\ny\r\n");
+    EXPECT_FALSE(pathExists(folder / "lognow.txt"));
+
+    appendTextLines(folder / "mail0.dat", {"hello"}, true);
+    EXPECT_EQ(readFileBytes(folder / "mail0.dat"), "hello\r\n");
+    EXPECT_FALSE(fileExists(folder / "bar.txt"));
+    EXPECT_FALSE(fileExists(folder.path())) << "a directory is not a file";
+}
+
+TEST_F(Files, AppendToAMissingFileThatMustExistFails) {
+    try {
+        appendTextLines(folder / "lognow.txt", {"x"}, false);
+        ADD_FAILURE() << "appended to a missing file";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.code, ENOENT);
+        EXPECT_EQ(error.operation, "open");
+    }
+}
+
+} // namespace
