@@ -1,8 +1,18 @@
-// brevbull: the rankings bulletin writer.
+// brevbull: writes the NPC and player rankings bulletins from player.dat.
 
-#include <cstdio>
+#include "console.h"
+#include "io_error.h"
+#include "rankings.h"
 
 int main() {
-    std::fprintf(stderr, "brevbull: the rankings bulletin writer is not built yet.\n");
-    return 2;
+    std::unique_ptr<Console> console = makeTerminalConsole();
+    try {
+        makeBulletins(*console);
+    } catch (const ProgramExit& stop) {
+        return stop.code;
+    } catch (const IoError& error) {
+        console->flush();
+        return reportIoError("brevbull", error);
+    }
+    return 0;
 }

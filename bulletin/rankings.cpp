@@ -1,0 +1,151 @@
+#include "rankings.h"
+
+#include "console.h"
+#include "io_error.h"
+#include "text_file.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+const char escape = '\x1b';
+const std::string defaultAnsiFile = "temp.fil";
+const std::string defaultPlainFile = "temp2.fil";
+
+// A coloured piece: the plain form shows the text alone.
+struct Mark {
+    const char* colour;
+    const char* text;
+};
+
+std::string paint(const Mark& mark, BulletinForm form) {
+    if (form == BulletinForm::plain) return mark.text;
+    return escape + std::string(mark.colour) + mark.text;
+}
+
+// Class letters: a class number other than 1 or 2 shows as a thief.
+const Mark classMarks[3] = {{"[1;32m", "D "}, {"[0;35m", "M "}, {"[1;34m", "T "}};
+// The mastered columns paint the thief white, unlike the class column.
+const Mark masteredMarks[3] = {{"[1;32m", "D "}, {"[0;35m", "M "}, {"[1;37m", "T "}};
+const Mark femaleMark = {"[1;35m", "F "};
+const Mark deadMark = {"[0;31m", "Dead"};
+const Mark aliveMark = {"[1;37m", "Alive"};
+const Mark nameColour = {"[0;32m", ""};
+const Mark levelColour = {"[1;37m", ""};
+
+std::string rightAligned(long long number, std::size_t width) {
+    std::string digits = std::to_string(number);
+    return digits.size() >= width ? digits : std::string(width - digits.size(), ' ') + digits;
+}
+
+std::string rankingRow(const PlayerRecord& record, BulletinForm form) {
+    std::string row = record.sex == 5 ? paint(femaleMark, form) : "  ";
+    int classIndex = record.charClass == 1 ? 0 : record.charClass == 2 ? 1 : 2;
+    row += paint(classMarks[classIndex], form);
+    row += paint(nameColour, form);
+    row += record.name;
+    row.append(21 - std::min<std::size_t>(record.name.size(), 20), ' ');
+    row += rightAligned(record.experience, 11);
+    row += "      " + paint(levelColour, form);
+    row += rightAligned(record.level, 2);
+    row += "       ";
+    for (int skill = 0; skill < 3; ++skill)
+        row += record.classSkill[skill] > 39 ? paint(masteredMarks[skill], form) : "  ";
+    row += "    ";
+    row += paint(record.dead == 5 ? deadMark : aliveMark, form);
+    return row;
+}
+
+void appendHead(std::vector<std::string>& lines, RankingKind kind, BulletinForm form) {
+    std::string title = kind == RankingKind::npcs ? "                  Wyrmhold - NPC Rankings"
+                                                  : "                  Wyrmhold - Player Rankings";
+    // Back to the left edge on a black background, whatever the caller's screen held.
+    if (form == BulletinForm::ansi)
+        lines.push_back(escape + std::string("[255D") + escape + "[40m");
+    lines.push_back("");
+    lines.push_back(paint({"[1;37m", ""}, form) + title);
+    lines.push_back("");
+    lines.push_back(paint({"[0;32m", ""}, form) +
+                    "    Name                  Experience    Level    Mastered    Status");
+    std::string separator;
+    for (int i = 0; i < 38; ++i)
+        separator += "-=";
+    separator += "-";
+    lines.push_back(paint({"[0;1;32m", ""}, form) + separator);
+}
+
+void say(Console& console, int colour, const char* message) {
+    console.setTextColour(colour);
+    console.writeLine(message);
+}
+
+} // namespace
+
+BulletinConfig readBulletinConfig(const std::string& path) {
+    TextReader reader(path);
+    if (reader.lines().size() < 5)
+        throwIoError("read", path, EINVAL,
+                     "holds " + std::to_string(reader.lines().size()) +
+                         " lines; it needs five (game directory and four bulletin names)");
+    BulletinConfig config;
+    for (std::string* setting :
+         {&config.bulletinGamePath, &config.npcAnsiFile, &config.npcPlainFile,
+          &config.playerAnsiFile, &config.playerPlainFile})
+        *setting = reader.next(255);
+    return config;
+}
+
+std::vector<int> rankingOrder(const PlayerTable& table) {
+    std::vector<int> order(static_cast<std::size_t>(table.count()));
+    for (int k = 1; k <= table.count(); ++k)
+        order[static_cast<std::size_t>(k - 1)] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&table](int a, int b) { return table[a].experience > table[b].experience; });
+    return order;
+}
+
+std::vector<std::string> rankingLines(const PlayerTable& table, RankingKind kind,
+                                      BulletinForm form) {
+    std::vector<std::string> lines;
+    appendHead(lines, kind, form);
+    for (int k : rankingOrder(table)) {
+        const PlayerRecord& record = table[k];
+        if (isNpc(record) == (kind == RankingKind::npcs)) lines.push_back(rankingRow(record, form));
+    }
+    lines.push_back("");
+    return lines;
+}
+
+void writeRanking(const PlayerTable& table, RankingKind kind, const std::string& ansiFile,
+                  const std::string& plainFile) {
+    writeTextLines(ansiFile.empty() ? defaultAnsiFile : ansiFile,
+                   rankingLines(table, kind, BulletinForm::ansi));
+    writeTextLines(plainFile.empty() ? defaultPlainFile : plainFile,
+                   rankingLines(table, kind, BulletinForm::plain));
+}
+
+void makeBulletins(Console& console, const std::string& configPath) {
+    console.clearScreen();
+    console.writeLine();
+    say(console, 14, "Reading in Config File...");
+    if (!fileExists(configPath)) {
+        console.writeLine("You're missing the NPCBULL.CFG file!");
+        console.writeLine();
+        throw ProgramExit{0};
+    }
+    BulletinConfig config = readBulletinConfig(resolvePath(configPath));
+
+    say(console, 15, "Reading in Player Data...");
+    if (!fileExists(config.bulletinGamePath + "player.dat")) {
+        console.writeLine("Player.dat does not exist where you said it did.");
+        throw ProgramExit{0};
+    }
+    PlayerTable table = loadRankingTable(config.bulletinGamePath);
+
+    say(console, 13, "Creating NPC Rankings Bulletin...");
+    writeRanking(table, RankingKind::npcs, config.npcAnsiFile, config.npcPlainFile);
+    say(console, 12, "Creating Normal Rankings Bulletin...");
+    writeRanking(table, RankingKind::players, config.playerAnsiFile, config.playerPlainFile);
+    console.setTextColour(11);
+}

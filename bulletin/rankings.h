@@ -1,0 +1,41 @@
+#pragma once
+// The rankings bulletins: the NPCs and the human players by experience, each as an ANSI
+// bulletin for callers' terminals and as plain text.
+
+#include "player_record.h"
+
+#include <string>
+#include <vector>
+
+class Console;
+
+// npcbull.cfg, five lines. An empty bulletin name stands for its default.
+struct BulletinConfig {
+    std::string bulletinGamePath; // put directly in front of "player.dat"
+    std::string npcAnsiFile;
+    std::string npcPlainFile;
+    std::string playerAnsiFile;
+    std::string playerPlainFile;
+};
+
+enum class RankingKind { npcs, players };
+enum class BulletinForm { ansi, plain };
+
+// Reads the five lines of the file; throws IoError when it holds fewer.
+BulletinConfig readBulletinConfig(const std::string& path);
+
+// Record numbers of all loaded records, highest experience first; records of equal
+// experience keep their file order.
+std::vector<int> rankingOrder(const PlayerTable& table);
+
+// One bulletin's lines, head to closing empty line.
+std::vector<std::string> rankingLines(const PlayerTable& table, RankingKind kind,
+                                      BulletinForm form);
+
+// Writes one ranking to both of its files (an empty name means "temp.fil" / "temp2.fil").
+void writeRanking(const PlayerTable& table, RankingKind kind, const std::string& ansiFile,
+                  const std::string& plainFile);
+
+// The whole run of brevbull: messages, configuration, player file and the four bulletins.
+// Throws ProgramExit{0} after a missing-file message, IoError when a file fails.
+void makeBulletins(Console& console, const std::string& configPath = "npcbull.cfg");
