@@ -7,7 +7,8 @@
 const std::string newsDivider = "`.                                `2-`0=`2-`0=`2-`0=`2-";
 const std::string noteSeparator = [] {
     std::string line = "`0";
-    for (int i = 0; i < 37; ++i) line += "-=";
+    for (int i = 0; i < 37; ++i)
+        line += "-=";
     return line + "-`2";
 }();
 const std::string shortSeparator =
@@ -16,14 +17,22 @@ const std::string shortSeparator =
 int colourOfCode(char code) {
     if (code >= '1' && code <= '9') return code - '0';
     switch (code) {
-    case '0': return 10;
-    case '.': return 2;
-    case '%': return 15;
-    case '!': return 11;
-    case '@': return 12;
-    case '#': return 13;
-    case '$': return 14;
-    default: return 15;
+    case '0':
+        return 10;
+    case '.':
+        return 2;
+    case '%':
+        return 15;
+    case '!':
+        return 11;
+    case '@':
+        return 12;
+    case '#':
+        return 13;
+    case '$':
+        return 14;
+    default:
+        return 15;
     }
 }
 
@@ -60,16 +69,16 @@ void addBarEntry(const std::string& directory, const std::string& barFile,
 }
 
 void spreadAnnouncement(const std::string& directory, const std::string& speaker,
-                        const std::string& text, Random& random) {
+                        const std::string& text, Random& random, std::size_t width) {
     switch (random.draw(3)) {
     case 0:
         writeNews(directory, {"  `5" + speaker + "`2 Announces:`%", "  `%" + text});
         break;
     case 1:
-        addBarEntry(directory, "bar.txt", speaker, text, 100);
+        addBarEntry(directory, "bar.txt", speaker, text, width);
         break;
     default:
-        addBarEntry(directory, "darkbar.txt", speaker, text, 100);
+        addBarEntry(directory, "darkbar.txt", speaker, text, width);
         break;
     }
 }
@@ -111,8 +120,7 @@ namespace {
 bool isCodeMessage(const std::string& line) {
     if (line.size() < 2 || line[0] != '`') return false;
     char code = line[1];
-    return code == 'U' || code == 'Y' || code == 'T' || code == 'I' || code == 'b' ||
-           code == 'E';
+    return code == 'U' || code == 'Y' || code == 'T' || code == 'I' || code == 'b' || code == 'E';
 }
 
 bool isNoteHeader(const std::string& line) {
@@ -120,44 +128,41 @@ bool isNoteHeader(const std::string& line) {
     return at != std::string::npos && at >= 1;
 }
 
-// A message holds at most this many note lines; longer bodies are read to their end line.
-constexpr std::size_t noteLinesHeld = 20;
+// The body after a note's header, read up to and including its end line (or to the end of
+// the file). Only the lines up to the header leave the file: the body stays and is scanned
+// again by the next call.
+std::vector<std::string> readNoteLines(const std::vector<std::string>& lines, std::size_t from) {
+    std::vector<std::string> body;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        body.push_back(cutText(lines[i], 80));
+        if (body.back().find("`-") != std::string::npos) break;
+    }
+    if (body.size() > noteLinesHeld) body.erase(body.begin() + (noteLinesHeld - 1), body.end() - 1);
+    return body;
+}
 
 } // namespace
 
 std::optional<MailMessage> takeMailMessage(const std::string& directory, int recordNumber) {
     std::string path = mailPath(directory, recordNumber);
     if (!fileExists(path)) return std::nullopt;
-    TextReader reader(path);
+    std::vector<std::string> lines = readTextLines(path);
     std::optional<MailMessage> message;
     std::size_t linesTaken = 0;
-    while (!reader.atEnd()) {
-        std::string line = reader.next(100);
-        ++linesTaken;
-        if (isCodeMessage(line)) {
+    while (!message && linesTaken < lines.size()) {
+        std::string line = cutText(lines[linesTaken++], 100);
+        if (isCodeMessage(line))
             message = MailMessage{MailMessage::Kind::codeLine, line, {}};
-            break;
-        }
-        if (isNoteHeader(line)) {
-            message = MailMessage{MailMessage::Kind::note, line, {}};
-            // The body stays in the file: only the lines up to the header are taken out.
-            TextReader body(reader);
-            while (!body.atEnd()) {
-                std::string bodyLine = body.next(80);
-                if (message->noteLines.size() < noteLinesHeld)
-                    message->noteLines.push_back(bodyLine);
-                if (bodyLine.find("`-") != std::string::npos) break;
-            }
-            break;
-        }
+        else if (isNoteHeader(line))
+            message = MailMessage{MailMessage::Kind::note, line, readNoteLines(lines, linesTaken)};
     }
     if (!message) {
         writeTextLines(path, {});
         return std::nullopt;
     }
     std::vector<std::string> rest;
-    const std::vector<std::string>& all = reader.lines();
-    for (std::size_t i = linesTaken; i < all.size(); ++i) rest.push_back(cutText(all[i], 100));
+    for (std::size_t i = linesTaken; i < lines.size(); ++i)
+        rest.push_back(cutText(lines[i], 100));
     writeTextLines("temp.fil", rest);
     writeTextLines(path, rest);
     return message;
@@ -165,7 +170,9 @@ std::optional<MailMessage> takeMailMessage(const std::string& directory, int rec
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 

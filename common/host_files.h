@@ -27,8 +27,9 @@ void addBarEntry(const std::string& directory, const std::string& barFile,
                  const std::string& speaker, const std::string& speech, std::size_t width);
 
 // The three places an announcement may go, drawn evenly: the news, bar.txt or darkbar.txt.
+// Bar entries are held width wide (an accepted night's announcement uses 80).
 void spreadAnnouncement(const std::string& directory, const std::string& speaker,
-                        const std::string& text, Random& random);
+                        const std::string& text, Random& random, std::size_t width = 100);
 // An NPC's announcement: only talkative NPCs (a draw over talkativeLevel above 2) speak.
 void announce(const std::string& directory, const PlayerRecord& npc, const std::string& text,
               Random& random);
@@ -47,14 +48,17 @@ void sendNote(const std::string& directory, int senderRecord, const PlayerRecord
 struct MailMessage {
     enum class Kind { codeLine, note };
     Kind kind = Kind::codeLine;
-    std::string firstLine;               // at most 100 characters
-    std::vector<std::string> noteLines;  // a note's lines after its header, up to its end line
+    std::string firstLine; // at most 100 characters
+    // A note's lines after its header, up to its end line. At most 20 are held; a longer
+    // body keeps its first 19 and its end line, so the sender can still be read.
+    std::vector<std::string> noteLines;
 };
+constexpr std::size_t noteLinesHeld = 20;
 // Removes the next recognised message from the front of record r's mail file; none when
 // the file is missing or holds no message (it is then left existing and empty).
 std::optional<MailMessage> takeMailMessage(const std::string& directory, int recordNumber);
 
 // Number fields of mail lines.
-int requestSender(const std::string& codeLine); // "`U" + number: the sender's player number
-int noteSender(const std::string& endLine);     // "`-" + three digits
+int requestSender(const std::string& codeLine);    // "`U" + number: the sender's player number
+int noteSender(const std::string& endLine);        // "`-" + three digits
 long long codeAmount(const std::string& codeLine); // "`E" or "`b" + amount

@@ -1,5 +1,117 @@
+#include "scheduler.h"
+
 #include "activities.h"
 #include "engine_run.h"
+#include "host_files.h"
+#include "numbers.h"
+#include "status_screen.h"
 
-// The turn scheduler is not built yet: no NPC lives its day.
-void runAllNpcs(EngineRun&) {}
+namespace {
+
+int countNpcs(const PlayerTable& table) {
+    int count = 0;
+    for (const PlayerRecord& record : table.records)
+        if (isNpc(record)) ++count;
+    return count;
+}
+
+void repairMoney(PlayerRecord& npc) {
+    if (npc.gold < 0) npc.gold = 0;
+    if (npc.bank < 0) npc.bank = 0;
+    if (npc.experience < 0) npc.experience = 10;
+}
+
+void repairMeter(std::int8_t& meter, int lowest, int highest) {
+    if (meter < lowest || meter > highest) meter = static_cast<std::int8_t>(lowest);
+}
+
+void repairMeters(PlayerRecord& npc) {
+    repairMeter(npc.bloodLevel, 1, 5);
+    repairMeter(npc.talkativeLevel, 1, 5);
+    repairMeter(npc.romanceLevel, 5, 10);
+}
+
+// The record number of the next NPC at or after record; past the table when none is left.
+int nextNpc(const PlayerTable& table, int record) {
+    while (record <= table.count() && !isNpc(table[record]))
+        ++record;
+    return record;
+}
+
+void handOverChild(EngineRun& run) {
+    const PlayerRecord& mother = run.npc();
+    int father = mother.loverNumber;
+    // The bound stays below the record count, as installations have always had it: the last
+    // record never receives a child.
+    if (!run.config.handOverKids || mother.sex != 5 || father <= 0 || father >= run.playerCount())
+        return;
+    if (run.random.draw(3) != 0) return;
+    appendMail(run.hostDirectory(), father,
+               {"", "  `2A Note From the `$Department of Social Services", noteSeparator,
+                "`%  `2" + mother.name + "`% has been deemed an unfit mother",
+                "`%  by our chief investigator.  Her child has been turned over",
+                "`%  to you, the father.  Please take good care of the child.", "`%"});
+    addSaturated(run.table[father].kids, 1);
+}
+
+void liveTheDay(EngineRun& run) {
+    readNpcMail(run);
+    sendRandomMail(run);
+    sendAttachmentMail(run);
+    sendRomanticMessages(run);
+    spendStatPoints(run);
+    tryMarryBarmaid(run);
+    run.npcAlive = true;
+    fightInForest(run);
+    if (run.npcAlive) fightDragon(run);
+    if (!run.npcAlive) return;
+    spendStatPoints(run);
+    buyEquipment(run);
+    chatInBar(run);
+    visitInn(run);
+    for (int visit = 0; visit < run.config.levelsPerDay; ++visit)
+        trainWithMaster(run);
+    // The bank follows the player fights even when the NPC has just lost one.
+    fightPlayers(run);
+    depositInBank(run);
+}
+
+} // namespace
+
+bool npcTakesPart(EngineRun& run) {
+    if (run.config.runEveryDay) return true;
+    const PlayerRecord& npc = run.npc();
+    int meters = npc.bloodLevel + npc.talkativeLevel + npc.romanceLevel;
+    return run.random.draw(meters - 4) >= 10;
+}
+
+void startActiveDay(EngineRun& run) {
+    run.npc().protectionFlag = 0;
+    handOverChild(run);
+}
+
+void runAllNpcs(EngineRun& run) {
+    int npcCount = countNpcs(run.table);
+    if (npcCount == 0) return;
+    run.currentIndex = 1;
+    for (int k = 1; k <= npcCount; ++k) {
+        clearStatusFields(run.console);
+        run.currentIndex = nextNpc(run.table, run.currentIndex);
+        // Only a record that stopped being an NPC during the night could leave us short.
+        if (run.currentIndex > run.playerCount()) return;
+        PlayerRecord& npc = run.npc();
+        repairMoney(npc);
+        showProgress(run.console, k * 100 / npcCount);
+        repairMeters(npc);
+        npc.lastDayPlayed = run.dayNumber;
+        npc.hitPoints = npc.hitPointsMax;
+        showNpcName(run.console, npc.name);
+        npc.dead = 0;
+        if (npcTakesPart(run)) {
+            startActiveDay(run);
+            liveTheDay(run);
+        }
+        repairMoney(run.npc());
+        ++run.currentIndex;
+    }
+}

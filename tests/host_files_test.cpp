@@ -1,0 +1,332 @@
+#include "host_files.h"
+#include "io_error.h"
+#include "player_record.h"
+#include "random.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string divider = "`.                                `2-`0=`2-`0=`2-`0=`2-";
+const std::string separator =
+    "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-`2";
+
+std::string dosText(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// The host directory is the scratch folder; the mail operations' scratch file lands there too.
+class HostFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char* old = ::getcwd(nullptr, 0);
+        oldDirectory = old;
+        free(old);
+        ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(oldDirectory.c_str()), 0); }
+
+    void write(const std::string& name, const Lines& lines) {
+        writeFileBytes(scratch / name, dosText(lines));
+    }
+    Lines read(const std::string& name) { return readTextLines(scratch / name); }
+
+    ScratchFolder scratch;
+    std::string directory = scratch.path() + "/";
+    std::string oldDirectory;
+};
+
+PlayerRecord npcNamed(const std::string& name, int talkativeLevel) {
+    PlayerRecord npc;
+    npc.name = name;
+    npc.talkativeLevel = static_cast<std::int8_t>(talkativeLevel);
+    return npc;
+}
+
+} // namespace
+
+TEST_F(HostFilesTest, NewsEntryIsAppendedWithItsDividerInDosLines) {
+    write("lognow.txt", {"earlier"});
+    writeNews(directory, {"  first", "  second"});
+    EXPECT_EQ(readFileBytes(scratch / "lognow.txt"),
+              "earlier\r\n  first\r\n  second\r\n" + divider + "\r\n");
+    EXPECT_EQ(divider.size(), 55u);
+}
+
+TEST_F(HostFilesTest, MissingNewsOrBarFileIsAnErrorAndIsNotCreated) {
+    EXPECT_THROW(writeNews(directory, {"x"}), IoError);
+    EXPECT_THROW(addBarEntry(directory, "bar.txt", "Ona", "hi", 80), IoError);
+    EXPECT_FALSE(pathExists(scratch / "lognow.txt"));
+    EXPECT_FALSE(pathExists(scratch / "bar.txt"));
+}
+
+TEST_F(HostFilesTest, BarOfFiveLinesHoldsEighteenAfterOneEntry) {
+    write("bar.txt", {"l1", "l2", "l3", "l4", "l5"});
+    addBarEntry(directory, "bar.txt", "Ona", "Evening, all.", 80);
+    Lines expected = {"l3", "l4", "l5"};
+    expected.resize(16);
+    expected.push_back("  `%Ona:");
+    expected.push_back("  `2Evening, all.");
+    EXPECT_EQ(readFileBytes(scratch / "bar.txt"), dosText(expected));
+}
+
+TEST_F(HostFilesTest, FullBarDropsItsOldestEntryAndAnythingPastLineEighteen) {
+    Lines old;
+    for (int i = 1; i <= 20; ++i)
+        old.push_back("line " + std::to_string(i));
+    write("darkbar.txt", old);
+    addBarEntry(directory, "darkbar.txt", "Ona", "Hush.", 80);
+    Lines expected(old.begin() + 2, old.begin() + 18);
+    expected.push_back("  `%Ona:");
+    expected.push_back("  `2Hush.");
+    EXPECT_EQ(read("darkbar.txt"), expected);
+}
+
+TEST_F(HostFilesTest, BarLinesAreHeldAtTheWriterWidth) {
+    const std::string ninety(90, 'a');
+    const std::string longName(20, 'N');
+    struct Case {
+        std::size_t width;
+        std::string movedLine;
+        std::string speakerLine;
+        std::string speechLine;
+    };
+    const Case cases[] = {
+        {100, ninety, "  `%" + longName + ":", "  `2" + std::string(96, 's')},
+        {80, ninety.substr(0, 80), "  `%" + longName + ":", "  `2" + std::string(76, 's')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        write("bar.txt", {"old", "old", ninety});
+        addBarEntry(directory, "bar.txt", longName, std::string(120, 's'), c.width);
+        Lines lines = read("bar.txt");
+        ASSERT_EQ(lines.size(), 18u);
+        EXPECT_EQ(lines[0], c.movedLine);
+        EXPECT_EQ(lines[16], c.speakerLine);
+        EXPECT_EQ(lines[17], c.speechLine);
+    }
+}
+
+TEST_F(HostFilesTest, AnnouncementGoesWhereTheDrawsSay) {
+    struct Case {
+        int talkativeLevel;
+        std::vector<ScriptedRandom::Draw> draws;
+        std::string changedFile; // empty: nothing is written
+    };
+    const Case cases[] = {
+        {3, {{3, 0}}, ""},
+        {3, {{3, 2}}, ""},
+        {1, {{1, 0}}, ""},
+        {5, {{5, 2}}, ""},
+        {4, {{4, 3}, {3, 0}}, "lognow.txt"},
+        {5, {{5, 3}, {3, 1}}, "bar.txt"},
+        {5, {{5, 4}, {3, 2}}, "darkbar.txt"},
+    };
+    const std::string text(95, 't');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.talkativeLevel);
+        write("lognow.txt", {"news"});
+        write("bar.txt", {"bar"});
+        write("darkbar.txt", {"dark"});
+        ScriptedRandom random;
+        for (const auto& draw : c.draws)
+            random.add(draw.range, draw.value);
+        announce(directory, npcNamed("Ona", c.talkativeLevel), text, random);
+        EXPECT_TRUE(random.finished());
+
+        Lines news = {"news"}, bar = {"bar"}, dark = {"dark"};
+        if (c.changedFile == "lognow.txt")
+            news = {"news", "  `5Ona`2 Announces:`%", "  `%" + text, divider};
+        Lines entry(16);
+        entry.push_back("  `%Ona:");
+        entry.push_back("  `2" + text); // 99 characters: an announcement keeps 100
+        if (c.changedFile == "bar.txt") bar = entry;
+        if (c.changedFile == "darkbar.txt") dark = entry;
+        EXPECT_EQ(read("lognow.txt"), news);
+        EXPECT_EQ(read("bar.txt"), bar);
+        EXPECT_EQ(read("darkbar.txt"), dark);
+    }
+}
+
+TEST_F(HostFilesTest, AnnouncementOfAnAcceptedNightIsHeldEightyWide) {
+    write("bar.txt", {});
+    ScriptedRandom random{{3, 1}};
+    spreadAnnouncement(directory, "Ona", std::string(95, 't'), random, 80);
+    EXPECT_EQ(read("bar.txt").back(), "  `2" + std::string(76, 't'));
+}
+
+TEST_F(HostFilesTest, AnnouncementNeedsItsBarFile) {
+    ScriptedRandom random{{5, 4}, {3, 1}};
+    EXPECT_THROW(announce(directory, npcNamed("Ona", 5), "hello", random), IoError);
+    EXPECT_FALSE(pathExists(scratch / "bar.txt"));
+}
+
+TEST(MailNumbers, MailFilesAndEndLinesCarryThePlayerNumber) {
+    struct Case {
+        int record;
+        std::string file;
+        std::string digits;
+    };
+    const Case cases[] = {
+        {1, "mail0.dat", "000"},   {8, "mail7.dat", "007"},     {12, "mail11.dat", "011"},
+        {13, "mail12.dat", "012"}, {101, "mail100.dat", "100"}, {124, "mail123.dat", "123"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mailPath("/host/", c.record), "/host/" + c.file);
+        EXPECT_EQ(formatSenderNumber(c.record), c.digits);
+    }
+}
+
+TEST(MailNumbers, SendersAndAmountsAreReadFromTheirCharacters) {
+    struct Case {
+        std::string line;
+        long long number;
+    };
+    const Case requests[] = {
+        {"`U5", 5}, {"`U123", 123}, {"`T12x", 12}, {"`Y1234", 123}, {"`I 7", 7},
+        {"`U", 0},  {"`Ux", 0},     {"`U5x7", 57}, {"`Ua12", 0},
+    };
+    for (const Case& c : requests)
+        EXPECT_EQ(requestSender(c.line), c.number) << c.line;
+
+    const Case endLines[] = {{"`-000", 0},    {"`-007", 7}, {"`-100", 100}, {"`-12", 12},
+                             {"`-1234", 123}, {"`-", 0},    {"`-abc", 0}};
+    for (const Case& c : endLines)
+        EXPECT_EQ(noteSender(c.line), c.number) << c.line;
+
+    const Case amounts[] = {
+        {"`E 40", 40},
+        {"`b500", 500},
+        {"`bxyz", 0},
+        {"`E1,000 gold", 1000},
+        // Digits after the eighteenth character are not part of the amount.
+        {"`b1" + std::string(15, '2') + "99", 1222222222222222},
+        {"`E", 0},
+    };
+    for (const Case& c : amounts)
+        EXPECT_EQ(codeAmount(c.line), c.number) << c.line;
+}
+
+TEST_F(HostFilesTest, AppendMailCreatesAMissingMailboxAndKeepsWhatIsThere) {
+    appendMail(directory, 3, {"first"});
+    appendMail(directory, 3, {"", "second"});
+    EXPECT_EQ(readFileBytes(scratch / "mail2.dat"), "first\r\n\r\nsecond\r\n");
+}
+
+TEST_F(HostFilesTest, NoteHasItsSixParts) {
+    write("mail4.dat", {"waiting"});
+    sendNote(directory, 8, npcNamed("Ona", 1), 5, {"`%  Hello there.", "`%  Bye."});
+    EXPECT_EQ(read("mail4.dat"), (Lines{"waiting", "", "  `0Ona`2 sent you this...", separator,
+                                        "`%  Hello there.", "`%  Bye.", "`%", "`-007"}));
+    EXPECT_EQ(separator.size(), 79u);
+}
+
+TEST_F(HostFilesTest, MissingMailboxIsEmptyAndStaysMissing) {
+    EXPECT_FALSE(takeMailMessage(directory, 1).has_value());
+    EXPECT_FALSE(pathExists(scratch / "mail0.dat"));
+}
+
+TEST_F(HostFilesTest, MailboxOfUnrecognisedLinesIsEmptied) {
+    write("mail0.dat", {"hello", " sent you this...", "`u5", "`e40", "`V30", "``", "`-001"});
+    EXPECT_FALSE(takeMailMessage(directory, 1).has_value());
+    ASSERT_TRUE(pathExists(scratch / "mail0.dat"));
+    EXPECT_EQ(readFileBytes(scratch / "mail0.dat"), "");
+}
+
+TEST_F(HostFilesTest, MessagesAreTakenInFileOrderUntilTheMailboxIsEmpty) {
+    write("mail1.dat", {"junk before", "`U5", "", "  `0Bram`2 sent you this...", separator,
+                        "`%  Meet me at the `bridge", "`%", "`-003", "`E 40", "trailing junk"});
+
+    auto first = takeMailMessage(directory, 2);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->kind, MailMessage::Kind::codeLine);
+    EXPECT_EQ(first->firstLine, "`U5");
+    EXPECT_EQ(read("mail1.dat"),
+              (Lines{"", "  `0Bram`2 sent you this...", separator, "`%  Meet me at the `bridge",
+                     "`%", "`-003", "`E 40", "trailing junk"}));
+
+    auto note = takeMailMessage(directory, 2);
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->kind, MailMessage::Kind::note);
+    EXPECT_EQ(note->firstLine, "  `0Bram`2 sent you this...");
+    EXPECT_EQ(note->noteLines, (Lines{separator, "`%  Meet me at the `bridge", "`%", "`-003"}));
+    // The body stays behind and is scanned again like any other lines.
+    EXPECT_EQ(read("mail1.dat"), (Lines{separator, "`%  Meet me at the `bridge", "`%", "`-003",
+                                        "`E 40", "trailing junk"}));
+
+    auto gift = takeMailMessage(directory, 2);
+    ASSERT_TRUE(gift.has_value());
+    EXPECT_EQ(gift->firstLine, "`E 40");
+    EXPECT_EQ(read("mail1.dat"), (Lines{"trailing junk"}));
+
+    EXPECT_FALSE(takeMailMessage(directory, 2).has_value());
+    ASSERT_TRUE(pathExists(scratch / "mail1.dat"));
+    EXPECT_EQ(readFileBytes(scratch / "mail1.dat"), "");
+}
+
+TEST_F(HostFilesTest, CodeLinesAreRecognisedByTheirExactLetters) {
+    const std::string codes[] = {"`U1", "`Y1", "`T1", "`I1", "`b1", "`E1"};
+    for (const std::string& code : codes) {
+        write("mail0.dat", {code});
+        auto message = takeMailMessage(directory, 1);
+        ASSERT_TRUE(message.has_value()) << code;
+        EXPECT_EQ(message->kind, MailMessage::Kind::codeLine);
+    }
+}
+
+TEST_F(HostFilesTest, NoteHeaderNeedsTextBeforeTheWords) {
+    write("mail0.dat", {" sent you this... at the start", "x sent you this...", "`-000"});
+    auto note = takeMailMessage(directory, 1);
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->kind, MailMessage::Kind::note);
+    EXPECT_EQ(note->firstLine, "x sent you this...");
+    EXPECT_EQ(read("mail0.dat"), (Lines{"`-000"}));
+}
+
+TEST_F(HostFilesTest, LongLinesAreCutAsTheyAreReadAndRewritten) {
+    const std::string header = "  `0Bram`2 sent you this..." + std::string(100, 'h');
+    const std::string body(90, 'b');
+    const std::string rest(120, 'r');
+    write("mail0.dat", {header, body, "`-002", rest});
+    auto note = takeMailMessage(directory, 1);
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->firstLine, header.substr(0, 100));
+    EXPECT_EQ(note->noteLines, (Lines{body.substr(0, 80), "`-002"}));
+    EXPECT_EQ(read("mail0.dat"), (Lines{body.substr(0, 90), "`-002", rest.substr(0, 100)}));
+}
+
+TEST_F(HostFilesTest, LongNoteKeepsItsFirstLinesAndItsEndLine) {
+    Lines mail = {"  `0Bram`2 sent you this..."};
+    for (int i = 1; i <= 25; ++i)
+        mail.push_back("line " + std::to_string(i));
+    mail.push_back("`-004");
+    mail.push_back("`U9");
+    write("mail0.dat", mail);
+
+    auto note = takeMailMessage(directory, 1);
+    ASSERT_TRUE(note.has_value());
+    Lines expected(mail.begin() + 1, mail.begin() + 20);
+    expected.push_back("`-004");
+    EXPECT_EQ(note->noteLines, expected);
+    EXPECT_EQ(noteSender(note->noteLines.back()), 4);
+    // The request after the long body is still found, after the body has been scanned.
+    auto request = takeMailMessage(directory, 1);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->firstLine, "`U9");
+}
+
+TEST_F(HostFilesTest, NoteWithoutEndLineRunsToTheEndOfTheFile) {
+    write("mail0.dat", {"  `0Bram`2 sent you this...", "one", "two"});
+    auto note = takeMailMessage(directory, 1);
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->noteLines, (Lines{"one", "two"}));
+}
