@@ -1,0 +1,77 @@
+#include "npc_day_fixture.h"
+
+#include "text_file.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+void putInt32(std::uint8_t* bytes, std::int32_t value) {
+    auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+} // namespace
+
+void writeMonsterFile(const std::string& directory, const std::vector<Monster>& monsters) {
+    std::string bytes;
+    for (const Monster& monster : monsters) {
+        std::array<std::uint8_t, 239> record{};
+        record[0] = static_cast<std::uint8_t>(monster.name.size());
+        std::memcpy(record.data() + 1, monster.name.data(), monster.name.size());
+        putInt32(record.data() + 61, monster.strength);
+        putInt32(record.data() + 65, monster.gold);
+        putInt32(record.data() + 130, monster.experience);
+        putInt32(record.data() + 134, monster.hitPoints);
+        bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    writeFileBytes(directory + "lenemy.dat", bytes);
+}
+
+WorkingDirectory::WorkingDirectory(const std::string& path)
+    : previous_(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}
+
+NpcDay::NpcDay(int playerCount) : host(folder.path() + "/host/") {
+    std::filesystem::create_directories(host);
+    writeHostFile("lognow.txt", {"The news"});
+    writeHostFile("bar.txt", {});
+    writeHostFile("darkbar.txt", {});
+    run.config.wyrmholdPath = host;
+    for (int i = 1; i <= playerCount; ++i) {
+        PlayerRecord record;
+        record.name = i == 1 ? "Aldric" : "Player " + std::to_string(i);
+        record.realName = i == 1 ? npcMarker : "Someone";
+        record.level = 1;
+        record.hitPoints = record.hitPointsMax = 20;
+        record.strength = 10;
+        record.defense = 1;
+        record.charClass = 1;
+        record.talkativeLevel = 1;
+        run.table.records.push_back(record);
+    }
+    run.currentIndex = 1;
+    run.npcAlive = true;
+}
+
+std::vector<std::string> NpcDay::news() const {
+    std::vector<std::string> lines = readTextLines(host + "lognow.txt");
+    if (lines.empty() || lines.front() != "The news")
+        throw std::logic_error("lognow.txt lost its first line");
+    lines.erase(lines.begin());
+    return lines;
+}
+
+void NpcDay::writeHostFile(const std::string& name, const std::vector<std::string>& lines) const {
+    writeTextLines(host + name, lines);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A tiny host-game directory and an engine run around it, for the tests of one NPC's day.
+
+#include "console.h"
+#include "engine_run.h"
+#include "random.h"
+#include "test_support.h"
+
+#include <string>
+#include <vector>
+
+// Writes lenemy.dat in directory: the monsters in record order, 239 bytes each.
+void writeMonsterFile(const std::string& directory, const std::vector<Monster>& monsters);
+
+// Runs the test's body in another working directory and comes back, also on a failure.
+class WorkingDirectory {
+  public:
+    explicit WorkingDirectory(const std::string& path);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+  private:
+    std::string previous_;
+};
+
+// A run whose current NPC is record 1 ("Aldric", level 1, 20 hit points) among
+// playerCount records; the host directory holds an empty news file and both bars.
+struct NpcDay {
+    explicit NpcDay(int playerCount = 3);
+    PlayerRecord& npc() { return run.npc(); }
+    // The lines of lognow.txt after the one title line it starts with.
+    std::vector<std::string> news() const;
+    void writeHostFile(const std::string& name, const std::vector<std::string>& lines) const;
+
+    ScratchFolder folder;
+    std::string host;
+    ScreenConsole console;
+    ScriptedRandom random;
+    EngineRun run{console, random};
+};
