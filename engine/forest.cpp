@@ -97,12 +97,6 @@ long long blowBase(long long strength) {
     return strength - strength / 5;
 }
 
-std::string padded(const std::string& text, std::size_t width) {
-    std::string cut = cutText(text, width);
-    cut.resize(width, ' ');
-    return cut;
-}
-
 void killedInForest(EngineRun& run, const Monster& monster) {
     PlayerRecord& npc = run.npc();
     npc.experience -= npc.experience / 10;
@@ -170,7 +164,7 @@ void fightMonster(EngineRun& run, int level) {
     const std::vector<Monster>& monsters = monsterFile(run);
     int pick = 1 + run.random.draw(monstersUsed);
     const Monster& monster = monsterOfLevel(run, monsters, level, pick);
-    showAttacking(run.console, padded(monster.name, 20));
+    showAttacking(run.console, monster.name);
 
     std::int32_t monsterHitPoints = monster.hitPoints;
     do {

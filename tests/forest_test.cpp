@@ -161,6 +161,30 @@ TEST(Forest, BlowsAndPowerMoves) {
     }
 }
 
+TEST(Forest, TheFightIsShownOnTheStatusScreen) {
+    struct Case {
+        bool npcPower, monsterPower;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(std::to_string(c.npcPower) + std::to_string(c.monsterPower));
+        ForestDay day;
+        writeMonsterFile(day.host, {{"A Boar With A Very Long Name", 25, 1, 1, 9}});
+        day.pickMonster(1);
+        day.exchange(c.npcPower, 1, c.monsterPower, 1);
+        fightMonster(day.run, 1);
+        EXPECT_EQ(day.console.text(16, 10, 21), "A Boar With A Very L ");
+        EXPECT_EQ(day.console.cell(16, 10).colour, 14);
+        bool power = c.npcPower || c.monsterPower;
+        EXPECT_EQ(day.console.text(20, 7, 18), power ? "P O W E R  M O V E" : std::string(18, ' '));
+        if (power) {
+            EXPECT_EQ(day.console.cell(20, 7).colour, 12);
+        }
+        EXPECT_EQ(day.console.text(16, 14, 3), c.npcPower ? "-9 " : "0  ");
+        EXPECT_EQ(day.console.text(16, 12, 3), c.monsterPower ? "-21" : "0  ");
+        EXPECT_EQ(day.console.cell(16, 12).colour, 14);
+    }
+}
+
 TEST(Forest, AMonsterWeakerThanTheDefenceHealsTheNpc) {
     ForestDay day;
     PlayerRecord& npc = day.npc();
@@ -310,6 +334,12 @@ TEST(Forest, MagicTraining) {
         day.npc().classSkill = c.skills;
         day.random.add(8, c.draw);
         receiveMagic(day.run);
+        bool trained = c.draw == 2;
+        EXPECT_EQ(day.console.text(8, 18, 18),
+                  trained ? "Receiving Magic..." : std::string(18, ' '));
+        if (trained) {
+            EXPECT_EQ(day.console.cell(8, 18).colour, 13);
+        }
         EXPECT_EQ(day.npc().charClass, c.classAfter);
         EXPECT_EQ(day.npc().classSkill, c.skillsAfter);
     }

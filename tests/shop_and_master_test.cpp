@@ -81,6 +81,12 @@ TEST(Shop, Purchases) {
         bool weaponBought = c.weaponAfter != c.weapon, armorBought = c.armorAfter != c.armor;
         EXPECT_EQ(npc.weaponName, weaponBought ? c.name : "old weapon");
         EXPECT_EQ(npc.armorName, armorBought ? c.name : "old armour");
+        std::string shown = weaponBought
+                                ? "Bought Weapon Number " + std::to_string(c.weaponAfter) + "!"
+                            : armorBought ? "Bought Armor Number " + std::to_string(c.armorAfter)
+                                          : "";
+        shown.resize(29, ' ');
+        EXPECT_EQ(day.console.text(50, 10, 29), shown);
     }
 }
 
@@ -193,6 +199,8 @@ TEST(Bank, DepositAndProtection) {
         EXPECT_EQ(npc.gold, c.goldAfter);
         EXPECT_EQ(npc.bank, c.bankAfter);
         EXPECT_EQ(npc.protectionFlag, c.protectedAfter ? 5 : 0);
+        EXPECT_EQ(day.console.text(8, 18, 16),
+                  c.protectedAfter ? "Deposited Money " : std::string(16, ' '));
     }
 }
 
