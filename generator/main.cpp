@@ -130,8 +130,8 @@ void buildNpcRecord(GeneratorRun& run, const NewNpcGear& gear) {
 }
 
 bool isMaleOrFemale(const std::string& answer) {
-    return !answer.empty() && (std::toupper(static_cast<unsigned char>(answer[0])) == 'M' ||
-                               std::toupper(static_cast<unsigned char>(answer[0])) == 'F');
+    int first = answer.empty() ? 0 : std::toupper(static_cast<unsigned char>(answer[0]));
+    return first == 'M' || first == 'F';
 }
 
 // The list is rewritten whole after every pair, so a run that stops part way keeps the
