@@ -5,6 +5,7 @@
 #include "console.h"
 #include "engine_run.h"
 #include "host_files.h"
+#include "io_error.h"
 #include "player_fights.h"
 #include "random.h"
 #include "test_support.h"
@@ -359,6 +360,79 @@ TEST_F(PlayerFights, LossEndsTheDaysFightsAndPaysTheWinner) {
                                         "`.  `2You have killed `0Grimble in self defense!",
                                         "`.  `2You receive `%90`2 experience!", ""}));
     EXPECT_EQ(news(), std::vector<std::string>{}) << "the fight news is switched off";
+}
+
+TEST_F(PlayerFights, NewsOfBothOutcomesColoursTheVictorAsTheKiller) {
+    struct Case {
+        const char* what;
+        bool npcWins;
+        std::vector<std::string> news;
+    };
+    const Case cases[] = {
+        {"won",
+         true,
+         {"`.  `0Grimble `2has killed `5Ann Ash `2in a vicious battle!",
+          "`2  `0Ann Ash`2 fell before `5Grimble`2.", newsDivider}},
+        {"lost",
+         false,
+         {"`.  `0Ann Ash `2has killed `5Grimble `2in self defense!",
+          "`2  `5Ann Ash`2 swatted `0Grimble`2 like a fly.", newsDivider}},
+    };
+    for (const Case& c : cases) {
+        writeTextLines(host + "lognow.txt", {});
+        PlayerRecord opponent = fighter("Ann Ash", 5);
+        opponent.hitPoints = c.npcWins ? 20 : 100;
+        opponent.strength = c.npcWins ? 50 : 200; // 200 hits for 161 + roll
+        setTable({opponent, npcFighter(5)}, 2);
+        run.logSwitches.logPlayerFights = true;
+        calmStart();
+        attempt(true);
+        blow(false, 1);
+        blow(false, 1);
+        random.add(1, 0); // the phrase: the only one of its file
+        random.add(1, 0); // talkativeLevel 1 keeps the NPC quiet
+        if (c.npcWins) attempt(false);
+        fightPlayers(run);
+
+        EXPECT_TRUE(random.finished()) << c.what;
+        EXPECT_EQ(news(), c.news) << c.what;
+        EXPECT_FALSE(run.swapPhraseColours) << c.what;
+    }
+}
+
+TEST_F(PlayerFights, MissingPhraseFileStopsTheRunAfterTheMail) {
+    std::remove((host + "badsay.dat").c_str());
+    PlayerRecord strong = fighter("Bruna Steel", 5);
+    strong.strength = 200;
+    setTable({strong, npcFighter(5)}, 2);
+    run.logSwitches.logPlayerFights = true;
+    calmStart();
+    attempt(true);
+    blow(false, 1);
+    blow(false, 1);
+    EXPECT_THROW(fightPlayers(run), IoError);
+    EXPECT_EQ(mailOf(1).size(), 6u) << "the mail written before stays";
+    EXPECT_EQ(news(), std::vector<std::string>{});
+}
+
+TEST_F(PlayerFights, ScreenShowsPowerMovesAndTheOpponentsHitPointsOnly) {
+    PlayerRecord victim = fighter("Ann Ash", 5);
+    setTable({victim, npcFighter(5)}, 2);
+    calmStart();
+    attempt(true);
+    blow(true, 2); // 74 of 100
+    blow(false, 1);
+    blow(false, 2); // 32 more: -6
+    blow(false, 1);
+    random.add(1, 0);
+    attempt(false);
+    fightPlayers(run);
+
+    EXPECT_EQ(console.text(20, 7, 18), "P O W E R  M O V E");
+    EXPECT_EQ(console.cell(20, 7).colour, 12);
+    EXPECT_EQ(console.text(16, 14, 3), "-6 ");
+    EXPECT_EQ(console.cell(16, 14).colour, 14);
+    EXPECT_EQ(console.text(16, 12, 20), std::string(20, ' ')) << "the NPC's own are not shown";
 }
 
 TEST_F(PlayerFights, FightsThatNobodyCanWinAreBrokenOff) {
