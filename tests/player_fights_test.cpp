@@ -80,11 +80,15 @@ class PlayerFights : public ::testing::Test {
         random.add(19, powerMove ? 6 : 0);
         random.add(run.playerCount(), roll - 1);
     }
+    // One exchange of plain blows with the lowest roll: 31 against defence 10.
+    void plainExchange() {
+        blow(false, 1);
+        blow(false, 1);
+    }
     // A blow of the NPC that fells a fresh fighter of 20 hit points, answered by one that
     // leaves the NPC standing; then the NPC keeps quiet about it (talkativeLevel 1).
     void quickWin() {
-        blow(false, 1);
-        blow(false, 1);
+        plainExchange();
         random.add(1, 0);
     }
 
@@ -315,8 +319,7 @@ TEST_F(PlayerFights, DoubleKnockOutCountsAsAWin) {
     setTable({victim, npc}, 2);
     calmStart();
     attempt(true);
-    blow(false, 1);
-    blow(false, 1);
+    plainExchange();
     random.add(1, 0);
     attempt(false);
     fightPlayers(run);
@@ -340,8 +343,7 @@ TEST_F(PlayerFights, LossEndsTheDaysFightsAndPaysTheWinner) {
     run.config.playerFightsPerDay = 3;
     calmStart();
     attempt(true);
-    blow(false, 1);
-    blow(false, 1);
+    plainExchange();
     random.add(1, 0);
     fightPlayers(run); // no further attempt is drawn
 
@@ -387,8 +389,7 @@ TEST_F(PlayerFights, NewsOfBothOutcomesColoursTheVictorAsTheKiller) {
         run.logSwitches.logPlayerFights = true;
         calmStart();
         attempt(true);
-        blow(false, 1);
-        blow(false, 1);
+        plainExchange();
         random.add(1, 0); // the phrase: the only one of its file
         random.add(1, 0); // talkativeLevel 1 keeps the NPC quiet
         if (c.npcWins) attempt(false);
@@ -408,8 +409,7 @@ TEST_F(PlayerFights, MissingPhraseFileStopsTheRunAfterTheMail) {
     run.logSwitches.logPlayerFights = true;
     calmStart();
     attempt(true);
-    blow(false, 1);
-    blow(false, 1);
+    plainExchange();
     EXPECT_THROW(fightPlayers(run), IoError);
     EXPECT_EQ(mailOf(1).size(), 6u) << "the mail written before stays";
     EXPECT_EQ(news(), std::vector<std::string>{});
@@ -444,10 +444,8 @@ TEST_F(PlayerFights, FightsThatNobodyCanWinAreBrokenOff) {
     setTable({wall, npc, fighter("Next Nod", 5)}, 2);
     calmStart();
     attempt(true);
-    for (int exchange = 0; exchange < 32768; ++exchange) {
-        blow(false, 1);
-        blow(false, 1);
-    }
+    for (int exchange = 0; exchange < 32768; ++exchange)
+        plainExchange();
     attempt(true); // itself
     attempt(false);
     fightPlayers(run);
