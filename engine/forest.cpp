@@ -219,7 +219,7 @@ std::string formatFightPhrase(const EngineRun& run, const std::string& phrase,
     auto holds = [&text](const char* code) { return text.find(code) != std::string::npos; };
 
     // The scan keeps the phrase's first length although the names make the text longer, so
-    // it never reaches a code that a name has pushed beyond it; such codes are seen to after.
+    // it never reaches a code that a name has pushed beyond it.
     const std::size_t scanEnd = text.size() - 1;
     for (std::size_t at = 0; at < scanEnd; ++at) {
         if (text.find("`e") == at) {
@@ -232,23 +232,25 @@ std::string formatFightPhrase(const EngineRun& run, const std::string& phrase,
             if (!holds("`n") && !holds("`e")) break;
         }
     }
+    // A late "`g" is put in here; a late "`e" or "`n" stays as it stands, as the host
+    // game's phrase files have always been written for.
     replaceFirst(text, "`g", second);
-    // A first name or a dropped code out of the scan's reach would otherwise show up in the
-    // news as a stray code instead of the name.
-    replaceFirst(text, "`e", first);
-    replaceFirst(text, "`n", "");
     separateSecondName(text, second);
     return text;
 }
 
 std::string fightPhraseLine(EngineRun& run, const std::string& phraseFile,
-                            const std::string& firstName, const std::string& secondName) {
+                            const std::string& firstName, const std::string& secondName,
+                            std::size_t width) {
     const PhraseList& list = phraseList(run, phraseFile);
     const int count = saturated<int>(list.count);
     std::string phrase;
     for (int draw = 0; draw < phraseDraws; ++draw) {
         phrase = phraseNumber(list, 1 + run.random.draw(count));
-        if (phrase.size() + firstName.size() + secondName.size() <= phraseRoom) break;
+        if (phrase.size() + firstName.size() + secondName.size() <= phraseRoom)
+            return cutText(formatFightPhrase(run, phrase, firstName, secondName), width);
     }
-    return cutText(formatFightPhrase(run, phrase, firstName, secondName), newsWidth);
+    // Nothing short enough: the last phrase drawn, held to a news line's usual width.
+    return cutText(formatFightPhrase(run, phrase, firstName, secondName),
+                   std::min(width, newsWidth));
 }

@@ -14,6 +14,8 @@ void receiveMagic(EngineRun& run);
 std::string formatFightPhrase(const EngineRun& run, const std::string& phrase,
                               const std::string& firstName, const std::string& secondName);
 // A phrase of the host game's phrase file (normsay.dat, goodsay.dat or badsay.dat) drawn
-// for the two names and formatted, ready to be written as a news line.
+// for the two names and formatted, ready to be written as a news line of at most width
+// characters (the forest's news is 80 wide, a player fight's 100).
 std::string fightPhraseLine(EngineRun& run, const std::string& phraseFile,
-                            const std::string& firstName, const std::string& secondName);
+                            const std::string& firstName, const std::string& secondName,
+                            std::size_t width = 80);

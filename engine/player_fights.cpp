@@ -133,10 +133,10 @@ void winFight(EngineRun& run, int opponentIndex, std::int16_t lastPowerMoveDamag
     appendMail(directory, opponentIndex, cutLines(mail));
 
     if (run.logSwitches.logPlayerFights)
-        writeNews(directory,
-                  cutLines({"`.  `0" + npc.name + " `2has killed `5" + opponent.name +
-                                " `2in a vicious battle!",
-                            fightPhraseLine(run, "goodsay.dat", opponent.name, npc.name)}));
+        writeNews(directory, cutLines({"`.  `0" + npc.name + " `2has killed `5" + opponent.name +
+                                           " `2in a vicious battle!",
+                                       fightPhraseLine(run, "goodsay.dat", opponent.name, npc.name,
+                                                       fightLineWidth)}));
 
     npc.hitPoints = npc.hitPointsMax;
     announceFightResult(run, run.popupTexts.winText, opponentIndex, run.popupTexts.winMailText);
@@ -165,7 +165,8 @@ void loseFight(EngineRun& run, int opponentIndex) {
     if (run.logSwitches.logPlayerFights) {
         // The winner is named first but keeps the victor's colour.
         run.swapPhraseColours = true;
-        std::string phrase = fightPhraseLine(run, "badsay.dat", opponent.name, npc.name);
+        std::string phrase =
+            fightPhraseLine(run, "badsay.dat", opponent.name, npc.name, fightLineWidth);
         run.swapPhraseColours = false;
         writeNews(directory, cutLines({"`.  `0" + opponent.name + " `2has killed `5" + npc.name +
                                            " `2in self defense!",

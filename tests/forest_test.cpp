@@ -32,7 +32,8 @@ struct ForestDay : NpcDay {
         level2[2] = {"Grey Boar", 20, 45, 33, 200};
         monsters.insert(monsters.end(), level2.begin(), level2.end());
         writeMonsterFile(host, monsters);
-        writeHostFile("normsay.dat", {"Deaths", "2", "`e left `g in the mud.", "`g never saw `e."});
+        writeHostFile("normsay.dat",
+                      {"Deaths", "2", "`e left `g in the mud.", "`g never saw `e in the fog."});
     }
 
     // One exchange: each side's power-move draw and its roll (1 to playerCount).
@@ -227,7 +228,7 @@ TEST(Forest, DeathEndsTheDayAndReachesTheNews) {
     day.random.add(25, 0);
     day.pickMonster(1);
     day.exchange(false, 1, false, 1);
-    day.random.add(2, 1); // "`g never saw `e."
+    day.random.add(2, 1); // "`g never saw `e in the fog."
     fightInForest(day.run);
     EXPECT_TRUE(day.random.finished()); // the two turns left are not played
     EXPECT_EQ(npc.experience, 905);
@@ -235,9 +236,10 @@ TEST(Forest, DeathEndsTheDayAndReachesTheNews) {
     EXPECT_EQ(npc.dead, 5);
     EXPECT_FALSE(day.run.npcAlive);
     EXPECT_EQ(npc.hitPoints, npc.hitPointsMax); // restored as the next turn began
-    EXPECT_EQ(day.news(), (std::vector<std::string>{
-                              "`.  `0`4Grave Ghoul `2has killed `5Aldric `2in the Forest!",
-                              "`2  `5Aldric`2 never saw `0Grave Ghoul`2.", newsDivider}));
+    EXPECT_EQ(day.news(),
+              (std::vector<std::string>{
+                  "`.  `0`4Grave Ghoul `2has killed `5Aldric `2in the Forest!",
+                  "`2  `5Aldric`2 never saw `0Grave Ghoul`2 in the fog.", newsDivider}));
 }
 
 TEST(Forest, DeathWithoutNewsNeedsNoPhraseFile) {
@@ -358,10 +360,13 @@ TEST(Forest, PhraseFormatting) {
         // The first name pushes the late "`g" out of the scan; it is put in afterwards.
         {"`e swatted `g like a fly.", "Ogre", "Bob", false,
          "`2  `0Ogre`2 swatted `5Bob`2 like a fly."},
-        // Codes pushed out of the scan's reach, or met after the scan passed their place.
-        {"`g ran from `e.", "Ogre", "Bob", false, "`2  `5Bob`2 ran from `0Ogre`2."},
-        {"`e hit `g`n.", "Ogre", "Bob", false, "`2  `0Ogre`2 hit `5Bob`2."},
-        {"`n`e bit `g.", "Ogre", "Bob", false, "`2  `0Ogre`2 bit `5Bob`2."},
+        // A late "`e" or "`n", pushed out of the scan's reach or met after the scan passed
+        // its place, stays in the text.
+        {"`g ran from `e.", "Ogre", "Bob", false, "`2  `5Bob`2 ran from `e."},
+        {"`e hit `g`n.", "Ogre", "Bob", false, "`2  `0Ogre`2 hit `5Bob`2`n."},
+        {"`n`e bit `g.", "Ogre", "Bob", false, "`2  `e bit `5Bob`2."},
+        {"`g ran from `e into the dark woods.", "Ogre", "Bob", false,
+         "`2  `5Bob`2 ran from `0Ogre`2 into the dark woods."},
         {"`e`n bites `g.", "Ogre", "Bob", false, "`2  `0Ogre`2 bites `5Bob`2."},
         {"`e hit `g.", "`4Red `@Ogre", "`!Bob", false, "`2  `0Red Ogre`2 hit `5Bob`2."},
         {"`e hit `g.", "Ogre", "Bob", true, "`2  `5Ogre`2 hit `0Bob`2."},

@@ -401,6 +401,26 @@ TEST_F(PlayerFights, NewsOfBothOutcomesColoursTheVictorAsTheKiller) {
     }
 }
 
+TEST_F(PlayerFights, PhraseLinesAreHeldAHundredWide) {
+    // 60 characters of phrase and 14 of names pass the 74-character test and format to 82.
+    const std::string cheers(43, '!');
+    writeTextLines(host + "goodsay.dat", {"Victories", "1", "`e fell before `g" + cheers});
+    PlayerRecord opponent = fighter("Ann Ash", 5);
+    opponent.hitPoints = 20;
+    setTable({opponent, npcFighter(5)}, 2);
+    run.logSwitches.logPlayerFights = true;
+    calmStart();
+    attempt(true);
+    plainExchange();
+    random.add(1, 0); // the phrase
+    random.add(1, 0); // talkativeLevel 1 keeps the NPC quiet
+    attempt(false);
+    fightPlayers(run);
+    ASSERT_EQ(news().size(), 3u);
+    EXPECT_EQ(news()[1], "`2  `0Ann Ash`2 fell before `5Grimble`2" + cheers);
+    EXPECT_EQ(news()[1].size(), 82u);
+}
+
 TEST_F(PlayerFights, MissingPhraseFileStopsTheRunAfterTheMail) {
     std::remove((host + "badsay.dat").c_str());
     PlayerRecord strong = fighter("Bruna Steel", 5);
