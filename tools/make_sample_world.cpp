@@ -10,9 +10,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: make_sample_world FOLDER [--npcs N] [--humans N] [--eager] "
-                     "[--mail N]\n");
+        std::fprintf(stderr, "usage: make_sample_world FOLDER [--npcs N] [--humans N] [--eager] "
+                             "[--mail N]\n");
         return 2;
     }
     SampleWorldOptions options;

@@ -9,24 +9,31 @@
 
 namespace {
 
-const char* const monsterKinds[11] = {"Newt",  "Boar",   "Wight", "Troll",  "Harpy", "Ghoul",
-                                      "Basilisk", "Wyrmling", "Ogre", "Revenant", "Gorgon"};
-const char* const levelAdjectives[12] = {"Mossy",  "Bog",     "Thorn",  "Ashen",
-                                         "Howling", "Grave",  "Cinder", "Frost",
-                                         "Iron",   "Shadow",  "Storm",  "Elder"};
+const char* const monsterKinds[11] = {"Newt",     "Boar",     "Wight", "Troll",    "Harpy", "Ghoul",
+                                      "Basilisk", "Wyrmling", "Ogre",  "Revenant", "Gorgon"};
+const char* const levelAdjectives[12] = {"Mossy",  "Bog",   "Thorn", "Ashen",  "Howling", "Grave",
+                                         "Cinder", "Frost", "Iron",  "Shadow", "Storm",   "Elder"};
 // Per level: strength, hit points, gold and experience of the weakest monster.
 struct LevelScale {
     int strength, hitPoints, gold, experience;
 };
-const LevelScale levelScales[12] = {
-    {6, 14, 12, 5},          {12, 30, 40, 18},        {20, 55, 110, 45},
-    {32, 90, 350, 160},      {50, 140, 900, 400},     {75, 220, 2600, 1500},
-    {110, 330, 6000, 3800},  {160, 480, 14000, 15000}, {240, 700, 40000, 38000},
-    {340, 1000, 120000, 150000}, {480, 1400, 400000, 380000}, {650, 2000, 900000, 600000}};
+const LevelScale levelScales[12] = {{6, 14, 12, 5},
+                                    {12, 30, 40, 18},
+                                    {20, 55, 110, 45},
+                                    {32, 90, 350, 160},
+                                    {50, 140, 900, 400},
+                                    {75, 220, 2600, 1500},
+                                    {110, 330, 6000, 3800},
+                                    {160, 480, 14000, 15000},
+                                    {240, 700, 40000, 38000},
+                                    {340, 1000, 120000, 150000},
+                                    {480, 1400, 400000, 380000},
+                                    {650, 2000, 900000, 600000}};
 
 void putInt32(std::uint8_t* bytes, std::size_t offset, std::int32_t value) {
     auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
 std::string monsterFile() {
@@ -56,32 +63,32 @@ std::vector<std::string> phraseFile(const std::string& title,
 }
 
 const std::vector<std::string> weaponNames = {
-    "Willow Cane", "Rusty Dirk",    "Hatchet",  "Boar Spear", "Short Sword",
-    "Flanged Mace", "Broadsword",   "War Pick", "Bastard Sword", "Glaive",
-    "Rune Axe",    "Moon Blade",    "Storm Lance", "Ember Brand", "Wyrmbane"};
+    "Willow Cane",  "Rusty Dirk", "Hatchet",     "Boar Spear",    "Short Sword",
+    "Flanged Mace", "Broadsword", "War Pick",    "Bastard Sword", "Glaive",
+    "Rune Axe",     "Moon Blade", "Storm Lance", "Ember Brand",   "Wyrmbane"};
 const std::vector<std::string> armorNames = {
-    "Wool Tunic",  "Padded Vest",  "Hide Jerkin", "Studded Leather", "Ring Shirt",
-    "Scale Coat",  "Chain Hauberk", "Splint Mail", "Banded Mail",    "Half Plate",
-    "Field Plate", "Gothic Plate", "Mithril Coat", "Dragonscale",    "Aegis of Dawn"};
+    "Wool Tunic",  "Padded Vest",   "Hide Jerkin",  "Studded Leather", "Ring Shirt",
+    "Scale Coat",  "Chain Hauberk", "Splint Mail",  "Banded Mail",     "Half Plate",
+    "Field Plate", "Gothic Plate",  "Mithril Coat", "Dragonscale",     "Aegis of Dawn"};
 
 const std::vector<std::string> poolNames = {
-    "Aldric Fenn",  "Brisa Vale",   "Corwin Ash",   "Dagny Holt",   "Edric Stone",
-    "Faela Marsh",  "Garrick Dunn", "Hesper Quill", "Ivo Brandt",   "Jessamy Reed",
-    "Kael Thorne",  "Liesl Amber",  "Marek Gorse",  "Nessa Crane",  "Osric Flint",
-    "Perrin Moss",  "Quenna Lark",  "Rowan Pike",   "Sabine Frost", "Tamsin Wick",
-    "Ulric Hale",   "Vesna Rook",   "Wendel Crow",  "Xanthe Birch", "Yorick Vane",
-    "Zelda Morrow", "Anselm Gray",  "Bettany Oak",  "Cedric Lowe",  "Delphine Shaw",
-    "Emeric Cole",  "Fiora Glen",   "Godric Hume",  "Hollis Pratt", "Isolde Wren",
-    "Jorund Beck",  "Kestrel Dale", "Lorcan Mere",  "Maelis Fairn", "Niall Creed",
-    "Orla Vance",   "Piers Hallam", "Rhosyn Tarr",  "Sten Aldous",  "Thea Corbin",
-    "Ulla Brack",   "Varek Sollis", "Wynn Telford", "Yselde Marrow", "Zoran Kell",
-    "Aurek Mist",   "Brenna Ott",   "Cassian Rue",  "Della Fane",   "Evander Sloe",
-    "Freya Tallis", "Gideon Hask",  "Hilde Fenwick", "Idris Coyle",  "Juna Sparrow",
-    "Kasimir Drae", "Lyra Thistle", "Magnus Oates", "Nell Harrow",  "Oswin Teague"};
+    "Aldric Fenn",  "Brisa Vale",   "Corwin Ash",    "Dagny Holt",    "Edric Stone",
+    "Faela Marsh",  "Garrick Dunn", "Hesper Quill",  "Ivo Brandt",    "Jessamy Reed",
+    "Kael Thorne",  "Liesl Amber",  "Marek Gorse",   "Nessa Crane",   "Osric Flint",
+    "Perrin Moss",  "Quenna Lark",  "Rowan Pike",    "Sabine Frost",  "Tamsin Wick",
+    "Ulric Hale",   "Vesna Rook",   "Wendel Crow",   "Xanthe Birch",  "Yorick Vane",
+    "Zelda Morrow", "Anselm Gray",  "Bettany Oak",   "Cedric Lowe",   "Delphine Shaw",
+    "Emeric Cole",  "Fiora Glen",   "Godric Hume",   "Hollis Pratt",  "Isolde Wren",
+    "Jorund Beck",  "Kestrel Dale", "Lorcan Mere",   "Maelis Fairn",  "Niall Creed",
+    "Orla Vance",   "Piers Hallam", "Rhosyn Tarr",   "Sten Aldous",   "Thea Corbin",
+    "Ulla Brack",   "Varek Sollis", "Wynn Telford",  "Yselde Marrow", "Zoran Kell",
+    "Aurek Mist",   "Brenna Ott",   "Cassian Rue",   "Della Fane",    "Evander Sloe",
+    "Freya Tallis", "Gideon Hask",  "Hilde Fenwick", "Idris Coyle",   "Juna Sparrow",
+    "Kasimir Drae", "Lyra Thistle", "Magnus Oates",  "Nell Harrow",   "Oswin Teague"};
 
-const std::vector<std::string> humanNames = {"Tobin Ashgrove", "Mira Kestrel", "Jory Fallow",
-                                             "Anwen Blackbrook", "Hal Dunmore", "Sefa Lind",
-                                             "Piet Rowe", "Gwyn Larch"};
+const std::vector<std::string> humanNames = {"Tobin Ashgrove",   "Mira Kestrel", "Jory Fallow",
+                                             "Anwen Blackbrook", "Hal Dunmore",  "Sefa Lind",
+                                             "Piet Rowe",        "Gwyn Larch"};
 
 } // namespace
 
@@ -142,40 +149,37 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
 
     std::vector<PlayerRecord> records;
     for (int i = 0; i < options.humans; ++i)
-        records.push_back(sampleHuman(humanNames[i % humanNames.size()] +
-                                          (i >= static_cast<int>(humanNames.size())
-                                               ? " " + std::to_string(i)
-                                               : std::string()),
-                                      1 + (i * 3) % 12));
+        records.push_back(
+            sampleHuman(humanNames[i % humanNames.size()] +
+                            (i >= static_cast<int>(humanNames.size()) ? " " + std::to_string(i)
+                                                                      : std::string()),
+                        1 + (i * 3) % 12));
     for (int i = 0; i < options.npcs; ++i)
-        records.push_back(sampleNpc(poolNames[i % poolNames.size()].substr(0, 12) + " " +
-                                        std::to_string(i + 1),
-                                    1 + i % 12, options.eagerNpcs));
-    for (PlayerRecord& record : records) record.lastDayPlayed = options.dayNumber;
+        records.push_back(
+            sampleNpc(poolNames[i % poolNames.size()].substr(0, 12) + " " + std::to_string(i + 1),
+                      1 + i % 12, options.eagerNpcs));
+    for (PlayerRecord& record : records)
+        record.lastDayPlayed = options.dayNumber;
     writePlayerFile(host, records);
 
     writeTextLines(host + "time.dat", {std::to_string(options.dayNumber)});
     replaceWholeFile(host + "lenemy.dat", monsterFile());
     writeTextLines(host + "normsay.dat",
-                   phraseFile("Forest deaths",
-                              {"`e left `g face down in the bracken.",
-                               "`g never saw `e coming through the fog.",
-                               "The crows will feast on `g tonight, thanks to `e.",
-                               "`e made short work of poor `g.",
-                               "`g tripped over a root, and `e did the rest."}));
+                   phraseFile("Forest deaths", {"`e left `g face down in the bracken.",
+                                                "`g never saw `e coming through the fog.",
+                                                "The crows will feast on `g tonight, thanks to `e.",
+                                                "`e made short work of poor `g.",
+                                                "`g tripped over a root, and `e did the rest."}));
     writeTextLines(host + "goodsay.dat",
-                   phraseFile("Victories",
-                              {"`e begged for mercy, but `g had none to give.",
-                               "`g stood over `e and laughed.",
-                               "`e will think twice before crossing `g again.",
-                               "Steel rang, and `e fell before `g."}));
+                   phraseFile("Victories", {"`e begged for mercy, but `g had none to give.",
+                                            "`g stood over `e and laughed.",
+                                            "`e will think twice before crossing `g again.",
+                                            "Steel rang, and `e fell before `g."}));
     writeTextLines(host + "badsay.dat",
-                   phraseFile("Defeats",
-                              {"`e swatted `g like a summer fly.",
-                               "`g picked a fight with `e and lost it.",
-                               "`e sent `g back to the inn in a barrow."}));
-    writeTextLines(host + "lognow.txt",
-                   {"`%  The news of Wyrmhold", newsDivider});
+                   phraseFile("Defeats", {"`e swatted `g like a summer fly.",
+                                          "`g picked a fight with `e and lost it.",
+                                          "`e sent `g back to the inn in a barrow."}));
+    writeTextLines(host + "lognow.txt", {"`%  The news of Wyrmhold", newsDivider});
     writeTextLines(host + "bar.txt", {"  `%Tobin Ashgrove:", "  `2Another round for the house!",
                                       "  `%Mira Kestrel:", "  `2Keep your coin, Tobin."});
     writeTextLines(host + "darkbar.txt",

@@ -8,10 +8,10 @@
 #include <string>
 
 struct SampleWorldOptions {
-    int humans = 5;          // human players in player.dat
-    int npcs = 0;            // NPCs already in player.dat
-    bool eagerNpcs = false;  // NPCs with the highest temperament meters
-    int mailPerNpc = 0;      // notes waiting in each NPC's mailbox
+    int humans = 5;         // human players in player.dat
+    int npcs = 0;           // NPCs already in player.dat
+    bool eagerNpcs = false; // NPCs with the highest temperament meters
+    int mailPerNpc = 0;     // notes waiting in each NPC's mailbox
     std::int16_t dayNumber = 42;
 };
 
