@@ -25,8 +25,25 @@ show_colours() {
         -e 's/`./\x1b[0;97m/g; s/$/\x1b[0m/'
 }
 
+echo "== New NPCs (orvane 8 -a in $engine_dir)"
+(cd "$engine_dir" && "$root/build/orvane" 8 -a </dev/null >/dev/null) || echo "orvane ended with code $?"
+sed -n '1,8p' "$engine_dir/names.old" | tr -d '\r' | sed 's/^/   /'
+echo
 echo "== The night's run (brevock in $engine_dir)"
-(cd "$engine_dir" && "$root/build/brevock" </dev/null) || echo "brevock ended with code $?"
+# The status screen goes to a log; run it in a terminal to watch it.
+(cd "$engine_dir" && "$root/build/brevock" </dev/null >"$root/scratch/brevock-screen.log") ||
+    echo "brevock ended with code $?"
+echo "   done (status screen in scratch/brevock-screen.log)"
 echo
 echo "== Today's news ($host_dir/lognow.txt)"
 show_colours < "$host_dir/lognow.txt"
+echo
+echo "== NPC rankings (brevbull in $engine_dir)"
+(cd "$engine_dir" && "$root/build/brevbull" </dev/null >/dev/null) || echo "brevbull ended with code $?"
+if [ -t 1 ]; then
+    cat "$engine_dir/npcrank.ans"
+    printf '\033[0m\n'
+else
+    sed 's/\r$//' "$engine_dir/npcrank.txt"
+fi
+echo "(player rankings: $engine_dir/plrank.ans and plrank.txt)"

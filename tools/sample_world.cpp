@@ -17,18 +17,20 @@ const char* const levelAdjectives[12] = {"Mossy",  "Bog",   "Thorn", "Ashen",  "
 struct LevelScale {
     int strength, hitPoints, gold, experience;
 };
-const LevelScale levelScales[12] = {{6, 14, 12, 5},
-                                    {12, 30, 40, 18},
-                                    {20, 55, 110, 45},
-                                    {32, 90, 350, 160},
-                                    {50, 140, 900, 400},
-                                    {75, 220, 2600, 1500},
-                                    {110, 330, 6000, 3800},
-                                    {160, 480, 14000, 15000},
-                                    {240, 700, 40000, 38000},
-                                    {340, 1000, 120000, 150000},
-                                    {480, 1400, 400000, 380000},
-                                    {650, 2000, 900000, 600000}};
+// Monsters a fresh NPC of the level can beat most of the time, and whose gold and
+// experience let it buy its next piece of gear and see its master within a few nights.
+const LevelScale levelScales[12] = {{3, 12, 80, 15},
+                                    {10, 18, 250, 50},
+                                    {17, 26, 700, 120},
+                                    {27, 38, 2000, 450},
+                                    {46, 53, 5000, 1200},
+                                    {75, 77, 12000, 4500},
+                                    {118, 119, 25000, 12000},
+                                    {185, 179, 60000, 45000},
+                                    {300, 269, 150000, 120000},
+                                    {450, 400, 400000, 450000},
+                                    {675, 580, 1000000, 1200000},
+                                    {975, 820, 2500000, 2000000}};
 
 void putInt32(std::uint8_t* bytes, std::size_t offset, std::int32_t value) {
     auto bits = static_cast<std::uint32_t>(value);
@@ -45,10 +47,10 @@ std::string monsterFile() {
             std::string name = std::string(levelAdjectives[level - 1]) + " " + monsterKinds[i];
             record[0] = static_cast<std::uint8_t>(name.size());
             std::memcpy(record.data() + 1, name.data(), name.size());
-            putInt32(record.data(), 61, scale.strength + scale.strength * i / 10);
+            putInt32(record.data(), 61, scale.strength + scale.strength * i / 16);
             putInt32(record.data(), 65, scale.gold + scale.gold * i / 8);
             putInt32(record.data(), 130, scale.experience + scale.experience * i / 8);
-            putInt32(record.data(), 134, scale.hitPoints + scale.hitPoints * i / 10);
+            putInt32(record.data(), 134, scale.hitPoints + scale.hitPoints * i / 16);
             bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
         }
     }
@@ -92,19 +94,31 @@ const std::vector<std::string> humanNames = {"Tobin Ashgrove",   "Mira Kestrel",
 
 } // namespace
 
+// What the masters add on the way from level L to L + 1 (hit points, strength, defence),
+// and what the gear of each number adds.
+const int levelGains[11][3] = {{10, 5, 2},     {15, 7, 3},      {20, 10, 5},    {30, 12, 10},
+                               {50, 20, 15},   {75, 35, 22},    {100, 50, 37},  {185, 75, 60},
+                               {250, 110, 80}, {350, 150, 120}, {550, 200, 150}};
+const int gearBonus[16] = {0, 1, 3, 10, 15, 25, 35, 50, 75, 100, 150, 225, 300, 400, 600, 1000};
+
 PlayerRecord sampleHuman(const std::string& name, int level) {
     PlayerRecord r;
     r.name = name;
     r.realName = "Sysop's friend " + name;
     r.level = static_cast<std::int16_t>(level);
-    r.hitPointsMax = static_cast<std::int16_t>(20 + 25 * (level - 1));
-    r.hitPoints = r.hitPointsMax;
-    r.strength = static_cast<std::int16_t>(10 + 12 * (level - 1));
-    r.defense = static_cast<std::int16_t>(1 + 8 * (level - 1));
-    r.weaponNumber = static_cast<std::int16_t>(std::min(15, level + 1));
-    r.weaponName = weaponNames[r.weaponNumber - 1];
-    r.armorNumber = static_cast<std::int16_t>(std::min(15, level + 1));
-    r.armorName = armorNames[r.armorNumber - 1];
+    int gear = std::min(15, level + 1);
+    int hitPoints = 20, strength = 10 + gearBonus[gear], defense = 1 + gearBonus[gear];
+    for (int step = 1; step < level && step <= 11; ++step) {
+        hitPoints += levelGains[step - 1][0];
+        strength += levelGains[step - 1][1];
+        defense += levelGains[step - 1][2];
+    }
+    r.hitPointsMax = r.hitPoints = static_cast<std::int16_t>(hitPoints);
+    r.strength = static_cast<std::int16_t>(strength);
+    r.defense = static_cast<std::int16_t>(defense);
+    r.weaponNumber = r.armorNumber = static_cast<std::int16_t>(gear);
+    r.weaponName = weaponNames[gear - 1];
+    r.armorName = armorNames[gear - 1];
     r.gold = 300 * level * level;
     r.bank = 1000 * level;
     r.experience = 50 * level * level * level;
@@ -167,7 +181,7 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
     writeTextLines(host + "normsay.dat",
                    phraseFile("Forest deaths", {"`e left `g face down in the bracken.",
                                                 "`g never saw `e coming through the fog.",
-                                                "The crows will feast on `g tonight, thanks to `e.",
+                                                "Thanks to `e, the crows will feast on `g tonight.",
                                                 "`e made short work of poor `g.",
                                                 "`g tripped over a root, and `e did the rest."}));
     writeTextLines(host + "goodsay.dat",
