@@ -1,5 +1,6 @@
 #include "activities.h"
 #include "engine_run.h"
+#include "forest.h"
 #include "host_files.h"
 #include "numbers.h"
 #include "status_screen.h"
@@ -11,11 +12,6 @@ namespace {
 
 constexpr std::int16_t dragonHitPoints = 11250;
 constexpr std::int16_t dragonStrength = 1000;
-constexpr int powerMoveNumber = 7;
-
-bool powerMove(EngineRun& run) {
-    return 1 + run.random.draw(20) == powerMoveNumber;
-}
 
 // The dragon's hit points left after the exchanges, once one side is down.
 std::int16_t exchangeBlows(EngineRun& run) {

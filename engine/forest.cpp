@@ -88,10 +88,6 @@ std::string phraseNumber(const PhraseList& list, int r) {
     return list.phrases[static_cast<std::size_t>(r - 1)];
 }
 
-bool powerMove(EngineRun& run) {
-    return 1 + run.random.draw(20) == powerMoveNumber;
-}
-
 // What a fighter of this strength brings to a blow before the roll.
 long long blowBase(long long strength) {
     return strength - strength / 5;
@@ -126,6 +122,10 @@ void separateSecondName(std::string& text, const std::string& coloured) {
 }
 
 } // namespace
+
+bool powerMove(EngineRun& run) {
+    return 1 + run.random.draw(20) == powerMoveNumber;
+}
 
 void fightInForest(EngineRun& run) {
     run.npcAlive = true;

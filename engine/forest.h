@@ -6,6 +6,8 @@
 
 struct EngineRun;
 
+// One chance in twenty that a blow in the forest or against the dragon is a power move.
+bool powerMove(EngineRun& run);
 // One fight against a monster of the given level, drawn from lenemy.dat.
 void fightMonster(EngineRun& run, int level);
 // One chance in eight at class training.
