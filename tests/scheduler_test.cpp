@@ -280,3 +280,42 @@ TEST(Scheduler, EngineRunsANightOnTheSampleWorldWithItsStatusScreen) {
     EXPECT_EQ(r.lastDayPlayed, options.dayNumber);
     EXPECT_EQ(after.back().lastDayPlayed, options.dayNumber);
 }
+
+TEST(Scheduler, TheBankFollowsALostPlayerFight) {
+    Night night;
+    // A day in which only the player fight and the bank can do anything: no forest turns,
+    // no master, the best weapon already, level 1 (no dragon), no stat points.
+    night.run.config.runEveryDay = true;
+    night.run.config.playerFightsPerDay = 1;
+    night.run.logSwitches.logPlayerFights = false;
+    PlayerRecord brute = sampleHuman("Brute", 1);
+    brute.strength = 200;
+    brute.defense = 100;
+    brute.hitPoints = brute.hitPointsMax = 500;
+    PlayerRecord npc = npcWithMeters("Loser", 1, 1, 5);
+    npc.level = 1;
+    npc.weaponNumber = 15;
+    npc.statPoints = 0;
+    npc.gold = 300;
+    npc.bank = 1000;
+    npc.hitPointsMax = 20;
+    night.run.table.records = {brute, npc};
+    night.random.add(1, 0); // no wider range
+    night.random.add(1, 0); // no more fights
+    night.random.add(2, 1); // the attempt on Brute goes on
+    night.random.add(19, 0);
+    night.random.add(2, 0); // the NPC's plain blow
+    night.random.add(19, 0);
+    night.random.add(2, 0); // Brute's blow fells it
+    night.random.add(1, 0); // too quiet to announce the defeat
+    runAllNpcs(night.run);
+    EXPECT_TRUE(night.random.finished());
+
+    const PlayerRecord& loser = night.run.table[2];
+    EXPECT_EQ(loser.dead, 5);
+    EXPECT_EQ(loser.gold, 0);
+    EXPECT_EQ(night.run.table[1].gold, brute.gold + 300) << "the winner takes the gold carried";
+    // The bank step still came: more than 1 x 400 in the bank buys protection.
+    EXPECT_EQ(loser.bank, 600);
+    EXPECT_EQ(loser.protectionFlag, 5);
+}
