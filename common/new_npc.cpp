@@ -3,10 +3,10 @@
 #include "config_files.h"
 #include "text_file.h"
 
-NewNpcGear loadNewNpcGear() {
+NewNpcGear loadNewNpcGear(const std::string& directory) {
     NewNpcGear gear;
-    gear.weaponName = itemName(loadItemNames("weapons.txt"), 1);
-    gear.armorName = itemName(loadItemNames("armor.txt"), 1);
+    gear.weaponName = itemName(loadItemNames(directory + "weapons.txt"), 1);
+    gear.armorName = itemName(loadItemNames(directory + "armor.txt"), 1);
     return gear;
 }
 

@@ -17,9 +17,9 @@ struct NewNpcGear {
     std::string armorName;
 };
 
-// Reads weapons.txt and armor.txt from the current directory; throws IoError when one is
-// missing, before any record or name list has been touched.
-NewNpcGear loadNewNpcGear();
+// Reads weapons.txt and armor.txt from the directory ("" for the current one); throws
+// IoError when one is missing, before any record or name list has been touched.
+NewNpcGear loadNewNpcGear(const std::string& directory = "");
 
 // A sex answer or sex line: female when its first character is "F" or "f", else male.
 std::uint8_t sexFromLine(const std::string& line);

@@ -148,20 +148,21 @@ std::vector<PlayerRecord> readPlayerFile(const std::string& directory) {
     return records;
 }
 
-PlayerTable loadPlayerTable(Console& console, const std::string& directory, int capacity) {
+PlayerTable loadPlayerTable(const std::string& directory, int capacity) {
     PlayerTable table;
     table.records = readPlayerFile(directory);
     if (table.count() > capacity)
         throwIoError("load", playerFilePath(directory), EFBIG,
                      "holds " + std::to_string(table.count()) + " records, more than the " +
                          std::to_string(capacity) + " this program can hold; nothing was changed");
-    for (const PlayerRecord& record : table.records) {
-        if (record.onlineNow != 0) {
-            console.writeLine("A player's on-line!!!");
-            throw ProgramExit{0};
-        }
-    }
     return table;
+}
+
+std::vector<int> onlineRecords(const PlayerTable& table) {
+    std::vector<int> online;
+    for (int record = 1; record <= table.count(); ++record)
+        if (table[record].onlineNow != 0) online.push_back(record);
+    return online;
 }
 
 void savePlayerTable(const std::string& directory, const PlayerTable& table) {

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-class Console;
-
 constexpr std::size_t playerRecordSize = 236;
 constexpr int engineTableCapacity = 151;
 
@@ -88,10 +86,11 @@ struct PlayerTable {
 // cannot be read, is empty or is not a whole number of records.
 std::vector<PlayerRecord> readPlayerFile(const std::string& directory);
 
-// The engine's load: refuses a file of more than capacity records, and stops with
-// "A player's on-line!!!" (ProgramExit 0) at the first record that is on-line.
-PlayerTable loadPlayerTable(Console& console, const std::string& directory,
-                            int capacity = engineTableCapacity);
+// Every record of player.dat; refuses a file of more than capacity records. The on-line
+// marks are left to the caller: the engine stops on them, the editor only warns.
+PlayerTable loadPlayerTable(const std::string& directory, int capacity = engineTableCapacity);
+// The record numbers of the records marked on-line (onlineNow not 0), in file order.
+std::vector<int> onlineRecords(const PlayerTable& table);
 // The engine's save: rewrites player.dat whole, leaving out records with an empty name.
 void savePlayerTable(const std::string& directory, const PlayerTable& table);
 // The bulletins' load: every record except those named "X".

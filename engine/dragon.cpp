@@ -1,7 +1,7 @@
 #include "activities.h"
 #include "engine_run.h"
 #include "forest.h"
-#include "host_files.h"
+#include "news_and_bars.h"
 #include "numbers.h"
 #include "status_screen.h"
 #include "text_file.h"

@@ -49,7 +49,12 @@ struct EngineRun {
     std::optional<ItemNames> weaponNames;          // weapons.txt
     std::optional<ItemNames> armorNames;           // armor.txt
 
+    // The engine's own directory ("" for the current one, else ending in "/"): brevock.cfg,
+    // the other settings files, stagger.dat and the scratch file live there.
+    std::string engineDirectory;
+
     int playerCount() const { return table.count(); }
+    std::string enginePath(const char* file) const { return engineDirectory + file; }
     PlayerRecord& npc() { return table[currentIndex]; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
 };

@@ -1,9 +1,10 @@
 #include "forest.h"
 
 #include "activities.h"
+#include "colour_text.h"
 #include "engine_run.h"
-#include "host_files.h"
 #include "io_error.h"
+#include "news_and_bars.h"
 #include "numbers.h"
 #include "status_screen.h"
 #include "text_file.h"

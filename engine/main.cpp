@@ -5,6 +5,7 @@
 #include "engine_run.h"
 #include "io_error.h"
 #include "player_record.h"
+#include "program_main.h"
 #include "status_screen.h"
 #include "text_file.h"
 
@@ -19,25 +20,34 @@ void requirePlayerFile(EngineRun& run) {
     }
 }
 
+// The engine's load: the night never starts, or goes on, while a player is in the game.
+void loadTableWhileNobodyIsOnline(EngineRun& run) {
+    run.table = loadPlayerTable(run.hostDirectory());
+    if (!onlineRecords(run.table).empty()) {
+        run.console.writeLine("A player's on-line!!!");
+        throw ProgramExit{0};
+    }
+}
+
 void runNight(EngineRun& run) {
-    run.config = loadEngineConfig();
+    run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
-    run.table = loadPlayerTable(run.console, directory);
+    loadTableWhileNobodyIsOnline(run);
     run.dayNumber = readDayNumber(directory);
     run.barmaidTaken = false;
     run.console.clearScreen();
-    checkAndStampRunGuard(run.console, today());
+    checkAndStampRunGuard(run.console, today(), run.enginePath("npctime.dat"));
     requirePlayerFile(run);
-    run.logSwitches = loadLogSwitches();
-    run.popupTexts = loadPopupTexts();
+    run.logSwitches = loadLogSwitches(run.enginePath("logwrite.cfg"));
+    run.popupTexts = loadPopupTexts(run.enginePath("popup.cfg"));
     run.barmaidTaken = readBarmaidHusband(directory) != -1;
 
     // Compact first, so the new arrivals follow the last real record.
     run.console.clearScreen();
     savePlayerTable(directory, run.table);
     addStaggeredNpcs(run);
-    run.table = loadPlayerTable(run.console, directory);
+    loadTableWhileNobodyIsOnline(run);
 
     run.console.clearScreen();
     drawStatusFrame(run.console);
@@ -55,16 +65,5 @@ int main() {
     SeededRandom random;
     std::unique_ptr<Console> console = makeTerminalConsole();
     EngineRun run(*console, random);
-    try {
-        runNight(run);
-    } catch (const ProgramExit& stop) {
-        return stop.code;
-    } catch (const IoError& error) {
-        console->flush();
-        return reportIoError("brevock", error);
-    } catch (const EndOfInput&) {
-        console->flush();
-        return reportEndOfInput("brevock");
-    }
-    return 0;
+    return runProgram("brevock", *console, [&] { runNight(run); });
 }

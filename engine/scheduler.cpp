@@ -2,7 +2,7 @@
 
 #include "activities.h"
 #include "engine_run.h"
-#include "host_files.h"
+#include "mail_files.h"
 #include "numbers.h"
 #include "status_screen.h"
 

@@ -1,7 +1,7 @@
 #include "activities.h"
 #include "engine_run.h"
 #include "forest.h"
-#include "host_files.h"
+#include "news_and_bars.h"
 #include "numbers.h"
 #include "status_screen.h"
 #include "text_file.h"
@@ -65,7 +65,7 @@ void moveMoney(std::int32_t& from, std::int32_t& to) {
     to = total;
 }
 
-const ItemNames& itemList(std::optional<ItemNames>& list, const char* file) {
+const ItemNames& itemList(std::optional<ItemNames>& list, const std::string& file) {
     if (!list) list = loadItemNames(file);
     return *list;
 }
@@ -112,11 +112,13 @@ void buyEquipment(EngineRun& run) {
         if (!buyNext(npc, npc.armorNumber, npc.defense)) return;
         showBuying(run.console,
                    "Bought Armor Number " + std::to_string(npc.armorNumber) + std::string(15, ' '));
-        npc.armorName = itemName(itemList(run.armorNames, "armor.txt"), npc.armorNumber);
+        npc.armorName =
+            itemName(itemList(run.armorNames, run.enginePath("armor.txt")), npc.armorNumber);
     } else {
         if (!buyNext(npc, npc.weaponNumber, npc.strength)) return;
         showBuying(run.console, "Bought Weapon Number " + std::to_string(npc.weaponNumber) + "!");
-        npc.weaponName = itemName(itemList(run.weaponNames, "weapons.txt"), npc.weaponNumber);
+        npc.weaponName =
+            itemName(itemList(run.weaponNames, run.enginePath("weapons.txt")), npc.weaponNumber);
     }
 }
 

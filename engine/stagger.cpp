@@ -26,8 +26,8 @@ std::optional<long long> listNumber(const std::string& line) {
 } // namespace
 
 void addStaggeredNpcs(EngineRun& run) {
-    if (!fileExists(staggerList)) return;
-    TextReader list(staggerList);
+    if (!fileExists(run.enginePath(staggerList))) return;
+    TextReader list(run.enginePath(staggerList));
     std::optional<long long> days = listNumber(list.next());
     if (!days) return;
     std::optional<long long> npcs = listNumber(list.next());
@@ -42,7 +42,7 @@ void addStaggeredNpcs(EngineRun& run) {
 
     const std::string& directory = run.hostDirectory();
     if (todayCount > 0) {
-        NewNpcGear gear = loadNewNpcGear();
+        NewNpcGear gear = loadNewNpcGear(run.engineDirectory);
         // Like every new record, the first one is built over the last record of the file.
         PlayerRecord buffer = readPlayerFile(directory).back();
         for (int i = 0; i < todayCount; ++i) {
@@ -61,11 +61,11 @@ void addStaggeredNpcs(EngineRun& run) {
                                           std::min(list.position(), list.lines().size()),
                                       list.lines().end());
         if (rest.empty()) rest.push_back("");
-        writeTextLines(staggerCopy, rest);
+        writeTextLines(run.enginePath(staggerCopy), rest);
         std::vector<std::string> lines = {std::to_string(daysLeft - 1),
                                           std::to_string(npcsLeft - todayCount)};
         lines.insert(lines.end(), rest.begin(), rest.end());
-        writeTextLines(staggerList, lines);
+        writeTextLines(run.enginePath(staggerList), lines);
         return;
     }
 
@@ -75,5 +75,5 @@ void addStaggeredNpcs(EngineRun& run) {
     } catch (const EndOfInput&) {
         // Nobody at the keyboard (the nightly batch): the night goes on.
     }
-    removeFile(staggerList);
+    removeFile(run.enginePath(staggerList));
 }

@@ -1,7 +1,7 @@
 #include "status_screen.h"
 
+#include "colour_text.h"
 #include "console.h"
-#include "host_files.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -124,20 +124,6 @@ void showProgress(Console& console, int percent) {
         bar += std::string("`@") + shade;
     console.gotoXY(2, 23);
     writeColourText(console, bar, false);
-}
-
-void writeColourText(Console& console, std::string_view text, bool lineEnd) {
-    std::size_t pieceStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '`') continue;
-        console.write(text.substr(pieceStart, i - pieceStart));
-        // A backtick at the very end has no code character and shows nothing.
-        if (i + 1 < text.size()) console.setTextColour(colourOfCode(text[i + 1]));
-        ++i;
-        pieceStart = i + 1;
-    }
-    if (pieceStart < text.size()) console.write(text.substr(pieceStart));
-    if (lineEnd) console.write("\n");
 }
 
 void showNpcName(Console& console, const std::string& name) {

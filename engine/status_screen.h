@@ -10,8 +10,6 @@ class Console;
 void drawStatusFrame(Console& console);
 void clearStatusFields(Console& console);
 void showProgress(Console& console, int percent);
-// Writes text holding the host game's colour codes, switching colour at each code.
-void writeColourText(Console& console, std::string_view text, bool lineEnd);
 
 // One helper per field, so no activity knows a screen position.
 void showNpcName(Console& console, const std::string& name);

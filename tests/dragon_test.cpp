@@ -1,7 +1,7 @@
 // The Red Dragon: who meets it, the fight, the game win with its reset and news, and death.
 
 #include "activities.h"
-#include "host_files.h"
+#include "news_and_bars.h"
 #include "npc_day_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "activities.h"
 #include "forest.h"
-#include "host_files.h"
 #include "io_error.h"
+#include "news_and_bars.h"
 #include "npc_day_fixture.h"
 #include "text_file.h"
 

@@ -1,5 +1,6 @@
-#include "host_files.h"
 #include "io_error.h"
+#include "mail_files.h"
+#include "news_and_bars.h"
 #include "player_record.h"
 #include "random.h"
 #include "test_support.h"
@@ -230,78 +231,111 @@ TEST_F(HostFilesTest, NoteHasItsSixParts) {
     EXPECT_EQ(separator.size(), 79u);
 }
 
+// Takes every message of record r's mailbox in order and closes it.
+std::vector<MailMessage> takeAll(const std::string& directory, int record) {
+    Mailbox mailbox = openMailbox(directory, record, directory);
+    std::vector<MailMessage> messages;
+    while (auto message = takeMailMessage(mailbox))
+        messages.push_back(*message);
+    closeMailbox(mailbox);
+    return messages;
+}
+
 TEST_F(HostFilesTest, MissingMailboxIsEmptyAndStaysMissing) {
-    EXPECT_FALSE(takeMailMessage(directory, 1).has_value());
+    EXPECT_TRUE(takeAll(directory, 1).empty());
     EXPECT_FALSE(pathExists(scratch / "mail0.dat"));
 }
 
 TEST_F(HostFilesTest, MailboxOfUnrecognisedLinesIsEmptied) {
     write("mail0.dat", {"hello", " sent you this...", "`u5", "`e40", "`V30", "``", "`-001"});
-    EXPECT_FALSE(takeMailMessage(directory, 1).has_value());
+    EXPECT_TRUE(takeAll(directory, 1).empty());
     ASSERT_TRUE(pathExists(scratch / "mail0.dat"));
     EXPECT_EQ(readFileBytes(scratch / "mail0.dat"), "");
 }
 
-TEST_F(HostFilesTest, MessagesAreTakenInFileOrderUntilTheMailboxIsEmpty) {
-    write("mail1.dat", {"junk before", "`U5", "", "  `0Bram`2 sent you this...", separator,
-                        "`%  Meet me at the `bridge", "`%", "`-003", "`E 40", "trailing junk"});
-
-    auto first = takeMailMessage(directory, 2);
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->kind, MailMessage::Kind::codeLine);
-    EXPECT_EQ(first->firstLine, "`U5");
-    EXPECT_EQ(read("mail1.dat"),
-              (Lines{"", "  `0Bram`2 sent you this...", separator, "`%  Meet me at the `bridge",
-                     "`%", "`-003", "`E 40", "trailing junk"}));
-
-    auto note = takeMailMessage(directory, 2);
-    ASSERT_TRUE(note.has_value());
-    EXPECT_EQ(note->kind, MailMessage::Kind::note);
-    EXPECT_EQ(note->firstLine, "  `0Bram`2 sent you this...");
-    EXPECT_EQ(note->noteLines, (Lines{separator, "`%  Meet me at the `bridge", "`%", "`-003"}));
-    // The body stays behind and is scanned again like any other lines.
-    EXPECT_EQ(read("mail1.dat"), (Lines{separator, "`%  Meet me at the `bridge", "`%", "`-003",
-                                        "`E 40", "trailing junk"}));
-
-    auto gift = takeMailMessage(directory, 2);
-    ASSERT_TRUE(gift.has_value());
-    EXPECT_EQ(gift->firstLine, "`E 40");
-    EXPECT_EQ(read("mail1.dat"), (Lines{"trailing junk"}));
-
-    EXPECT_FALSE(takeMailMessage(directory, 2).has_value());
+TEST_F(HostFilesTest, MessagesAreTakenInFileOrderAndTheMailboxEndsEmpty) {
+    // The note's body stays behind its header and is scanned again: the gift inside it is
+    // a message of its own.
+    write("mail1.dat",
+          {"junk before", "`U5", "", "  `0Bram`2 sent you this...", separator,
+           "`%  Meet me at the `bridge", "`b 300", "`%", "`-003", "`E 40", "trailing junk"});
+    std::vector<MailMessage> messages = takeAll(directory, 2);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0].kind, MailMessage::Kind::codeLine);
+    EXPECT_EQ(messages[0].firstLine, "`U5");
+    EXPECT_EQ(messages[1].kind, MailMessage::Kind::note);
+    EXPECT_EQ(messages[1].firstLine, "  `0Bram`2 sent you this...");
+    EXPECT_EQ(messages[1].noteLines,
+              (Lines{separator, "`%  Meet me at the `bridge", "`b 300", "`%", "`-003"}));
+    EXPECT_EQ(messages[2].firstLine, "`b 300");
+    EXPECT_EQ(messages[3].firstLine, "`E 40");
     ASSERT_TRUE(pathExists(scratch / "mail1.dat"));
     EXPECT_EQ(readFileBytes(scratch / "mail1.dat"), "");
+}
+
+TEST_F(HostFilesTest, MailArrivingWhileTheMailboxIsReadIsKeptForTheNextNight) {
+    write("mail0.dat", {"`E 40"});
+    Mailbox mailbox = openMailbox(directory, 1, directory);
+    ASSERT_TRUE(takeMailMessage(mailbox).has_value());
+    appendMail(directory, 1, {"`U7"});
+    EXPECT_FALSE(takeMailMessage(mailbox).has_value());
+    closeMailbox(mailbox);
+    EXPECT_EQ(read("mail0.dat"), (Lines{"`U7"}));
+    EXPECT_FALSE(pathExists(scratch / mailboxProgressFile));
+}
+
+TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice) {
+    write("mail2.dat", {"`E 1", "`E 2", "`E 3"});
+    {
+        Mailbox killed = openMailbox(directory, 3, directory);
+        ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 1");
+        ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 2");
+        // the night dies here: the mailbox is never closed
+    }
+    EXPECT_EQ(read("mail2.dat"), (Lines{"`E 1", "`E 2", "`E 3"}));
+    appendMail(directory, 3, {"`E 4"});
+    recoverMailboxProgress(directory);
+    EXPECT_FALSE(pathExists(scratch / mailboxProgressFile));
+    EXPECT_EQ(read("mail2.dat"), (Lines{"`E 3", "`E 4"}));
+
+    // A progress file left after the mailbox was already rewritten changes nothing.
+    Mailbox done = openMailbox(directory, 3, directory);
+    ASSERT_TRUE(takeMailMessage(done).has_value());
+    std::string progress = readFileBytes(scratch / mailboxProgressFile);
+    closeMailbox(done);
+    write("mail2.dat", {"`E 5"});
+    writeFileBytes(scratch / mailboxProgressFile, progress);
+    recoverMailboxProgress(directory);
+    EXPECT_EQ(read("mail2.dat"), (Lines{"`E 5"}));
 }
 
 TEST_F(HostFilesTest, CodeLinesAreRecognisedByTheirExactLetters) {
     const std::string codes[] = {"`U1", "`Y1", "`T1", "`I1", "`b1", "`E1"};
     for (const std::string& code : codes) {
         write("mail0.dat", {code});
-        auto message = takeMailMessage(directory, 1);
-        ASSERT_TRUE(message.has_value()) << code;
-        EXPECT_EQ(message->kind, MailMessage::Kind::codeLine);
+        std::vector<MailMessage> messages = takeAll(directory, 1);
+        ASSERT_EQ(messages.size(), 1u) << code;
+        EXPECT_EQ(messages[0].kind, MailMessage::Kind::codeLine);
     }
 }
 
 TEST_F(HostFilesTest, NoteHeaderNeedsTextBeforeTheWords) {
     write("mail0.dat", {" sent you this... at the start", "x sent you this...", "`-000"});
-    auto note = takeMailMessage(directory, 1);
-    ASSERT_TRUE(note.has_value());
-    EXPECT_EQ(note->kind, MailMessage::Kind::note);
-    EXPECT_EQ(note->firstLine, "x sent you this...");
-    EXPECT_EQ(read("mail0.dat"), (Lines{"`-000"}));
+    std::vector<MailMessage> messages = takeAll(directory, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MailMessage::Kind::note);
+    EXPECT_EQ(messages[0].firstLine, "x sent you this...");
 }
 
-TEST_F(HostFilesTest, LongLinesAreCutAsTheyAreReadAndRewritten) {
+TEST_F(HostFilesTest, LongLinesAreCutAsTheyAreRead) {
     const std::string header = "  `0Bram`2 sent you this..." + std::string(100, 'h');
     const std::string body(90, 'b');
-    const std::string rest(120, 'r');
-    write("mail0.dat", {header, body, "`-002", rest});
-    auto note = takeMailMessage(directory, 1);
-    ASSERT_TRUE(note.has_value());
-    EXPECT_EQ(note->firstLine, header.substr(0, 100));
-    EXPECT_EQ(note->noteLines, (Lines{body.substr(0, 80), "`-002"}));
-    EXPECT_EQ(read("mail0.dat"), (Lines{body.substr(0, 90), "`-002", rest.substr(0, 100)}));
+    write("mail0.dat", {header, body, "`-002", "`E" + std::string(120, '7')});
+    std::vector<MailMessage> messages = takeAll(directory, 1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].firstLine, header.substr(0, 100));
+    EXPECT_EQ(messages[0].noteLines, (Lines{body.substr(0, 80), "`-002"}));
+    EXPECT_EQ(messages[1].firstLine.size(), 100u);
 }
 
 TEST_F(HostFilesTest, LongNoteKeepsItsFirstLinesAndItsEndLine) {
@@ -312,21 +346,19 @@ TEST_F(HostFilesTest, LongNoteKeepsItsFirstLinesAndItsEndLine) {
     mail.push_back("`U9");
     write("mail0.dat", mail);
 
-    auto note = takeMailMessage(directory, 1);
-    ASSERT_TRUE(note.has_value());
+    std::vector<MailMessage> messages = takeAll(directory, 1);
+    ASSERT_EQ(messages.size(), 2u);
     Lines expected(mail.begin() + 1, mail.begin() + 20);
     expected.push_back("`-004");
-    EXPECT_EQ(note->noteLines, expected);
-    EXPECT_EQ(noteSender(note->noteLines.back()), 4);
+    EXPECT_EQ(messages[0].noteLines, expected);
+    EXPECT_EQ(noteSender(messages[0].noteLines.back()), 4);
     // The request after the long body is still found, after the body has been scanned.
-    auto request = takeMailMessage(directory, 1);
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->firstLine, "`U9");
+    EXPECT_EQ(messages[1].firstLine, "`U9");
 }
 
 TEST_F(HostFilesTest, NoteWithoutEndLineRunsToTheEndOfTheFile) {
     write("mail0.dat", {"  `0Bram`2 sent you this...", "one", "two"});
-    auto note = takeMailMessage(directory, 1);
-    ASSERT_TRUE(note.has_value());
-    EXPECT_EQ(note->noteLines, (Lines{"one", "two"}));
+    std::vector<MailMessage> messages = takeAll(directory, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].noteLines, (Lines{"one", "two"}));
 }

@@ -170,8 +170,7 @@ TEST_F(PlayerFile, SaveLeavesOutEmptyNamesAndKeepsTheDeletedMark) {
     records[2].name = "X";
     writePlayerFile(directory, records);
     std::string before = readFileBytes(directory + "player.dat");
-    ScreenConsole console;
-    PlayerTable table = loadPlayerTable(console, directory);
+    PlayerTable table = loadPlayerTable(directory);
     ASSERT_EQ(table.count(), 4);
     savePlayerTable(directory, table);
     std::string after = readFileBytes(directory + "player.dat");
@@ -181,13 +180,14 @@ TEST_F(PlayerFile, SaveLeavesOutEmptyNamesAndKeepsTheDeletedMark) {
     EXPECT_EQ(table.count(), 4) << "the save changes neither the table nor its count";
 }
 
-TEST_F(PlayerFile, OnlinePlayerStopsTheLoad) {
-    std::vector<PlayerRecord> records = someRecords(3);
-    records[2].onlineNow = 1;
+TEST_F(PlayerFile, OnlineRecordsAreReportedToTheCaller) {
+    std::vector<PlayerRecord> records = someRecords(4);
+    records[1].onlineNow = 1;
+    records[3].onlineNow = 200;
     writePlayerFile(directory, records);
-    ScreenConsole console;
-    EXPECT_THROW(loadPlayerTable(console, directory), ProgramExit);
-    EXPECT_NE(console.transcript().find("A player's on-line!!!\n"), std::string::npos);
+    PlayerTable table = loadPlayerTable(directory);
+    EXPECT_EQ(table.count(), 4);
+    EXPECT_EQ(onlineRecords(table), (std::vector<int>{2, 4}));
 }
 
 TEST_F(PlayerFile, RefusesFilesItCannotHold) {
@@ -207,9 +207,8 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
                           {"152 records", many, EFBIG}};
     for (const Case& c : cases) {
         writeFileBytes(directory + "player.dat", c.bytes);
-        ScreenConsole console;
         try {
-            loadPlayerTable(console, directory);
+            loadPlayerTable(directory);
             ADD_FAILURE() << c.what << " was loaded";
         } catch (const IoError& error) {
             EXPECT_EQ(error.code, c.code) << c.what;
@@ -218,16 +217,14 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
         EXPECT_EQ(readFileBytes(directory + "player.dat"), c.bytes) << c.what;
     }
     writeFileBytes(directory + "player.dat", many.substr(0, 151 * playerRecordSize));
-    ScreenConsole console;
-    EXPECT_EQ(loadPlayerTable(console, directory).count(), 151);
+    EXPECT_EQ(loadPlayerTable(directory).count(), 151);
 }
 
 TEST_F(PlayerFile, CapitalLetterFilesFromDosAreUsedAndKeepTheirName) {
     writePlayerFile(directory, someRecords(2));
     std::rename((directory + "player.dat").c_str(), (directory + "PLAYER.DAT").c_str());
     writeFileBytes(directory + "TIME.DAT", "17\r\n");
-    ScreenConsole console;
-    PlayerTable table = loadPlayerTable(console, directory);
+    PlayerTable table = loadPlayerTable(directory);
     EXPECT_EQ(table.count(), 2);
     EXPECT_EQ(readDayNumber(directory), 17);
     table[1].gold = 99;

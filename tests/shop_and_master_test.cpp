@@ -1,8 +1,8 @@
 // Stat points, the weapon and armour shop, the masters and the bank.
 
 #include "activities.h"
-#include "host_files.h"
 #include "io_error.h"
+#include "news_and_bars.h"
 #include "npc_day_fixture.h"
 #include "text_file.h"
 

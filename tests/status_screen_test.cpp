@@ -1,3 +1,4 @@
+#include "colour_text.h"
 #include "console.h"
 #include "status_screen.h"
 

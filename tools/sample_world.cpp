@@ -1,6 +1,7 @@
 #include "sample_world.h"
 
-#include "host_files.h"
+#include "mail_files.h"
+#include "news_and_bars.h"
 #include "text_file.h"
 
 #include <array>

@@ -1,0 +1,231 @@
+#include "mail_files.h"
+
+#include "io_error.h"
+#include "player_record.h"
+#include "text_file.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+const std::string noteSeparator = [] {
+    std::string line = "`0";
+    for (int i = 0; i < 37; ++i)
+        line += "-=";
+    return line + "-`2";
+}();
+const std::string shortSeparator =
+    "`2-=-=-=-=-=-=-=-=-=-=--=-=-=-=-=-=-=-=-=-=-=-=-=--=-=-=-=-=-=-";
+
+const char* const mailboxProgressFile = "mailbox.pos";
+
+std::string mailPath(const std::string& directory, int recordNumber) {
+    return directory + "mail" + std::to_string(recordNumber - 1) + ".dat";
+}
+
+void appendMail(const std::string& directory, int recordNumber,
+                const std::vector<std::string>& lines) {
+    appendTextLines(mailPath(directory, recordNumber), lines, true);
+}
+
+std::string formatSenderNumber(int recordNumber) {
+    std::string digits = std::to_string(recordNumber - 1);
+    if (digits.size() == 1) return "00" + digits;
+    if (digits.size() == 2) return "0" + digits;
+    return digits;
+}
+
+std::vector<std::string> noteLines(int senderRecord, const PlayerRecord& sender,
+                                   const std::vector<std::string>& content) {
+    std::vector<std::string> lines = {"", "  `0" + sender.name + "`2 sent you this...",
+                                      noteSeparator};
+    lines.insert(lines.end(), content.begin(), content.end());
+    lines.push_back("`%");
+    lines.push_back("`-" + formatSenderNumber(senderRecord));
+    return lines;
+}
+
+void sendNote(const std::string& directory, int senderRecord, const PlayerRecord& sender,
+              int receiverRecord, const std::vector<std::string>& content) {
+    appendMail(directory, receiverRecord, noteLines(senderRecord, sender, content));
+}
+
+namespace {
+
+constexpr std::size_t mailLineWidth = 100;
+constexpr std::size_t noteLineWidth = 80;
+
+bool isCodeMessage(const std::string& line) {
+    if (line.size() < 2 || line[0] != '`') return false;
+    char code = line[1];
+    return code == 'U' || code == 'Y' || code == 'T' || code == 'I' || code == 'b' || code == 'E';
+}
+
+bool isNoteHeader(const std::string& line) {
+    std::size_t at = line.find(" sent you this...");
+    return at != std::string::npos && at >= 1;
+}
+
+// The body after a note's header, read up to and including its end line (or to the end of
+// the mailbox).
+std::vector<std::string> readNoteBody(const std::vector<std::string>& lines, std::size_t from) {
+    std::vector<std::string> body;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        body.push_back(cutText(lines[i], noteLineWidth));
+        if (body.back().find("`-") != std::string::npos) break;
+    }
+    if (body.size() > noteLinesHeld) body.erase(body.begin() + (noteLinesHeld - 1), body.end() - 1);
+    return body;
+}
+
+std::uint64_t fingerprint(std::string_view bytes) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string fileText(const std::string& path) {
+    std::vector<std::uint8_t> bytes = readWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The progress record: a head line of fixed width (lines taken, the mailbox's size and
+// fingerprint when opened, the length of its path), then the path. It is written over
+// itself in one write without truncating, so a kill never leaves it half old, half new.
+struct Progress {
+    std::size_t taken = 0;
+    std::size_t size = 0;
+    std::uint64_t print = 0;
+    std::string path;
+};
+
+void writeProgress(const std::string& progressPath, const Progress& progress) {
+    char head[80];
+    std::snprintf(head, sizeof head, "%010zu %016zu %016" PRIx64 " %06zu\r\n", progress.taken,
+                  progress.size, progress.print, progress.path.size());
+    std::string record = head + progress.path + "\r\n";
+    int fd = ::open(progressPath.c_str(), O_WRONLY | O_CREAT, 0666);
+    if (fd < 0) throwIoError("open", progressPath);
+    ssize_t written = ::pwrite(fd, record.data(), record.size(), 0);
+    int saved = errno;
+    ::close(fd);
+    if (written != static_cast<ssize_t>(record.size())) {
+        errno = written < 0 ? saved : ENOSPC;
+        throwIoError("write", progressPath);
+    }
+}
+
+std::optional<Progress> readProgress(const std::string& progressPath) {
+    std::string text = fileText(progressPath);
+    Progress progress;
+    std::size_t pathLength = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%zu %zu %" SCNx64 " %zu\r\n%n", &progress.taken, &progress.size,
+                    &progress.print, &pathLength, &used) != 4 ||
+        used <= 0 || static_cast<std::size_t>(used) + pathLength > text.size())
+        return std::nullopt;
+    progress.path = text.substr(static_cast<std::size_t>(used), pathLength);
+    return progress;
+}
+
+} // namespace
+
+Mailbox openMailbox(const std::string& hostDirectory, int recordNumber,
+                    const std::string& engineDirectory) {
+    Mailbox mailbox;
+    mailbox.path = resolvePath(mailPath(hostDirectory, recordNumber));
+    mailbox.progressPath = engineDirectory + mailboxProgressFile;
+    mailbox.exists = fileExists(mailbox.path);
+    if (!mailbox.exists) return mailbox;
+    mailbox.original = fileText(mailbox.path);
+    mailbox.lines = splitTextLines(mailbox.original);
+    for (std::string& line : mailbox.lines)
+        if (line.size() > mailLineWidth) line.resize(mailLineWidth);
+    return mailbox;
+}
+
+std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
+    while (mailbox.taken < mailbox.lines.size()) {
+        const std::string& line = mailbox.lines[mailbox.taken++];
+        std::optional<MailMessage> message;
+        if (isCodeMessage(line))
+            message = MailMessage{MailMessage::Kind::codeLine, line, {}};
+        else if (isNoteHeader(line))
+            message = MailMessage{MailMessage::Kind::note, line,
+                                  readNoteBody(mailbox.lines, mailbox.taken)};
+        if (message) {
+            writeProgress(mailbox.progressPath, {mailbox.taken, mailbox.original.size(),
+                                                 fingerprint(mailbox.original), mailbox.path});
+            return message;
+        }
+    }
+    return std::nullopt;
+}
+
+void closeMailbox(Mailbox& mailbox) {
+    if (!mailbox.exists) return;
+    std::string now = fileText(mailbox.path);
+    std::string arrived;
+    if (now.size() >= mailbox.original.size() &&
+        now.compare(0, mailbox.original.size(), mailbox.original) == 0)
+        arrived = now.substr(mailbox.original.size());
+    else
+        arrived = now; // changed behind our back: keep all of it rather than lose mail
+    if (!(now.empty() && arrived.empty())) replaceWholeFile(mailbox.path, arrived);
+    if (fileExists(mailbox.progressPath)) removeFile(mailbox.progressPath);
+    mailbox.exists = false;
+}
+
+void recoverMailboxProgress(const std::string& engineDirectory) {
+    std::string progressPath = engineDirectory + mailboxProgressFile;
+    if (!fileExists(progressPath)) return;
+    std::optional<Progress> progress = readProgress(progressPath);
+    if (progress && fileExists(progress->path)) {
+        std::string now = fileText(progress->path);
+        // Only the mailbox as it was opened may lose its first lines: one already rewritten
+        // when the night was killed is left alone.
+        if (now.size() >= progress->size &&
+            fingerprint(std::string_view(now).substr(0, progress->size)) == progress->print) {
+            std::vector<std::string> opened =
+                splitTextLines(std::string_view(now).substr(0, progress->size));
+            std::size_t taken = std::min(progress->taken, opened.size());
+            std::vector<std::string> rest(opened.begin() + static_cast<std::ptrdiff_t>(taken),
+                                          opened.end());
+            replaceWholeFile(progress->path, joinTextLines(rest) + now.substr(progress->size));
+        }
+    }
+    removeFile(progressPath);
+}
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+int requestSender(const std::string& codeLine) {
+    std::string digits;
+    if (codeLine.size() > 2) digits += codeLine[2];
+    if (codeLine.size() > 3 && isDigit(codeLine[3])) digits += codeLine[3];
+    if (codeLine.size() > 4 && isDigit(codeLine[4])) digits += codeLine[4];
+    return static_cast<int>(wholeNumberOrZero(digits));
+}
+
+int noteSender(const std::string& endLine) {
+    return static_cast<int>(wholeNumberOrZero(endLine.size() > 2 ? endLine.substr(2, 3) : ""));
+}
+
+long long codeAmount(const std::string& codeLine) {
+    std::string digits;
+    if (codeLine.size() > 2) digits += codeLine[2];
+    for (std::size_t i = 3; i < codeLine.size() && i < 18; ++i)
+        if (isDigit(codeLine[i])) digits += codeLine[i];
+    return wholeNumberOrZero(digits);
+}

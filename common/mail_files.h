@@ -1,0 +1,71 @@
+#pragma once
+// The players' mail files in the host game's directory (mail0.dat, mail1.dat, ...): the
+// messages NPCs send, and the mailbox an NPC reads once a night.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PlayerRecord;
+
+extern const std::string noteSeparator;  // under a note's or a romantic message's header
+extern const std::string shortSeparator; // under a romantic mail return's header
+
+// The mail file of record number r (1-based): mail<r - 1>.dat.
+std::string mailPath(const std::string& directory, int recordNumber);
+// Appends the lines to record r's mail file, creating it when missing.
+void appendMail(const std::string& directory, int recordNumber,
+                const std::vector<std::string>& lines);
+// The three digits of record r's player number, as end lines carry them.
+std::string formatSenderNumber(int recordNumber);
+// The lines of a note from the sending record with the given content lines.
+std::vector<std::string> noteLines(int senderRecord, const PlayerRecord& sender,
+                                   const std::vector<std::string>& content);
+// A note from the sending record to the receiving record with the given content lines.
+void sendNote(const std::string& directory, int senderRecord, const PlayerRecord& sender,
+              int receiverRecord, const std::vector<std::string>& content);
+
+struct MailMessage {
+    enum class Kind { codeLine, note };
+    Kind kind = Kind::codeLine;
+    std::string firstLine; // at most 100 characters
+    // A note's lines after its header, up to its end line. At most 20 are held; a longer
+    // body keeps its first 19 and its end line, so the sender can still be read.
+    std::vector<std::string> noteLines;
+};
+constexpr std::size_t noteLinesHeld = 20;
+
+// An NPC's mailbox, read once and handed out message by message. The file is rewritten
+// once, when the NPC is done with it. Before a message is handed out, a small progress file
+// in the engine's directory says how many lines are taken, so a night killed in the middle
+// never handles a message twice (recoverMailboxProgress drops those lines first).
+struct Mailbox {
+    std::string path;
+    std::string progressPath;
+    bool exists = false;
+    std::string original;           // the file's bytes when it was opened
+    std::vector<std::string> lines; // its lines, each cut to 100 characters
+    std::size_t taken = 0;          // lines out of the mailbox so far
+};
+
+// The progress file's name in the engine's directory.
+extern const char* const mailboxProgressFile;
+
+Mailbox openMailbox(const std::string& hostDirectory, int recordNumber,
+                    const std::string& engineDirectory);
+// The next recognised message, out of the mailbox before it is returned; none when the rest
+// holds no message. A note's body stays behind its header and is scanned again.
+std::optional<MailMessage> takeMailMessage(Mailbox& mailbox);
+// Rewrites the mailbox without what was read: it ends up empty except for lines that
+// arrived while it was being handled (an NPC that wrote to itself). A missing mailbox stays
+// missing.
+void closeMailbox(Mailbox& mailbox);
+// Puts right a mailbox whose night was killed while it was handled: drops the lines that
+// were already taken out. Does nothing when there is no progress file.
+void recoverMailboxProgress(const std::string& engineDirectory);
+
+// Number fields of mail lines.
+int requestSender(const std::string& codeLine);    // "`U" + number: the sender's player number
+int noteSender(const std::string& endLine);        // "`-" + three digits
+long long codeAmount(const std::string& codeLine); // "`E" or "`b" + amount

@@ -1,0 +1,188 @@
+#include "generator.h"
+
+#include "console.h"
+#include "io_error.h"
+#include "new_npc.h"
+#include "player_record.h"
+#include "random.h"
+#include "text_file.h"
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps a few slots of the engine's table free for the host game's own new players.
+constexpr int recordLimit = 148;
+
+const char* const staggerList = "stagger.dat";
+const char* const namePool = "names.txt";
+const char* const usedNames = "names.old";
+
+std::string argument(const GeneratorRun& run, std::size_t place) {
+    return place <= run.arguments.size() ? run.arguments[place - 1] : std::string();
+}
+
+// A switch counts only as a whole second or third argument.
+bool switchGiven(const GeneratorRun& run, char letter) {
+    for (std::size_t place : {2u, 3u}) {
+        std::string given = argument(run, place);
+        if (given.size() == 2 && given[0] == '-' &&
+            std::toupper(static_cast<unsigned char>(given[1])) == letter)
+            return true;
+    }
+    return false;
+}
+
+void showSyntaxScreen(Console& console) {
+    console.clearScreen();
+    console.setTextColour(11);
+    console.writeLine();
+    console.writeLine("Orvane - NPC Generator for use in conjunction with Brevock");
+    console.writeLine();
+    console.writeLine();
+    console.setTextColour(15);
+    for (const char* line :
+         {"SYNTAX:", "", "          Orvane # -[option]", "          ^^^^^^ ^ ^^",
+          "            |    |  |", "           /     |  \\", "         /      /     \\",
+          "   Name of     |        \\", "   program     |          \\",
+          "   -------     |            \\", " Number of NPCs to generate   \\",
+          " --------------------------   |", "                              |",
+          " Optional switch - a for auto-add, s for staggered adding", ""})
+        console.writeLine(line);
+}
+
+bool blank(const std::string& line) {
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+// Takes the next name of names.txt into the buffer, moving it to names.old.
+void takePoolName(GeneratorRun& run) {
+    run.console.clearScreen();
+    run.console.writeLine();
+    run.console.write("Name: ");
+    std::vector<std::string> pool = readTextLines(run.engineDirectory + namePool);
+    std::string first = pool.empty() ? std::string() : pool.front();
+    run.buffer.name = cutText(first, recordLayout::nameMax);
+    run.console.writeLine(first);
+    // A line of blanks would make an NPC nobody can see or mail.
+    if (blank(first)) {
+        run.console.writeLine("NAMES.TXT out of names.  Please put new ones in!");
+        throw ProgramExit{0};
+    }
+    // Into names.old first: a stop between the two writes leaves a name twice, never lost.
+    appendTextLines(run.engineDirectory + usedNames, {first}, true);
+    // Every line behind the name goes back, however long the list has grown.
+    pool.erase(pool.begin());
+    writeTextLines(run.engineDirectory + namePool, pool);
+}
+
+void askName(GeneratorRun& run) {
+    run.console.setTextColour(11);
+    for (;;) {
+        run.console.write("What will his/her name be? > ");
+        run.buffer.name = cutText(run.console.readLine(), recordLayout::nameMax);
+        run.console.write(run.buffer.name + ", Correct? (Y/N)");
+        if (std::toupper(run.console.readKey()) != 'N') return;
+        run.console.writeLine();
+    }
+}
+
+std::int16_t todaysDayNumber(const GeneratorRun& run) {
+    return fileExists(run.wyrmholdPath + "time.dat") ? readDayNumber(run.wyrmholdPath) : 1;
+}
+
+void buildNpcRecord(GeneratorRun& run, const NewNpcGear& gear) {
+    run.console.clearScreen();
+    if (run.autoAdd)
+        takePoolName(run);
+    else
+        askName(run);
+    std::int16_t dayNumber = todaysDayNumber(run);
+    run.console.writeLine();
+    std::uint8_t sex;
+    if (run.autoAdd) {
+        sex = run.random.draw(2) == 1 ? femaleSex : maleSex;
+    } else {
+        run.console.write("Male or Female? > ");
+        sex = sexFromLine(run.console.readLine());
+    }
+    setNewNpcFields(run.buffer, run.buffer.name, sex, dayNumber, gear, run.random);
+    appendPlayerRecord(run.wyrmholdPath, run.buffer);
+}
+
+bool isMaleOrFemale(const std::string& answer) {
+    int first = answer.empty() ? 0 : std::toupper(static_cast<unsigned char>(answer[0]));
+    return first == 'M' || first == 'F';
+}
+
+// The list is rewritten whole after every pair, so a run that stops part way keeps the
+// names already taken from the pool, and an old list stays until the days are answered.
+void writeStaggerList(GeneratorRun& run) {
+    run.console.write("How many days should this go over? > ");
+    std::vector<std::string> lines = {run.console.readLine(), argument(run, 1)};
+    writeTextLines(run.engineDirectory + staggerList, lines);
+    if (!run.autoAdd) run.console.clearScreen();
+    for (long long i = 0; i < run.npcCount; ++i) {
+        if (run.autoAdd) {
+            takePoolName(run);
+            lines.push_back(run.buffer.name);
+            lines.push_back(run.random.draw(2) == 0 ? "M" : "F");
+        } else {
+            run.console.write("Name? > ");
+            lines.push_back(run.console.readLine());
+            std::string answer;
+            do {
+                run.console.write("Sex? [M/F] > ");
+                answer = run.console.readLine();
+            } while (!isMaleOrFemale(answer));
+            lines.push_back(answer);
+        }
+        writeTextLines(run.engineDirectory + staggerList, lines);
+    }
+}
+
+void stopWith(Console& console, const char* message) {
+    console.writeLine(message);
+    throw ProgramExit{0};
+}
+
+} // namespace
+
+void generate(GeneratorRun& run) {
+    TextReader config(run.engineDirectory + "brevock.cfg");
+    for (int line = 1; line <= 3; ++line)
+        config.next();
+    run.wyrmholdPath = config.next(255);
+
+    if (!fileExists(run.wyrmholdPath + "player.dat"))
+        stopWith(run.console, "PLAYER.DAT does not exist!");
+    std::vector<PlayerRecord> records = readPlayerFile(run.wyrmholdPath);
+    run.recordCount = static_cast<int>(records.size());
+    run.buffer = records.back();
+    if (run.recordCount > recordLimit) stopWith(run.console, "Too Many Players Already!");
+
+    if (argument(run, 1).empty()) {
+        // A count of nothing adds nothing; ending here also keeps "-s" from replacing a
+        // waiting stagger list with an empty one.
+        showSyntaxScreen(run.console);
+        throw ProgramExit{0};
+    }
+    run.autoAdd = switchGiven(run, 'A');
+    // The whole number counts: 300 must not pass the check as 300 - 256 = 44, nor -5 as
+    // nothing to do.
+    run.npcCount = wholeNumberOrZero(argument(run, 1));
+    if (run.npcCount < 0 || run.npcCount + run.recordCount > recordLimit)
+        stopWith(run.console, "Too Many NPCs!");
+
+    run.staggered = switchGiven(run, 'S');
+    if (run.staggered) {
+        writeStaggerList(run);
+        return;
+    }
+    NewNpcGear gear = loadNewNpcGear(run.engineDirectory);
+    for (long long i = 0; i < run.npcCount; ++i)
+        buildNpcRecord(run, gear);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// orvane: makes new NPCs, either appended to player.dat at once or written to stagger.dat
+// for the engine to bring in over the next nights.
+
+#include "console.h"
+#include "player_record.h"
+#include "random.h"
+
+#include <string>
+#include <vector>
+
+struct GeneratorRun {
+    GeneratorRun(Console& console, Random& random, std::vector<std::string> arguments)
+        : console(console), random(random), arguments(std::move(arguments)) {}
+
+    Console& console;
+    Random& random;
+    std::vector<std::string> arguments; // the command line without the program's name
+    std::string engineDirectory;        // "" for the current one, else ending in "/"
+    std::string wyrmholdPath;
+    int recordCount = 0;
+    long long npcCount = 0;
+    bool autoAdd = false;
+    bool staggered = false;
+    PlayerRecord buffer; // the last record read, then each new NPC in turn
+};
+
+// One run of orvane with its command line: stops with ProgramExit after a fixed message.
+void generate(GeneratorRun& run);
