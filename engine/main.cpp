@@ -4,6 +4,7 @@
 #include "config_files.h"
 #include "engine_run.h"
 #include "io_error.h"
+#include "mail_files.h"
 #include "player_record.h"
 #include "program_main.h"
 #include "status_screen.h"
@@ -38,6 +39,8 @@ void runNight(EngineRun& run) {
     run.barmaidTaken = false;
     run.console.clearScreen();
     checkAndStampRunGuard(run.console, today(), run.enginePath("npctime.dat"));
+    // A night killed while an NPC read its mail: those messages are out of the mailbox.
+    recoverMailboxProgress(run.engineDirectory);
     requirePlayerFile(run);
     run.logSwitches = loadLogSwitches(run.enginePath("logwrite.cfg"));
     run.popupTexts = loadPopupTexts(run.enginePath("popup.cfg"));
