@@ -41,6 +41,7 @@ struct EngineRun {
     bool barmaidTaken = false;
     bool npcAlive = false;          // false once the current NPC has died today
     bool swapPhraseColours = false; // set around the self-defence phrase of a lost fight
+    int npcsTookPart = 0;           // NPCs that lived their day tonight, for a simulation
 
     // Files read once a night, at their first use, so that thousands of fights do not
     // reopen them; a missing file still stops the run where it is first needed.

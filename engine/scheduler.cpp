@@ -108,6 +108,7 @@ void runAllNpcs(EngineRun& run) {
         showNpcName(run.console, npc.name);
         npc.dead = 0;
         if (npcTakesPart(run)) {
+            ++run.npcsTookPart;
             startActiveDay(run);
             liveTheDay(run);
         }

@@ -1,0 +1,34 @@
+#include "command_line.h"
+
+#include <cstdio>
+
+const char* const brevockVersion = "1.0";
+
+std::vector<std::string> commandArguments(int argc, char** argv) {
+    if (argc < 2) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+std::optional<int> answerCommandLine(const std::vector<std::string>& arguments,
+                                     const ProgramHelp& help) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") {
+            std::printf("usage: %s\n", help.usage.c_str());
+            for (const std::string& line : help.details)
+                std::printf("%s\n", line.c_str());
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("%s (Brevock) %s\n", help.program.c_str(), brevockVersion);
+            return 0;
+        }
+    }
+    if (!help.ownArguments && !arguments.empty()) return refuseArgument(help, arguments.front());
+    return std::nullopt;
+}
+
+int refuseArgument(const ProgramHelp& help, const std::string& argument) {
+    std::fprintf(stderr, "%s: unknown argument \"%s\"; usage: %s\n", help.program.c_str(),
+                 argument.c_str(), help.usage.c_str());
+    return 2;
+}

@@ -1,0 +1,78 @@
+#include "night.h"
+
+#include "activities.h"
+#include "config_files.h"
+#include "engine_run.h"
+#include "io_error.h"
+#include "mail_files.h"
+#include "player_record.h"
+#include "status_screen.h"
+#include "text_file.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const playerFileMissing = "PLAYER.DAT does not exist where you said it did!";
+
+void requirePlayerFile(EngineRun& run) {
+    if (!fileExists(run.hostDirectory() + "player.dat")) {
+        run.console.writeLine(playerFileMissing);
+        throw ProgramExit{0};
+    }
+}
+
+// The engine's load: the night never starts, or goes on, while a player is in the game.
+void loadTableWhileNobodyIsOnline(EngineRun& run) {
+    run.table = loadPlayerTable(run.hostDirectory());
+    if (!onlineRecords(run.table).empty()) {
+        run.console.writeLine("A player's on-line!!!");
+        run.console.flush();
+        std::fprintf(stderr, "brevock: marked on-line in player.dat: %s\n",
+                     onlineRecordsText(run.table).c_str());
+        throw ProgramExit{0};
+    }
+}
+
+} // namespace
+
+std::string onlineRecordsText(const PlayerTable& table) {
+    std::string text;
+    for (int record : onlineRecords(table)) {
+        if (!text.empty()) text += ", ";
+        text += table[record].name + " (record " + std::to_string(record) + ")";
+    }
+    return text;
+}
+
+void runNight(EngineRun& run) {
+    run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
+    requirePlayerFile(run);
+    const std::string& directory = run.hostDirectory();
+    loadTableWhileNobodyIsOnline(run);
+    run.dayNumber = readDayNumber(directory);
+    run.barmaidTaken = false;
+    run.console.clearScreen();
+    checkAndStampRunGuard(run.console, today(), run.enginePath("npctime.dat"));
+    // A night killed while an NPC read its mail: those messages are out of the mailbox.
+    recoverMailboxProgress(run.engineDirectory);
+    requirePlayerFile(run);
+    run.logSwitches = loadLogSwitches(run.enginePath("logwrite.cfg"));
+    run.popupTexts = loadPopupTexts(run.enginePath("popup.cfg"));
+    run.barmaidTaken = readBarmaidHusband(directory) != -1;
+
+    // Compact first, so the new arrivals follow the last real record.
+    run.console.clearScreen();
+    savePlayerTable(directory, run.table);
+    addStaggeredNpcs(run);
+    loadTableWhileNobodyIsOnline(run);
+
+    run.console.clearScreen();
+    drawStatusFrame(run.console);
+    showProgress(run.console, 0);
+    runAllNpcs(run);
+    savePlayerTable(directory, run.table);
+
+    run.console.gotoXY(1, 23);
+    run.console.setTextColour(15);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// One night of the engine, step by step; a real night and every simulated night run it.
+
+#include <string>
+
+struct EngineRun;
+struct PlayerTable;
+
+void runNight(EngineRun& run);
+
+// "Name (record 3), Other (record 7)": the records marked on-line, for standard error, since
+// a crashed host session can leave the mark behind.
+std::string onlineRecordsText(const PlayerTable& table);
