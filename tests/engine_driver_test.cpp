@@ -42,11 +42,16 @@ TEST_F(EngineNight, RunsOnceADay) {
 TEST_F(EngineNight, PlayerOnlineStopsBeforeAnythingIsWritten) {
     std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
     records.back().onlineNow = 1;
+    records[1].onlineNow = 1;
     writePlayerFile(world.hostDirectory, records);
     std::string before = readFileBytes(playerFile());
     ProgramResult result = night();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("A player's on-line!!!"), std::string::npos);
+    // A crashed host session leaves the mark behind: the sysop learns whose it is.
+    EXPECT_EQ(result.err, "brevock: marked on-line in player.dat: " + records[1].name +
+                              " (record 2), " + records.back().name + " (record " +
+                              std::to_string(records.size()) + ")\n");
     EXPECT_FALSE(pathExists(guardFile()));
     EXPECT_EQ(readFileBytes(playerFile()), before);
 }

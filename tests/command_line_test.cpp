@@ -1,0 +1,52 @@
+// --help, --version and unknown arguments of the programs, run as the sysop runs them.
+
+#include "sample_world.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files[entry.path().string()] =
+            entry.is_regular_file() ? readFileBytes(entry.path().string()) : "<folder>";
+    return files;
+}
+
+TEST(CommandLine, HelpVersionAndUnknownArgumentsTouchNoFile) {
+    ScratchFolder folder;
+    SampleWorld world = makeSampleWorld(folder.path());
+    struct Case {
+        const char* program;
+        bool ownArguments; // refuses its unknown arguments with its own screen
+    };
+    const Case cases[] = {{"brevock", false}, {"brevbull", false}, {"orvane", true}};
+    std::map<std::string, std::string> before = folderContents(folder.path());
+    for (const Case& c : cases) {
+        std::string program = c.program;
+        ProgramResult help = runProgram(program, {"--help"}, world.engineDirectory);
+        EXPECT_EQ(help.exitCode, 0) << program;
+        EXPECT_EQ(help.out.rfind("usage: " + program + " ", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("Exit codes: 0"), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+
+        ProgramResult version = runProgram(program, {"--version"}, world.engineDirectory);
+        EXPECT_EQ(version.exitCode, 0) << program;
+        EXPECT_EQ(version.out, program + " (Brevock) 1.0\n");
+
+        if (c.ownArguments) continue;
+        ProgramResult unknown = runProgram(program, {"--tonight"}, world.engineDirectory);
+        EXPECT_EQ(unknown.exitCode, 2) << program;
+        EXPECT_EQ(unknown.out, "");
+        EXPECT_EQ(unknown.err, program + ": unknown argument \"--tonight\"; usage: " +
+                                   help.out.substr(7, help.out.find('\n') - 7) + "\n");
+    }
+    EXPECT_EQ(folderContents(folder.path()), before);
+}
+
+} // namespace

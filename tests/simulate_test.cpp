@@ -1,0 +1,390 @@
+// brevock --simulate: what a night did, read from the files, and the simulation run as the
+// sysop runs it on a scratch board.
+
+#include "mail_files.h"
+#include "news_and_bars.h"
+#include "player_record.h"
+#include "sample_world.h"
+#include "simulate.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- What a night did, from two looks at the files -------------------------------------
+
+std::vector<std::string> barWindow(int firstEntry, int entries) {
+    std::vector<std::string> lines;
+    for (int entry = firstEntry; entry < firstEntry + entries; ++entry) {
+        lines.push_back("  `%Speaker " + std::to_string(entry) + ":");
+        lines.push_back("  `2Words " + std::to_string(entry));
+    }
+    return lines;
+}
+
+TEST(BarCount, EntriesAddedFollowTheWindowAsItMovesUp) {
+    ScratchFolder folder;
+    std::string directory = folder.path() + "/";
+    struct Case {
+        int entriesBefore;
+        int added;
+        std::size_t width; // of the added entries; the old ones are 100 wide
+        int counted;
+        bool overflowed;
+    };
+    const Case cases[] = {{9, 0, 100, 0, false}, {9, 1, 100, 1, false}, {9, 3, 100, 3, false},
+                          {9, 8, 100, 8, false}, {9, 9, 100, 9, true},  {9, 14, 100, 9, true},
+                          {0, 0, 100, 0, false}, {0, 1, 100, 1, false}, {2, 5, 100, 5, false},
+                          {2, 9, 100, 9, true},  {9, 2, 80, 2, false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> before = barWindow(1, c.entriesBefore);
+        // A long old line is cut to the width of the entries that push it up.
+        if (!before.empty()) before.back() = "  `2" + std::string(96, 'w');
+        writeTextLines(directory + "bar.txt", before);
+        for (int entry = 0; entry < c.added; ++entry)
+            addBarEntry(directory, "bar.txt", "Newcomer", "Talk " + std::to_string(entry), c.width);
+        BarCount count = barEntriesAdded(before, readTextLines(directory + "bar.txt"));
+        EXPECT_EQ(count.entries, c.counted) << c.entriesBefore << " + " << c.added;
+        EXPECT_EQ(count.overflowed, c.overflowed) << c.entriesBefore << " + " << c.added;
+    }
+}
+
+PlayerRecord npcAt(const std::string& name, int level, std::int32_t bank) {
+    PlayerRecord npc = sampleNpc(name, level, false);
+    npc.bank = bank;
+    return npc;
+}
+
+std::string mailText(const std::vector<std::string>& lines) {
+    return joinTextLines(lines);
+}
+
+// A small night: a dragon slain, a death the news does not tell, a forest death, a lost
+// player fight, a human killed, mail written, answered and read.
+TEST(CompareNight, FiguresComeFromTheNewsThePlayerFileAndTheMailboxes) {
+    WorldSnapshot before;
+    before.dayNumber = 41;
+    before.records = {sampleHuman("Hugo", 5), npcAt("Ada", 12, 100), npcAt("Bram", 3, 50),
+                      npcAt("Cato", 4, 0), npcAt("Dana", 6, 0)};
+    before.records[4].playerKills = 2;
+    before.news = {"`2Yesterday's news", newsDivider};
+    before.bar = barWindow(1, 9);
+    before.darkBar = barWindow(1, 9);
+    std::vector<std::string> oldNote = noteLines(1, before.records[0], {"hello Bram"});
+    before.mailbox = {{"mail0.dat", mailText({"`E25"})}, {"mail2.dat", mailText(oldNote)}};
+
+    WorldSnapshot after = before;
+    after.dayNumber = 42;
+    after.records[1].level = 2; // slew the dragon, then beat one master
+    after.records[1].bank = 250;
+    after.records[2].level = 4;
+    after.records[2].bank = 0;
+    after.records[2].dead = 5; // the dragon writes no news
+    after.records[3].dead = 5;
+    after.records[4].dead = 5;
+    after.records[4].playerKills = 3;
+    after.news.insert(after.news.end(),
+                      {"`.  `0Grey Wolf `2has killed `5Cato `2in the Forest!", "  `2Howl.",
+                       newsDivider, "`.  `0Hugo `2has killed `5Dana `2in self defense!", "  `2Bah.",
+                       newsDivider, "`.  `0Dana `2has killed `5Hugo `2in a vicious battle!",
+                       newsDivider, "`.  `0Ada `2has beaten `%Master`2!", newsDivider});
+    after.bar = barWindow(3, 9);
+    PlayerRecord ada = after.records[1];
+    std::vector<std::string> reply = {
+        "", "  `0Ada`2 sent you this...", noteSeparator, "`0> hi", "`%  Well met.", "`%", "`-001"};
+    std::vector<std::string> attack = {"  `%YOU HAVE BEEN ATTACKED!", noteSeparator,
+                                       "`.  `0Dana `2has killed you!"};
+    std::vector<std::string> answer = {"`%  ** Romantic Mail Return From Ada **", shortSeparator,
+                                       "`0  She smiles back, encouragingly!", "`E60", "``"};
+    std::vector<std::string> mail0 = {"`E25"};
+    mail0.insert(mail0.end(), reply.begin(), reply.end());
+    mail0.insert(mail0.end(), attack.begin(), attack.end());
+    after.mailbox["mail0.dat"] = mailText(mail0);
+    after.mailbox["mail2.dat"] = mailText(attack); // Bram read his note, then was attacked
+    after.mailbox["mail3.dat"] = mailText(answer);
+
+    std::vector<NpcHistory> npcs;
+    NightFigures night = compareNight(before, after, npcs);
+    EXPECT_EQ(night.dayNumber, 42);
+    EXPECT_EQ(night.forestDeaths, 2) << "Cato in the news, Bram by his dead mark";
+    EXPECT_EQ(night.fightDeaths, 1) << "Dana; Hugo is no NPC";
+    EXPECT_EQ(night.dragonKills, 1);
+    EXPECT_EQ(night.levelsGained, 2) << "Ada 12 -> 1 -> 2, Bram 3 -> 4";
+    EXPECT_EQ(night.newsEntries, 4);
+    EXPECT_EQ(night.barEntries, 2);
+    EXPECT_FALSE(night.barOverflowed);
+    EXPECT_EQ(night.mailSent, 4);
+    EXPECT_EQ(night.mailAnswered, 2);
+    EXPECT_EQ(night.goldBanked, 100);
+    EXPECT_EQ(night.highestLevel, 6);
+    EXPECT_DOUBLE_EQ(night.averageLevel, (2 + 4 + 4 + 6) / 4.0);
+
+    ASSERT_EQ(npcs.size(), 4u);
+    struct Expected {
+        const char* name;
+        int startLevel, level, deaths, kills;
+        bool alive;
+    };
+    const Expected expected[] = {{"Ada", 12, 2, 0, 0, true},
+                                 {"Bram", 3, 4, 1, 0, false},
+                                 {"Cato", 4, 4, 1, 0, false},
+                                 {"Dana", 6, 6, 1, 1, false}};
+    for (std::size_t i = 0; i < npcs.size(); ++i) {
+        EXPECT_EQ(npcs[i].name, expected[i].name);
+        EXPECT_EQ(npcs[i].startLevel, expected[i].startLevel) << npcs[i].name;
+        EXPECT_EQ(npcs[i].level, expected[i].level) << npcs[i].name;
+        EXPECT_EQ(npcs[i].deaths, expected[i].deaths) << npcs[i].name;
+        EXPECT_EQ(npcs[i].kills, expected[i].kills) << npcs[i].name;
+        EXPECT_EQ(npcs[i].alive, expected[i].alive) << npcs[i].name;
+    }
+
+    // The next night an NPC arrives from the stagger list: it came in at level 1.
+    WorldSnapshot third = after;
+    for (PlayerRecord& record : third.records)
+        record.dead = 0;
+    third.records.push_back(npcAt("Eira", 2, 0));
+    NightFigures next = compareNight(after, third, npcs);
+    ASSERT_EQ(npcs.size(), 5u);
+    EXPECT_EQ(npcs[4].startLevel, 1);
+    EXPECT_EQ(next.levelsGained, 1);
+    EXPECT_EQ(next.forestDeaths + next.fightDeaths, 0);
+    EXPECT_EQ(next.newsEntries + next.barEntries + next.mailSent, 0);
+}
+
+// ---- The simulation as the sysop runs it ------------------------------------------------
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        files[entry.path().string()] =
+            entry.is_regular_file() ? readFileBytes(entry.path().string()) : "<folder>";
+    return files;
+}
+
+std::vector<std::string> outputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        result.push_back(word);
+    return result;
+}
+
+// The lines of the report's table that starts with the heading.
+std::vector<std::string> tableRows(const std::vector<std::string>& lines,
+                                   const std::string& heading) {
+    std::vector<std::string> rows;
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.rfind(heading, 0) == 0; });
+    if (at == lines.end()) return rows;
+    for (++at; at != lines.end() && !at->empty() && at->front() != '('; ++at)
+        rows.push_back(*at);
+    return rows;
+}
+
+class Simulation : public ::testing::Test {
+  protected:
+    ScratchFolder folder;
+    SampleWorld world = makeSampleWorld(folder / "board", [] {
+        SampleWorldOptions options;
+        options.npcs = 6; // levels 1 to 6: five nights keep them from the dragon
+        return options;
+    }());
+    std::string tmp = [this] {
+        fs::create_directories(folder / "tmp");
+        return folder / "tmp";
+    }();
+
+    ProgramResult brevock(const std::vector<std::string>& arguments,
+                          const std::string& seed = "11") {
+        return runProgram("brevock", arguments, world.engineDirectory, "",
+                          {{"BREVOCK_SEED", seed}, {"TMPDIR", tmp}});
+    }
+    bool copyRemoved() { return fs::is_empty(tmp); }
+};
+
+TEST_F(Simulation, FiveNightsReportWhatTheCopiedFilesShow) {
+    // Tonight's real night has run: the guard does not stop a simulation.
+    ASSERT_EQ(brevock({}).exitCode, 0);
+    std::map<std::string, std::string> real = folderContents(world.root);
+    std::vector<PlayerRecord> startRecords = readPlayerFile(world.hostDirectory);
+    std::size_t startNews = readTextLines(world.hostDirectory + "lognow.txt").size();
+    std::string kept = folder / "kept", csv = folder / "nights.csv";
+
+    ProgramResult result = brevock({"--simulate", "5", "--keep", kept, "--csv", csv});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(folderContents(world.root), real) << "the real files are only read";
+    EXPECT_EQ(result.err, "") << "no progress line when standard error is no terminal";
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "no status screen";
+    std::vector<std::string> lines = outputLines(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Simulated 5 nights on a copy: human players do not play in a simulation.");
+
+    std::string keptHost = kept + "/wyrmhold/";
+    std::vector<PlayerRecord> endRecords = readPlayerFile(keptHost);
+    EXPECT_EQ(readDayNumber(keptHost), readDayNumber(world.hostDirectory) + 4);
+    std::vector<std::string> news = readTextLines(keptHost + "lognow.txt");
+    news.erase(news.begin(), news.begin() + static_cast<long>(startNews));
+
+    // Night lines: night, day, NPCs, forest, fights, levels, dragon, news, bar, mail, ...
+    std::vector<std::string> nights = tableRows(lines, "night   day");
+    ASSERT_EQ(nights.size(), 5u) << result.out;
+    std::vector<std::string> csvRows = readTextLines(csv);
+    ASSERT_EQ(csvRows.size(), 6u);
+    int forest = 0, fights = 0, levels = 0, newsEntries = 0;
+    for (std::size_t n = 0; n < nights.size(); ++n) {
+        std::vector<std::string> cells = words(nights[n]);
+        ASSERT_EQ(cells.size(), 12u) << nights[n];
+        EXPECT_EQ(cells[0], std::to_string(n + 1));
+        EXPECT_EQ(std::stoi(cells[1]), readDayNumber(world.hostDirectory) + static_cast<int>(n));
+        EXPECT_EQ(cells[2], "6") << "the sample NPCs all take part";
+        forest += std::stoi(cells[3]);
+        fights += std::stoi(cells[4]);
+        levels += std::stoi(cells[5]);
+        newsEntries += std::stoi(cells[7]);
+        // The spreadsheet's row holds the same figures.
+        std::vector<std::string> fields;
+        std::istringstream row(csvRows[n + 1]);
+        for (std::string field; std::getline(row, field, ',');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 15u) << csvRows[n + 1];
+        for (std::size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(fields[i], cells[i]) << csvRows[n + 1];
+        EXPECT_EQ(fields[8] + (fields[9] == "1" ? "+" : ""), cells[8]);
+        EXPECT_EQ(fields[10], cells[9]);
+        EXPECT_EQ(fields[11], cells[10]);
+        EXPECT_EQ(std::stol(fields[12]), std::stol(cells[11]));
+    }
+    EXPECT_EQ(newsEntries, std::count(news.begin(), news.end(), newsDivider));
+
+    // Deaths as the news tells them, levels and money as player.dat holds them.
+    std::vector<std::string> npcRows = tableRows(lines, "NPC ");
+    ASSERT_EQ(npcRows.size(), 6u);
+    int newsForest = 0, newsFights = 0, gained = 0, deaths = 0;
+    for (const std::string& row : npcRows) {
+        std::string name = row.substr(0, 20);
+        name.erase(name.find_last_not_of(' ') + 1);
+        auto record = std::find_if(endRecords.begin(), endRecords.end(),
+                                   [&](const PlayerRecord& r) { return r.name == name; });
+        auto start = std::find_if(startRecords.begin(), startRecords.end(),
+                                  [&](const PlayerRecord& r) { return r.name == name; });
+        ASSERT_NE(record, endRecords.end()) << row;
+        ASSERT_NE(start, startRecords.end()) << row;
+        std::vector<std::string> cells = words(row.substr(20));
+        ASSERT_EQ(cells.size(), 9u) << row;
+        EXPECT_EQ(std::stoi(cells[0]), start->level) << row;
+        EXPECT_EQ(std::stoi(cells[2]), record->level) << row;
+        EXPECT_EQ(std::stol(cells[3]), record->experience) << row;
+        EXPECT_EQ(cells[4], record->dead ? "no" : "yes") << row;
+        EXPECT_EQ(std::stoi(cells[5]), record->playerKills - start->playerKills) << row;
+        EXPECT_EQ(std::stol(cells[7]), record->gold) << row;
+        EXPECT_EQ(std::stol(cells[8]), record->bank) << row;
+        int npcForest = 0, npcFights = 0;
+        for (const std::string& line : news) {
+            npcForest += line.find("`5" + name + " `2in the Forest!") != std::string::npos;
+            npcFights += line.find("`5" + name + " `2in self defense!") != std::string::npos ||
+                         line.find("`5" + name + " `2in a vicious battle!") != std::string::npos;
+        }
+        EXPECT_EQ(std::stoi(cells[6]), npcForest + npcFights) << row;
+        newsForest += npcForest;
+        newsFights += npcFights;
+        gained += record->level - start->level;
+        deaths += std::stoi(cells[6]);
+    }
+    EXPECT_EQ(forest, newsForest);
+    EXPECT_EQ(fights, newsFights);
+    EXPECT_GT(fights, 0) << "the fixture's nights hold fights to count";
+    EXPECT_EQ(deaths, forest + fights);
+    EXPECT_EQ(levels, gained);
+    EXPECT_EQ(tableRows(lines, "night   avg").size(), 5u) << "one chart line a night";
+}
+
+TEST_F(Simulation, OneSeedRepeatsTheWholeSimulation) {
+    ProgramResult first = brevock({"--simulate", "3"});
+    ProgramResult second = brevock({"--simulate", "3"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_TRUE(copyRemoved());
+}
+
+TEST_F(Simulation, ANightsFixedStopsApplyToTheCopyWithTheirOwnTexts) {
+    struct Case {
+        const char* what;
+        void (*spoil)(const SampleWorld&);
+        const char* message;
+        const char* errorLine;
+    };
+    const Case cases[] = {
+        {"a record on-line",
+         [](const SampleWorld& w) {
+             std::vector<PlayerRecord> records = readPlayerFile(w.hostDirectory);
+             records[2].onlineNow = 1;
+             writePlayerFile(w.hostDirectory, records);
+         },
+         "A player's on-line!!!", "marked on-line in player.dat: "},
+        {"no player file", [](const SampleWorld& w) { fs::remove(w.hostDirectory + "player.dat"); },
+         "PLAYER.DAT does not exist where you said it did!", nullptr},
+    };
+    for (const Case& c : cases) {
+        c.spoil(world);
+        std::map<std::string, std::string> real = folderContents(world.root);
+        ProgramResult result = brevock({"--simulate", "3"});
+        EXPECT_EQ(result.exitCode, 0) << c.what;
+        EXPECT_EQ(result.out, std::string(c.message) + "\n") << c.what;
+        EXPECT_NE(result.err.find("stopped in night 1 of 3"), std::string::npos) << result.err;
+        if (c.errorLine) {
+            std::string name = readPlayerFile(world.hostDirectory)[2].name;
+            EXPECT_NE(result.err.find(c.errorLine + name + " (record 3)"), std::string::npos)
+                << result.err;
+        }
+        EXPECT_EQ(folderContents(world.root), real) << c.what;
+        EXPECT_TRUE(copyRemoved()) << c.what;
+    }
+}
+
+TEST_F(Simulation, WrongArgumentsAreRefusedBeforeAnythingIsTouched) {
+    fs::create_directories(folder / "full");
+    writeFileBytes(folder / "full/notes.txt", "mine\n");
+    const std::vector<std::string> cases[] = {
+        {"--simulate"},
+        {"--simulate", "0"},
+        {"--simulate", "five"},
+        {"--simulate", "3x"},
+        {"--simulate", "3", "--simulate", "4"},
+        {"--keep", folder / "k"},
+        {"--csv", folder / "n.csv"},
+        {"--simulate", "2", "--keep"},
+        {"--rollback", "--simulate", "2"},
+        {"tonight"},
+    };
+    std::map<std::string, std::string> real = folderContents(folder.path());
+    for (const std::vector<std::string>& arguments : cases) {
+        ProgramResult result = brevock(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_NE(result.err.find("usage: brevock"), std::string::npos) << result.err;
+    }
+    ProgramResult full = brevock({"--simulate", "2", "--keep", folder / "full"});
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_NE(full.err.find("must be new or empty"), std::string::npos) << full.err;
+    EXPECT_EQ(folderContents(folder.path()), real);
+}
+
+} // namespace
