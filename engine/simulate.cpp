@@ -300,20 +300,22 @@ std::string barText(const NightFigures& night) {
     return std::to_string(night.barEntries) + (night.barOverflowed ? "+" : "");
 }
 
-// Columns right-aligned under their headings, within 80 characters.
+// Columns right-aligned under their headings, one blank between them, so that even a
+// figure wider than its column stays apart from its neighbours.
 std::string columns(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
     std::string line;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        line += padLeft(cells[i], widths[i]);
+        line += (i == 0 ? "" : " ") + padLeft(cells[i], widths[i]);
     return line;
 }
 
 std::string nightLine(const std::vector<std::string>& cells) {
-    return columns(cells, {5, 6, 5, 7, 7, 7, 7, 6, 5, 5, 9, 10});
+    return columns(cells, {5, 5, 4, 6, 6, 6, 6, 4, 4, 4, 8, 10});
 }
 
+// An NPC's line after its name.
 std::string npcLine(const std::vector<std::string>& cells) {
-    return columns(cells, {11, 6, 6, 7, 10, 10});
+    return columns(cells, {6, 10, 5, 5, 6, 10, 10});
 }
 
 // The level chart: three columns a level, "=" up to the average, "+" on to the highest.
@@ -506,12 +508,12 @@ std::vector<std::string> reportLines(const SimulationReport& report) {
                     [](const NightFigures& night) { return night.barOverflowed; }))
         lines.push_back("(bar 9+: a bar keeps only its last nine entries, so at least that many)");
     lines.push_back("");
-    lines.push_back(padRight("NPC", 20) + " level   " +
-                    npcLine({"experience", "alive", "kills", "deaths", "gold", "bank"}));
+    lines.push_back(padRight("NPC", 20) + " " +
+                    npcLine({"level", "experience", "alive", "kills", "deaths", "gold", "bank"}));
     for (const NpcHistory& npc : report.npcs)
-        lines.push_back(padRight(npc.name, 20) + " " + padLeft(std::to_string(npc.startLevel), 2) +
-                        " -> " + padLeft(std::to_string(npc.level), 2) +
-                        npcLine({std::to_string(npc.experience), npc.alive ? "yes" : "no",
+        lines.push_back(padRight(npc.name, 20) + " " +
+                        npcLine({std::to_string(npc.startLevel) + "->" + std::to_string(npc.level),
+                                 std::to_string(npc.experience), npc.alive ? "yes" : "no",
                                  std::to_string(npc.kills), std::to_string(npc.deaths),
                                  std::to_string(npc.gold), std::to_string(npc.bank)}));
     lines.push_back("");

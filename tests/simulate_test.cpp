@@ -287,25 +287,27 @@ TEST_F(Simulation, FiveNightsReportWhatTheCopiedFilesShow) {
         ASSERT_NE(record, endRecords.end()) << row;
         ASSERT_NE(start, startRecords.end()) << row;
         std::vector<std::string> cells = words(row.substr(20));
-        ASSERT_EQ(cells.size(), 9u) << row;
-        EXPECT_EQ(std::stoi(cells[0]), start->level) << row;
-        EXPECT_EQ(std::stoi(cells[2]), record->level) << row;
-        EXPECT_EQ(std::stol(cells[3]), record->experience) << row;
-        EXPECT_EQ(cells[4], record->dead ? "no" : "yes") << row;
-        EXPECT_EQ(std::stoi(cells[5]), record->playerKills - start->playerKills) << row;
-        EXPECT_EQ(std::stol(cells[7]), record->gold) << row;
-        EXPECT_EQ(std::stol(cells[8]), record->bank) << row;
+        ASSERT_EQ(cells.size(), 7u) << row;
+        std::size_t arrow = cells[0].find("->");
+        ASSERT_NE(arrow, std::string::npos) << row;
+        EXPECT_EQ(std::stoi(cells[0].substr(0, arrow)), start->level) << row;
+        EXPECT_EQ(std::stoi(cells[0].substr(arrow + 2)), record->level) << row;
+        EXPECT_EQ(std::stol(cells[1]), record->experience) << row;
+        EXPECT_EQ(cells[2], record->dead ? "no" : "yes") << row;
+        EXPECT_EQ(std::stoi(cells[3]), record->playerKills - start->playerKills) << row;
+        EXPECT_EQ(std::stol(cells[5]), record->gold) << row;
+        EXPECT_EQ(std::stol(cells[6]), record->bank) << row;
         int npcForest = 0, npcFights = 0;
         for (const std::string& line : news) {
             npcForest += line.find("`5" + name + " `2in the Forest!") != std::string::npos;
             npcFights += line.find("`5" + name + " `2in self defense!") != std::string::npos ||
                          line.find("`5" + name + " `2in a vicious battle!") != std::string::npos;
         }
-        EXPECT_EQ(std::stoi(cells[6]), npcForest + npcFights) << row;
+        EXPECT_EQ(std::stoi(cells[4]), npcForest + npcFights) << row;
         newsForest += npcForest;
         newsFights += npcFights;
         gained += record->level - start->level;
-        deaths += std::stoi(cells[6]);
+        deaths += std::stoi(cells[4]);
     }
     EXPECT_EQ(forest, newsForest);
     EXPECT_EQ(fights, newsFights);
