@@ -10,14 +10,6 @@
 
 namespace {
 
-std::map<std::string, std::string> folderContents(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        files[entry.path().string()] =
-            entry.is_regular_file() ? readFileBytes(entry.path().string()) : "<folder>";
-    return files;
-}
-
 TEST(CommandLine, HelpVersionAndUnknownArgumentsTouchNoFile) {
     ScratchFolder folder;
     SampleWorld world = makeSampleWorld(folder.path());

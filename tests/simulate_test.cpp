@@ -161,15 +161,6 @@ TEST(CompareNight, FiguresComeFromTheNewsThePlayerFileAndTheMailboxes) {
 
 // ---- The simulation as the sysop runs it ------------------------------------------------
 
-// Every file under a folder with its bytes.
-std::map<std::string, std::string> folderContents(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-        files[entry.path().string()] =
-            entry.is_regular_file() ? readFileBytes(entry.path().string()) : "<folder>";
-    return files;
-}
-
 std::vector<std::string> outputLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

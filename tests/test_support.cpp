@@ -39,6 +39,14 @@ bool pathExists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files[entry.path().string()] =
+            entry.is_regular_file() ? readFileBytes(entry.path().string()) : "<folder>";
+    return files;
+}
+
 namespace {
 
 std::string drain(int fd) {

@@ -35,3 +35,5 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 bool pathExists(const std::string& path);
+// Every file and folder under a folder, a file with its bytes: to show that nothing changed.
+std::map<std::string, std::string> folderContents(const std::string& folder);
