@@ -486,10 +486,9 @@ std::vector<std::string> reportLines(const SimulationReport& report) {
     std::vector<std::string> lines = {
         "Simulated " + std::to_string(report.nightsAsked) +
             " nights on a copy: human players do not play in a simulation.",
-        "Seed " + std::to_string(report.seed) + " (BREVOCK_SEED=" + std::to_string(report.seed) +
-            " repeats it). " +
-            (report.keptIn.empty() ? std::string("The copy has been removed.")
-                                   : "The copy is kept in " + report.keptIn + ".")};
+        "BREVOCK_SEED=" + std::to_string(report.seed) + " repeats it; " +
+            (report.keptIn.empty() ? std::string("the copy has been removed.")
+                                   : "the copy is kept in " + report.keptIn)};
     if (report.deathsLeftOutOfNews)
         lines.push_back("logwrite.cfg keeps some deaths out of the news; those that leave no "
                         "news count as forest deaths.");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the programs, makes a fresh sample world in scratch/, lets the NPCs live one night
-# in it and shows what happened.
+# in it, shows what happened and what the next week would bring.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -47,3 +47,8 @@ else
     sed 's/\r$//' "$engine_dir/npcrank.txt"
 fi
 echo "(player rankings: $engine_dir/plrank.ans and plrank.txt)"
+echo
+echo "== The week to come, simulated (brevock --simulate 7 in $engine_dir)"
+# Runs on a copy: the world above stays as the night left it.
+(cd "$engine_dir" && "$root/build/brevock" --simulate 7 </dev/null) ||
+    echo "brevock --simulate ended with code $?"
