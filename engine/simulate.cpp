@@ -244,12 +244,6 @@ void copyFiles(const std::string& from, const std::string& to) {
         replaceWholeFile(to + name, bytesOf(from + name));
 }
 
-std::string canonical(const std::string& directory) {
-    std::error_code error;
-    fs::path path = fs::canonical(directory.empty() ? "." : directory, error);
-    return error ? std::string() : path.string();
-}
-
 // Points the copy's brevock.cfg at the copied host directory.
 void pointConfigAt(const std::string& configPath, const std::string& hostDirectory) {
     std::vector<std::string> lines = readTextLines(configPath);
@@ -274,8 +268,21 @@ void startNextDay(const std::string& engineCopy, const std::string& hostCopy) {
 void showProgressLine(int night, int nights) {
     if (!::isatty(STDERR_FILENO)) return;
     std::fprintf(stderr, "\rbrevock: simulating night %d of %d", night, nights);
-    if (night == nights) std::fprintf(stderr, "\r%60s\r", "");
     std::fflush(stderr);
+}
+
+void endProgressLine(bool stopped) {
+    if (!::isatty(STDERR_FILENO)) return;
+    // A stop's own lines start on a new line; a finished run leaves no trace of it.
+    std::fprintf(stderr, stopped ? "\n" : "\r%60s\r", "");
+    std::fflush(stderr);
+}
+
+// A failure in the copy names the real file, which is the one to put right.
+IoError namingRealFile(IoError error, const std::string& copy, const std::string& real) {
+    if (error.file.compare(0, copy.size(), copy) == 0)
+        error.file = (real.empty() ? "./" : real) + error.file.substr(copy.size());
+    return error;
 }
 
 std::string padLeft(const std::string& text, std::size_t width) {
@@ -438,15 +445,10 @@ SimulationReport simulateNights(const std::string& engineDirectory, const Simula
 
     WorkFolder folder;
     makeWorkFolder(folder, options.keepDirectory);
-    std::string engineCopy = folder.path + "brevock/";
-    std::string hostCopy = folder.path + "wyrmhold/";
+    const std::string engineCopy = folder.path + "brevock/";
+    const std::string hostCopy = folder.path + "wyrmhold/";
     copyFiles(engineDirectory, engineCopy);
-    // A board that keeps the engine in the game's own directory gets one copy of both.
-    std::string realHost = canonical(config.wyrmholdPath);
-    if (!realHost.empty() && realHost == canonical(engineDirectory))
-        hostCopy = engineCopy;
-    else
-        copyFiles(config.wyrmholdPath, hostCopy);
+    copyFiles(config.wyrmholdPath, hostCopy);
     pointConfigAt(engineCopy + "brevock.cfg", hostCopy);
 
     for (int night = 1; night <= options.nights; ++night) {
@@ -466,17 +468,22 @@ SimulationReport simulateNights(const std::string& engineDirectory, const Simula
         try {
             runNight(run);
         } catch (const ProgramExit&) {
-            if (::isatty(STDERR_FILENO)) std::fprintf(stderr, "\n");
+            endProgressLine(true);
             std::fputs(console.kept().c_str(), stdout);
             std::fprintf(stderr, "brevock: the simulation stopped in night %d of %d\n", night,
                          options.nights);
             throw;
+        } catch (const IoError& error) {
+            endProgressLine(true);
+            throw namingRealFile(namingRealFile(error, hostCopy, config.wyrmholdPath), engineCopy,
+                                 engineDirectory);
         }
         NightFigures figures = compareNight(before, takeSnapshot(hostCopy), report.npcs);
         figures.night = night;
         figures.npcsTookPart = run.npcsTookPart;
         report.nights.push_back(figures);
     }
+    endProgressLine(false);
     if (folder.keep) report.keptIn = folder.path;
     if (!options.csvFile.empty()) writeTextLines(options.csvFile, csvLines(report));
     return report;

@@ -351,6 +351,17 @@ TEST_F(Simulation, ANightsFixedStopsApplyToTheCopyWithTheirOwnTexts) {
     }
 }
 
+TEST_F(Simulation, AFailureInTheCopyNamesTheRealFile) {
+    fs::remove(world.hostDirectory + "time.dat");
+    std::map<std::string, std::string> real = folderContents(world.root);
+    ProgramResult result = brevock({"--simulate", "2"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err,
+              "brevock: open " + world.hostDirectory + "time.dat: No such file or directory\n");
+    EXPECT_EQ(folderContents(world.root), real);
+    EXPECT_TRUE(copyRemoved());
+}
+
 TEST_F(Simulation, WrongArgumentsAreRefusedBeforeAnythingIsTouched) {
     fs::create_directories(folder / "full");
     writeFileBytes(folder / "full/notes.txt", "mine\n");
