@@ -23,12 +23,17 @@ std::optional<int> answerCommandLine(const std::vector<std::string>& arguments,
             return 0;
         }
     }
-    if (!help.ownArguments && !arguments.empty()) return refuseArgument(help, arguments.front());
+    if (!help.ownArguments && !arguments.empty())
+        return refuseArguments(help, unknownArgument(arguments.front()));
     return std::nullopt;
 }
 
-int refuseArgument(const ProgramHelp& help, const std::string& argument) {
-    std::fprintf(stderr, "%s: unknown argument \"%s\"; usage: %s\n", help.program.c_str(),
-                 argument.c_str(), help.usage.c_str());
+std::string unknownArgument(const std::string& argument) {
+    return "unknown argument \"" + argument + "\"";
+}
+
+int refuseArguments(const ProgramHelp& help, const std::string& reason) {
+    std::fprintf(stderr, "%s: %s; usage: %s\n", help.program.c_str(), reason.c_str(),
+                 help.usage.c_str());
     return 2;
 }

@@ -7,7 +7,9 @@
 #include "simulate.h"
 #include "text_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -31,39 +33,49 @@ struct EngineOptions {
     SimulateOptions simulation;
 };
 
-// The engine's own arguments; none when they are not understood.
+// The engine's own arguments; none, and what is wrong, when they are not understood.
 std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>& arguments,
                                                   std::string& wrong) {
     EngineOptions options;
-    bool keepOrCsv = false;
+    std::string nights;
+    std::string* valueOf[] = {&nights, &options.simulation.keepDirectory,
+                              &options.simulation.csvFile};
+    const char* const valueOptions[] = {"--simulate", "--keep", "--csv"};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        bool hasValue = i + 1 < arguments.size();
-        wrong = argument;
-        if (argument == "--rollback" && arguments.size() == 1) {
-            options.rollback = true;
-        } else if (argument == "--simulate" && hasValue && !options.simulate) {
-            std::optional<long long> nights = leadingNumber(arguments[++i]);
-            if (!nights || std::to_string(*nights) != arguments[i] || *nights < 1 ||
-                *nights > 3650) {
-                wrong = argument + " " + arguments[i];
+        if (argument == "--rollback") {
+            if (arguments.size() > 1) {
+                wrong = "--rollback goes alone";
                 return std::nullopt;
             }
-            options.simulate = true;
-            options.simulation.nights = static_cast<int>(*nights);
-        } else if (argument == "--keep" && hasValue && options.simulation.keepDirectory.empty()) {
-            options.simulation.keepDirectory = arguments[++i];
-            keepOrCsv = true;
-        } else if (argument == "--csv" && hasValue && options.simulation.csvFile.empty()) {
-            options.simulation.csvFile = arguments[++i];
-            keepOrCsv = true;
-        } else {
+            options.rollback = true;
+            continue;
+        }
+        auto named = std::find(std::begin(valueOptions), std::end(valueOptions), argument);
+        if (named == std::end(valueOptions)) {
+            wrong = unknownArgument(argument);
             return std::nullopt;
         }
+        std::string& value = *valueOf[named - std::begin(valueOptions)];
+        if (!value.empty() || i + 1 == arguments.size() || arguments[i + 1].empty() ||
+            arguments[i + 1].rfind("--", 0) == 0) {
+            wrong = argument + " takes one value, once";
+            return std::nullopt;
+        }
+        value = arguments[++i];
     }
-    if (keepOrCsv && !options.simulate) {
-        wrong = "--keep and --csv belong to --simulate";
+    if (arguments.size() > 1 && nights.empty()) {
+        wrong = "--keep and --csv go with --simulate";
         return std::nullopt;
+    }
+    if (!nights.empty()) {
+        std::optional<long long> count = leadingNumber(nights);
+        if (!count || std::to_string(*count) != nights || *count < 1 || *count > 3650) {
+            wrong = "NIGHTS is a whole number from 1 to 3650, not \"" + nights + "\"";
+            return std::nullopt;
+        }
+        options.simulate = true;
+        options.simulation.nights = static_cast<int>(*count);
     }
     return options;
 }
@@ -83,7 +95,7 @@ int main(int argc, char** argv) {
     if (std::optional<int> code = answerCommandLine(arguments, brevockHelp)) return *code;
     std::string wrong;
     std::optional<EngineOptions> options = parseEngineArguments(arguments, wrong);
-    if (!options) return refuseArgument(brevockHelp, wrong);
+    if (!options) return refuseArguments(brevockHelp, wrong);
     if (options->rollback) {
         std::fprintf(stderr, "brevock: --rollback is not in this build\n");
         return 2;

@@ -194,7 +194,8 @@ class Simulation : public ::testing::Test {
     ScratchFolder folder;
     SampleWorld world = makeSampleWorld(folder / "board", [] {
         SampleWorldOptions options;
-        options.npcs = 6; // levels 1 to 6: five nights keep them from the dragon
+        options.npcs = 6;       // levels 1 to 6: five nights keep them from the dragon
+        options.mailPerNpc = 2; // the nights read and answer mail on the copy too
         return options;
     }());
     std::string tmp = [this] {
@@ -365,25 +366,32 @@ TEST_F(Simulation, AFailureInTheCopyNamesTheRealFile) {
 TEST_F(Simulation, WrongArgumentsAreRefusedBeforeAnythingIsTouched) {
     fs::create_directories(folder / "full");
     writeFileBytes(folder / "full/notes.txt", "mine\n");
-    const std::vector<std::string> cases[] = {
-        {"--simulate"},
-        {"--simulate", "0"},
-        {"--simulate", "five"},
-        {"--simulate", "3x"},
-        {"--simulate", "3", "--simulate", "4"},
-        {"--keep", folder / "k"},
-        {"--csv", folder / "n.csv"},
-        {"--simulate", "2", "--keep"},
-        {"--rollback", "--simulate", "2"},
-        {"tonight"},
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string reason;
+    };
+    const std::string once = " takes one value, once";
+    const Case cases[] = {
+        {{"--simulate"}, "--simulate" + once},
+        {{"--simulate", "0"}, "NIGHTS is a whole number from 1 to 3650, not \"0\""},
+        {{"--simulate", "five"}, "NIGHTS is a whole number from 1 to 3650, not \"five\""},
+        {{"--simulate", "3x"}, "NIGHTS is a whole number from 1 to 3650, not \"3x\""},
+        {{"--simulate", "3", "--simulate", "4"}, "--simulate" + once},
+        {{"--simulate", "2", "--keep"}, "--keep" + once},
+        {{"--simulate", "2", "--keep", "--csv", "n.csv"}, "--keep" + once},
+        {{"--keep", folder / "k"}, "--keep and --csv go with --simulate"},
+        {{"--csv", folder / "n.csv"}, "--keep and --csv go with --simulate"},
+        {{"--rollback", "--simulate", "2"}, "--rollback goes alone"},
+        {{"tonight"}, "unknown argument \"tonight\""},
     };
     std::map<std::string, std::string> real = folderContents(folder.path());
-    for (const std::vector<std::string>& arguments : cases) {
-        ProgramResult result = brevock(arguments);
-        EXPECT_EQ(result.exitCode, 2) << arguments[0];
+    for (const Case& c : cases) {
+        ProgramResult result = brevock(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.reason;
         EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("brevock: " + c.reason + "; usage: brevock [", 0), 0u)
+            << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_NE(result.err.find("usage: brevock"), std::string::npos) << result.err;
     }
     ProgramResult full = brevock({"--simulate", "2", "--keep", folder / "full"});
     EXPECT_EQ(full.exitCode, 2);
