@@ -12,11 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -254,14 +252,18 @@ void pointConfigAt(const std::string& configPath, const std::string& hostDirecto
     writeTextLines(configPath, lines);
 }
 
-// What the host game's own maintenance does between two nights.
+// What the host game's own maintenance does between two nights: the day moves on by one.
+// Only the number at the front of time.dat changes; the rest stays as the game wrote it.
 void startNextDay(const std::string& engineCopy, const std::string& hostCopy) {
     if (fileExists(engineCopy + "npctime.dat")) removeFile(engineCopy + "npctime.dat");
     std::string timePath = resolvePath(hostCopy + "time.dat");
     std::vector<std::string> lines = readTextLines(timePath);
     std::int16_t day = readDayNumber(hostCopy);
-    if (lines.empty()) lines.resize(1);
-    lines[0] = std::to_string(day == INT16_MAX ? day : day + 1);
+    std::string& first = lines.at(0);
+    std::size_t start = first.find_first_not_of(" \t");
+    std::size_t end = first.find_first_not_of("+-0123456789", start);
+    first.replace(start, end == std::string::npos ? std::string::npos : end - start,
+                  std::to_string(day == INT16_MAX ? day : day + 1));
     writeTextLines(timePath, lines);
 }
 

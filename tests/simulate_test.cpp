@@ -212,6 +212,8 @@ class Simulation : public ::testing::Test {
 };
 
 TEST_F(Simulation, FiveNightsReportWhatTheCopiedFilesShow) {
+    // The host game keeps more than the day in time.dat: only the day moves on.
+    writeFileBytes(world.hostDirectory + "time.dat", "  42 days\r\n7\r\n");
     // Tonight's real night has run: the guard does not stop a simulation.
     ASSERT_EQ(brevock({}).exitCode, 0);
     std::map<std::string, std::string> real = folderContents(world.root);
@@ -230,7 +232,7 @@ TEST_F(Simulation, FiveNightsReportWhatTheCopiedFilesShow) {
 
     std::string keptHost = kept + "/wyrmhold/";
     std::vector<PlayerRecord> endRecords = readPlayerFile(keptHost);
-    EXPECT_EQ(readDayNumber(keptHost), readDayNumber(world.hostDirectory) + 4);
+    EXPECT_EQ(readFileBytes(keptHost + "time.dat"), "  46 days\r\n7\r\n");
     std::vector<std::string> news = readTextLines(keptHost + "lognow.txt");
     news.erase(news.begin(), news.begin() + static_cast<long>(startNews));
 
