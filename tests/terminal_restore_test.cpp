@@ -27,6 +27,18 @@ bool waitForText(int master, const std::string& text, std::string& seen) {
     return seen.find(text) != std::string::npos;
 }
 
+// The terminal's modes once the program has switched to raw input, or after two seconds:
+// the prompt is written just before the switch, so a busy machine may show it first.
+termios modesOnceRaw(int master) {
+    termios modes{};
+    for (int tries = 0; tries < 40; ++tries) {
+        ::tcgetattr(master, &modes);
+        if ((modes.c_lflag & (ICANON | ECHO)) == 0) break;
+        ::usleep(50000);
+    }
+    return modes;
+}
+
 TEST(TerminalRestore, SignalWhileReadingALineRestoresTheTerminal) {
     for (int signalNumber : {SIGINT, SIGTERM}) {
         ScratchFolder folder;
@@ -42,8 +54,7 @@ TEST(TerminalRestore, SignalWhileReadingALineRestoresTheTerminal) {
         }
         std::string seen;
         ASSERT_TRUE(waitForText(master, "What will his/her name be? > ", seen)) << seen;
-        termios whileReading;
-        ::tcgetattr(master, &whileReading);
+        termios whileReading = modesOnceRaw(master);
         EXPECT_EQ(whileReading.c_lflag & (ICANON | ECHO), 0u) << "raw while a line is edited";
 
         ::kill(child, signalNumber);
