@@ -5,8 +5,10 @@
 #include "engine_run.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "night_record.h"
 #include "player_record.h"
 #include "program_main.h"
+#include "rollback.h"
 #include "status_screen.h"
 #include "text_file.h"
 
@@ -30,7 +32,15 @@ void loadTableWhileNobodyIsOnline(EngineRun& run) {
     }
 }
 
+// Stops keeping the night's record however the night ends; only a night that saved the
+// player file at its end removes it.
+struct NightRecordInUse {
+    NightRecord record;
+    ~NightRecordInUse() { leaveNightRecord(record); }
+};
+
 void runNight(EngineRun& run) {
+    reportStoppedNight(run);
     run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
@@ -38,7 +48,12 @@ void runNight(EngineRun& run) {
     run.dayNumber = readDayNumber(directory);
     run.barmaidTaken = false;
     run.console.clearScreen();
+    NightRecordInUse night;
+    beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(today()),
+                     run.dayNumber);
     checkAndStampRunGuard(run.console, today(), run.enginePath("npctime.dat"));
+    removeLeftoverTemporaries(directory, isNightFileName);
+    removeLeftoverTemporaries(run.engineDirectory, isNightFileName);
     // A night killed while an NPC read its mail: those messages are out of the mailbox.
     recoverMailboxProgress(run.engineDirectory);
     requirePlayerFile(run);
@@ -57,6 +72,7 @@ void runNight(EngineRun& run) {
     showProgress(run.console, 0);
     runAllNpcs(run);
     savePlayerTable(directory, run.table);
+    finishNightRecord(night.record);
 
     run.console.gotoXY(1, 23);
     run.console.setTextColour(15);
@@ -64,9 +80,11 @@ void runNight(EngineRun& run) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     SeededRandom random;
     std::unique_ptr<Console> console = makeTerminalConsole();
     EngineRun run(*console, random);
+    if (argc == 2 && std::string(argv[1]) == "--rollback")
+        return runProgram("brevock", *console, [&] { rollBackNight(run); });
     return runProgram("brevock", *console, [&] { runNight(run); });
 }
