@@ -167,7 +167,10 @@ void noteChange(NightRecord& record, const FileChange& change) {
         tracked.state = stateOf(content);
         found = record.files.emplace(change.path, std::move(tracked)).first;
         record.order.push_back(change.path);
-        sync = true;
+        // A copy must be on the disk before the file it keeps is replaced. A size before an
+        // append is written ahead of the append and reaches the disk no later on a journalled
+        // file system; syncing it too would cost a sync per mail file.
+        sync = change.kind != FileChange::Kind::append;
     } else if (found->second.appendedOnly && change.kind != FileChange::Kind::append) {
         // Truncating no longer undoes what comes now: keep the whole former content.
         NightRecord::Tracked& tracked = found->second;
@@ -303,6 +306,7 @@ void noteNightNpc(int recordNumber, const std::string& name) {
 }
 
 void finishNightRecord(NightRecord& record) {
+    if (record.fd >= 0 && ::fdatasync(record.fd) != 0) throwIoError("sync", record.path);
     std::set<std::string> directories;
     for (const std::string& path : record.order) {
         struct stat info;
