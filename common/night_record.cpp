@@ -111,7 +111,9 @@ void openRecord(NightRecord& record) {
             throwIoError("write", record.path);
         return;
     }
-    writeEntries(record, encodeEntry({'H', record.dayNumber, 0, 0, record.night, ""}), true);
+    writeEntries(record,
+                 encodeEntry({'H', record.dayNumber, 0, 0, record.night, record.hostDirectory}),
+                 true);
     std::string directory = record.path.substr(0, record.path.find_last_of('/') + 1);
     syncPath(directory.empty() ? "." : directory, true);
 }
@@ -217,6 +219,7 @@ NightLog readNightLog(const std::string& path) {
         switch (entry.tag) {
         case 'H':
             log.night = entry.path;
+            log.hostDirectory = entry.data;
             log.dayNumber = entry.first;
             break;
         case 'N':
@@ -276,8 +279,9 @@ NightLog readNightLog(const std::string& path) {
 }
 
 void beginNightRecord(NightRecord& record, const std::string& path, const std::string& night,
-                      long long dayNumber) {
+                      long long dayNumber, const std::string& hostDirectory) {
     record.path = path;
+    record.hostDirectory = hostDirectory;
     record.night = night;
     record.dayNumber = dayNumber;
     if (fileExists(path)) {

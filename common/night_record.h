@@ -39,6 +39,7 @@ struct FileState {
 // The record as read back: the night, where it stopped, and how to put every file back.
 struct NightLog {
     std::string night; // the date the night ran
+    std::string hostDirectory;
     long long dayNumber = 0;
     int npcRecord = 0; // the NPC whose day was under way; 0 before the first
     std::string npcName;
@@ -67,6 +68,7 @@ struct NightRecord {
     std::string path;
     std::string night;
     long long dayNumber = 0;
+    std::string hostDirectory;
     int fd = -1; // open once the night has changed a file
     struct Tracked {
         bool appendedOnly = false;
@@ -90,7 +92,7 @@ FileState currentState(const std::string& path);
 // layer. An existing record (a night that was stopped and not taken back) is carried on,
 // so taking back still goes back to how the first of those nights found the files.
 void beginNightRecord(NightRecord& record, const std::string& path, const std::string& night,
-                      long long dayNumber);
+                      long long dayNumber, const std::string& hostDirectory);
 // The NPC whose day is being played, for the message about a stopped night.
 void noteNightNpc(int recordNumber, const std::string& name);
 // At the end of a night that saved the player file: syncs every changed file and its

@@ -49,8 +49,8 @@ void runNight(EngineRun& run) {
     run.barmaidTaken = false;
     run.console.clearScreen();
     NightRecordInUse night;
-    beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(today()),
-                     run.dayNumber);
+    beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(today()), run.dayNumber,
+                     directory);
     checkAndStampRunGuard(run.console, today(), run.enginePath("npctime.dat"));
     removeLeftoverTemporaries(directory, isNightFileName);
     removeLeftoverTemporaries(run.engineDirectory, isNightFileName);

@@ -53,6 +53,8 @@ void reportStoppedNight(const EngineRun& run) {
 void rollBackNight(EngineRun& run) {
     std::string path = run.enginePath(nightRecordFile);
     if (!fileExists(path)) {
+        // A kill at the night's very first change leaves no record, only a temporary file.
+        removeLeftoverTemporaries(run.engineDirectory, isNightFileName);
         run.console.writeLine("There is no stopped night to take back.");
         return;
     }
@@ -70,7 +72,7 @@ void rollBackNight(EngineRun& run) {
         throw ProgramExit{filesChangedExit};
     }
     restoreFiles(log);
-    std::set<std::string> directories = {run.engineDirectory};
+    std::set<std::string> directories = {run.engineDirectory, log.hostDirectory};
     for (const NightLog::File& file : log.files)
         directories.insert(directoryOf(file.path));
     for (const std::string& directory : directories)
