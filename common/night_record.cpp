@@ -380,8 +380,13 @@ std::vector<std::string> filesChangedSince(const NightLog& log) {
         const FileState& last = file.states.back();
         if (last.torn) continue;
         FileState now = currentState(file.path);
-        // The night's last change may have been stopped before it was made.
-        bool before = file.states.size() >= 2 && now == file.states[file.states.size() - 2];
+        // The night's last change may have been stopped before it was made, or just after
+        // it created the file it was to append to.
+        bool before = false;
+        if (file.states.size() >= 2) {
+            const FileState& previous = file.states[file.states.size() - 2];
+            before = now == previous || (!previous.exists && now.exists && now.size == 0);
+        }
         if (!(now == last) && !before) changed.push_back(file.path);
     }
     return changed;
