@@ -61,11 +61,13 @@ struct MiniNight {
         savePlayerTable(host, table);
         writeNews(host, {"  Aldric woke up."});
         appendMail(host, 2, {"a note for Mira"});
+        // Appended to, then read and emptied, then appended to again.
+        appendMail(host, 1, {"`E100"});
         Mailbox mailbox = openMailbox(host, 1, engine);
         while (takeMailMessage(mailbox)) {
         }
         closeMailbox(mailbox);
-        appendMail(host, 1, {"`E100"});
+        appendMail(host, 1, {"`E200"});
         addBarEntry(host, "bar.txt", "Aldric", "Another round!", 80);
         addBarEntry(host, "bar.txt", "Aldric", "And one more.", 80);
         table[1].gold = 900;
@@ -154,6 +156,37 @@ TEST(NightRecord, RollbackRefusesWhenAFileChangedSinceAndNamesIt) {
         EXPECT_NE(stop.code, 0);
     }
     EXPECT_EQ(filesUnder(night.folder.path()), now) << "a refusal changes nothing";
+}
+
+TEST(NightRecord, AFileTheNightWasCreatingWhenKilledIsStillItsOwn) {
+    struct Case {
+        const char* left;
+        std::optional<std::string> bytes; // none: missing
+        bool changedSince;
+    };
+    const Case cases[] = {{"nothing yet", std::nullopt, false},
+                          {"created, nothing written", std::string(), false},
+                          {"the whole entry", std::string("hello\r\n"), false},
+                          {"someone else's line", std::string("other\r\n"), true}};
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::string mail = folder / "mail7.dat";
+        NightRecord record;
+        beginNightRecord(record, folder / nightRecordFile, "2026-12-15", 42, folder.path() + "/");
+        // The night stops as soon as the record has heard of the append.
+        FileChangeHook stop;
+        stop.before = [&](const FileChange& change) {
+            record.hook.before(change);
+            throw IoError{"write", change.path, EIO, "stopped"};
+        };
+        setFileChangeHook(&stop);
+        EXPECT_THROW(appendTextLines(mail, {"hello"}, true), IoError);
+        leaveNightRecord(record);
+        if (c.bytes) writeFileBytes(mail, *c.bytes);
+        std::vector<std::string> expected;
+        if (c.changedSince) expected.push_back(mail);
+        EXPECT_EQ(filesChangedSince(readNightLog(folder / nightRecordFile)), expected) << c.left;
+    }
 }
 
 TEST(NightRecord, KnowsTheNightAndTheNpcItStoppedAt) {
