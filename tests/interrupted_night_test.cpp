@@ -23,14 +23,6 @@
 
 namespace {
 
-std::map<std::string, std::string> filesUnder(const std::string& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[entry.path().string().substr(root.size())] = readFileBytes(entry.path());
-    return files;
-}
-
 class StoppedNight : public ::testing::Test {
   protected:
     ScratchFolder folder;

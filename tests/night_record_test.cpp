@@ -22,15 +22,6 @@
 
 namespace {
 
-// Every file under root, by its path below root, with its bytes.
-std::map<std::string, std::string> filesUnder(const std::string& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[entry.path().string().substr(root.size())] = readFileBytes(entry.path());
-    return files;
-}
-
 // A small night made of the file layer's real operations: the guard, the compacting save,
 // news, both kinds of mail file growth, a mailbox read and emptied, bar entries, the save.
 struct MiniNight {

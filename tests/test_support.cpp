@@ -39,6 +39,14 @@ bool pathExists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+std::map<std::string, std::string> filesUnder(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[entry.path().string().substr(root.size())] = readFileBytes(entry.path());
+    return files;
+}
+
 namespace {
 
 std::string drain(int fd) {

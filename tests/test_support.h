@@ -35,3 +35,5 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 bool pathExists(const std::string& path);
+// Every file under root, by its path below root, with its bytes.
+std::map<std::string, std::string> filesUnder(const std::string& root);
