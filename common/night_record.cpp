@@ -377,17 +377,18 @@ std::vector<std::string> filesChangedSince(const NightLog& log) {
     std::vector<std::string> changed;
     for (const NightLog::File& file : log.files) {
         if (file.states.empty()) continue;
-        const FileState& last = file.states.back();
-        if (last.torn) continue;
         FileState now = currentState(file.path);
-        // The night's last change may have been stopped before it was made, or just after
-        // it created the file it was to append to.
-        bool before = false;
-        if (file.states.size() >= 2) {
-            const FileState& previous = file.states[file.states.size() - 2];
-            before = now == previous || (!previous.exists && now.exists && now.size == 0);
+        // A kill leaves the state of the night's last change or the one before it. A crash
+        // may leave any earlier one, as far as the disk had it; a write in place, anything.
+        bool ours = false;
+        for (std::size_t i = 0; i < file.states.size(); ++i) {
+            const FileState& state = file.states[i];
+            // A file created by an append that had not written yet.
+            bool created = i + 1 < file.states.size() && !state.exists && now.exists &&
+                           now.size == 0;
+            ours = ours || state.torn || now == state || created;
         }
-        if (!(now == last) && !before) changed.push_back(file.path);
+        if (!ours) changed.push_back(file.path);
     }
     return changed;
 }
