@@ -191,6 +191,39 @@ void noteChange(NightRecord& record, const FileChange& change) {
     tracked.state = after;
 }
 
+std::string directoryOf(const std::string& path) {
+    std::string directory = path.substr(0, path.find_last_of('/') + 1);
+    return directory.empty() ? "." : directory;
+}
+
+// Every file the night changed, and their directories, on the disk. One sync of each file
+// system they are on does it with one journal commit, where a sync per file (a heavy night
+// changes 150 mail files) costs one each; where that cannot be had, file by file.
+void syncChangedFiles(const NightRecord& record) {
+    std::map<dev_t, std::string> fileSystems; // a directory on each
+    std::set<std::string> directories = {directoryOf(record.path)};
+    for (const std::string& path : record.order)
+        directories.insert(directoryOf(path));
+    for (const std::string& directory : directories) {
+        struct stat info;
+        if (::stat(directory.c_str(), &info) == 0) fileSystems.emplace(info.st_dev, directory);
+    }
+    bool synced = true;
+    for (const auto& [device, directory] : fileSystems) {
+        int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+        synced = synced && fd >= 0 && ::syncfs(fd) == 0;
+        if (fd >= 0) ::close(fd);
+    }
+    if (synced) return;
+    if (record.fd >= 0 && ::fdatasync(record.fd) != 0) throwIoError("sync", record.path);
+    for (const std::string& path : record.order) {
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0) syncPath(path, false);
+    }
+    for (const std::string& directory : directories)
+        syncPath(directory, true);
+}
+
 } // namespace
 
 std::uint64_t fingerprintOf(std::string_view bytes) {
@@ -310,16 +343,7 @@ void noteNightNpc(int recordNumber, const std::string& name) {
 }
 
 void finishNightRecord(NightRecord& record) {
-    if (record.fd >= 0 && ::fdatasync(record.fd) != 0) throwIoError("sync", record.path);
-    std::set<std::string> directories;
-    for (const std::string& path : record.order) {
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0) syncPath(path, false);
-        std::string directory = path.substr(0, path.find_last_of('/') + 1);
-        directories.insert(directory.empty() ? "." : directory);
-    }
-    for (const std::string& directory : directories)
-        syncPath(directory, true);
+    syncChangedFiles(record);
     leaveNightRecord(record);
     if (fileExists(record.path)) {
         if (::unlink(record.path.c_str()) != 0) throwIoError("delete", record.path);
@@ -384,8 +408,8 @@ std::vector<std::string> filesChangedSince(const NightLog& log) {
         for (std::size_t i = 0; i < file.states.size(); ++i) {
             const FileState& state = file.states[i];
             // A file created by an append that had not written yet.
-            bool created = i + 1 < file.states.size() && !state.exists && now.exists &&
-                           now.size == 0;
+            bool created =
+                i + 1 < file.states.size() && !state.exists && now.exists && now.size == 0;
             ours = ours || state.torn || now == state || created;
         }
         if (!ours) changed.push_back(file.path);
