@@ -169,10 +169,10 @@ void rewriteInPlace(const std::string& real, std::string_view bytes) {
     if (failure == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) failure = errno;
     if (failure == 0 && !syncsDeferred() && ::fsync(fd) != 0) failure = errno;
     if (failure != 0) {
-        // The old content is never longer than what the disk held a moment ago.
-        if (::pwrite(fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()))
-            if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) {
-            }
+        // The old content fitted on the disk a moment ago; the failure is what is reported.
+        if (::pwrite(fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()) &&
+            ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
+        }
         ::close(fd);
         errno = failure;
         throwIoError("write", real);
