@@ -191,6 +191,13 @@ TEST_F(Files, RewriteKeepsLinksToTheFile) {
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is not replaced by a plain file";
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_nlink, 2u) << "both names still lead to one file";
+
+    // A rewrite in place that fails half-way puts the old content back.
+    {
+        LimitedFileSize limit;
+        EXPECT_THROW(writeTextLines(folder / "bar.txt", {std::string(100, 'n')}), IoError);
+    }
+    EXPECT_EQ(readFileBytes(target), "darkbar.txt\r\n");
 }
 
 TEST_F(Files, OtherLetterCaseIsFoundAndNewFilesAreLowerCase) {
