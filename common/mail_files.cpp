@@ -109,6 +109,7 @@ void writeProgress(const std::string& progressPath, const Progress& progress) {
     std::snprintf(head, sizeof head, "%010zu %016zu %016" PRIx64 " %06zu\r\n", progress.taken,
                   progress.size, progress.print, progress.path.size());
     std::string record = head + progress.path + "\r\n";
+    announceFileChange({FileChange::Kind::rewriteInPlace, progressPath, record, 0});
     int fd = ::open(progressPath.c_str(), O_WRONLY | O_CREAT, 0666);
     if (fd < 0) throwIoError("open", progressPath);
     ssize_t written = ::pwrite(fd, record.data(), record.size(), 0);

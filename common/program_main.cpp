@@ -3,10 +3,14 @@
 #include "console.h"
 #include "io_error.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
 int runProgram(const std::string& program, Console& console, const std::function<void()>& body) {
+    // A file-size limit must fail the write that passes it, which is then reported, instead
+    // of killing the program silently with a half-written file.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         body();
     } catch (const ProgramExit& stop) {

@@ -2,6 +2,7 @@
 
 #include "io_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -103,33 +104,150 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
+FileChangeHook* changeHook = nullptr;
+
+bool syncsDeferred() {
+    return changeHook != nullptr && changeHook->deferSyncs;
+}
+
+void directoryOf(const std::string& path, std::string& directory) {
+    std::string base;
+    splitPath(path, directory, base);
+    if (directory.empty()) directory = ".";
+}
+
+void syncDirectoryOf(const std::string& path) {
+    std::string directory;
+    directoryOf(path, directory);
+    syncPath(directory, true);
+}
+
+// True when the temporary file came out with the old file's owner, group and mode, so that
+// renaming it over the old one changes nothing but the content.
+bool keepsWhatTheFileIs(int fd, const struct stat& old) {
+    ::fchmod(fd, old.st_mode & 07777);
+    // A plain user may not give a file away; a member of its group may still keep the group.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    }
+    struct stat made;
+    if (::fstat(fd, &made) != 0) return false;
+    // The group-only change may have cleared the set-group bit: set the mode again.
+    if ((made.st_mode & 07777) != (old.st_mode & 07777)) {
+        ::fchmod(fd, old.st_mode & 07777);
+        ::fstat(fd, &made);
+    }
+    return made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
+           (made.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// Writes the file over itself, for a file that must stay the one it is. The old bytes are
+// put back when the write fails.
+void rewriteInPlace(const std::string& real, std::string_view bytes) {
+    std::vector<std::uint8_t> old = readWholeFile(real);
+    if (changeHook != nullptr)
+        changeHook->before({FileChange::Kind::rewriteInPlace, real, bytes, 0});
+    int fd = ::open(real.c_str(), O_WRONLY);
+    if (fd < 0) throwIoError("open", real);
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    off_t at = 0;
+    int failure = 0;
+    while (left > 0) {
+        ssize_t written = ::pwrite(fd, data, left, at);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            failure = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+        at += written;
+    }
+    if (failure == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) failure = errno;
+    if (failure == 0 && !syncsDeferred() && ::fsync(fd) != 0) failure = errno;
+    if (failure != 0) {
+        // The old content fitted on the disk a moment ago; the failure is what is reported.
+        if (::pwrite(fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()) &&
+            ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
+        }
+        ::close(fd);
+        errno = failure;
+        throwIoError("write", real);
+    }
+    if (::close(fd) != 0) throwIoError("write", real);
+}
+
+bool cannotCreateBeside(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+} // namespace
+
+void setFileChangeHook(FileChangeHook* hook) {
+    changeHook = hook;
+}
+
+void announceFileChange(const FileChange& change) {
+    if (changeHook != nullptr) changeHook->before(change);
+}
+
+void syncPath(const std::string& path, bool directory) {
+    int fd = ::open(path.c_str(), O_RDONLY | (directory ? O_DIRECTORY : 0));
+    if (fd < 0) throwIoError("open", path);
+    // A directory on a file system that cannot sync one (EINVAL) has nothing more to give.
+    if (::fsync(fd) != 0 && !(directory && errno == EINVAL)) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        throwIoError("sync", path);
+    }
+    ::close(fd);
+}
+
 void replaceWholeFile(const std::string& path, std::string_view bytes) {
     std::string real = resolvePath(path);
+    struct stat old;
+    bool exists = ::lstat(real.c_str(), &old) == 0;
+    // A link, or a file with more than one name, stays the file the others point at.
+    if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) {
+        rewriteInPlace(real, bytes);
+        return;
+    }
     std::string directory, base;
     splitPath(real, directory, base);
     std::string temporary = directory + "." + base + ".XXXXXX";
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0) throwIoError("create", temporary);
-    temporary = name.data();
-
-    struct stat old;
-    if (::stat(real.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-        // Keeps the host game's owner where we may; a plain user may not, and need not.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (fd < 0) {
+        if (exists && cannotCreateBeside(errno)) {
+            rewriteInPlace(real, bytes);
+            return;
         }
-    } else {
+        throwIoError("create", temporary);
+    }
+    temporary = name.data();
+    if (!exists) {
         ::fchmod(fd, newFileMode());
+    } else if (!keepsWhatTheFileIs(fd, old)) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        rewriteInPlace(real, bytes);
+        return;
     }
     try {
+        if (changeHook != nullptr) changeHook->before({FileChange::Kind::rewrite, real, bytes, 0});
         writeAll(fd, bytes, temporary);
     } catch (...) {
+        ::close(fd);
         ::unlink(temporary.c_str());
         throw;
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    bool deferred = syncsDeferred();
+    if ((!deferred && ::fsync(fd) != 0) || ::close(fd) != 0) {
         int saved = errno;
         ::unlink(temporary.c_str());
         errno = saved;
@@ -141,20 +259,97 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
         errno = saved;
         throwIoError("rename", real);
     }
+    if (!deferred) syncDirectoryOf(real);
 }
 
 void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing) {
     std::string real = resolvePath(path);
-    int flags = O_WRONLY | O_APPEND | (createWhenMissing ? O_CREAT : 0);
-    int fd = ::open(real.c_str(), flags, 0666);
+    int fd = ::open(real.c_str(), O_RDWR);
+    if (fd < 0 && errno == EACCES) fd = ::open(real.c_str(), O_WRONLY);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT && createWhenMissing) {
+        if (changeHook != nullptr) changeHook->before({FileChange::Kind::append, real, bytes, 0});
+        fd = ::open(real.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+    }
     if (fd < 0) throwIoError("open", real);
-    writeAll(fd, bytes, real);
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        throwIoError("open", real);
+    }
+    off_t size = info.st_size;
+    // The DOS end mark: readers stop there, so the new lines go in its place.
+    char tail[16];
+    off_t tailLength = std::min<off_t>(size, sizeof tail);
+    off_t at = size;
+    if (tailLength > 0 &&
+        ::pread(fd, tail, static_cast<std::size_t>(tailLength), size - tailLength) == tailLength)
+        while (at > size - tailLength && tail[at - 1 - (size - tailLength)] == '\x1a')
+            --at;
+    std::string marks(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
+    if (!created && changeHook != nullptr) {
+        try {
+            changeHook->before(
+                {FileChange::Kind::append, real, bytes, static_cast<std::uint64_t>(at)});
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    off_t next = at;
+    while (left > 0) {
+        ssize_t written = ::pwrite(fd, data, left, next);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            int saved = written < 0 ? errno : ENOSPC;
+            // Half an entry would run into the next night's: the file goes back as it was.
+            if (created) {
+                ::unlink(real.c_str());
+            } else if (::ftruncate(fd, at) == 0 && !marks.empty()) {
+                if (::pwrite(fd, marks.data(), marks.size(), at) != 0) {
+                }
+            }
+            ::close(fd);
+            errno = saved;
+            throwIoError("write", real);
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+        next += written;
+    }
     if (::close(fd) != 0) throwIoError("write", real);
 }
 
 void removeFile(const std::string& path) {
     std::string real = resolvePath(path);
+    if (changeHook != nullptr && fileExists(real))
+        changeHook->before({FileChange::Kind::remove, real, {}, 0});
     if (::unlink(real.c_str()) != 0) throwIoError("delete", real);
+}
+
+void removeLeftoverTemporaries(const std::string& directory,
+                               const std::function<bool(const std::string& name)>& ours) {
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> leftovers;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        // "." + the file's name + "." + the six characters mkstemp chose.
+        if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
+        std::string suffix = name.substr(name.size() - 6);
+        if (suffix.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                     "0123456789") != std::string::npos)
+            continue;
+        if (ours(name.substr(1, name.size() - 8))) leftovers.push_back(directory + name);
+    }
+    ::closedir(dir);
+    for (const std::string& leftover : leftovers)
+        ::unlink(leftover.c_str());
 }
 
 std::vector<std::string> splitTextLines(std::string_view bytes) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,11 +21,42 @@ bool fileExists(const std::string& path);
 // Whole-file access. Readers throw IoError when the file cannot be read.
 std::vector<std::uint8_t> readWholeFile(const std::string& path);
 // Writes a temporary file beside the old one and renames it over it, so a crash leaves
-// either the old file or the new one. The new file keeps the old one's mode and owner.
+// either the old file or the new one. A file the rename would not keep as it is (another
+// owner or group, a link, a directory we may not write) is rewritten in place instead.
 void replaceWholeFile(const std::string& path, std::string_view bytes);
-// One write per call, so a kill never leaves half of what is appended.
+// One write per call, so a kill never leaves half of what is appended; a write that fails
+// leaves the file as it was. A DOS end mark (Ctrl-Z) at the end is replaced by the new bytes.
 void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing);
 void removeFile(const std::string& path);
+
+// A change the file layer is about to make, told to the hook before it is made.
+struct FileChange {
+    enum class Kind { append, rewrite, rewriteInPlace, remove };
+    Kind kind = Kind::append;
+    std::string path;         // the name the file is really found under
+    std::string_view bytes;   // what is appended, or the whole new content
+    std::uint64_t offset = 0; // append: where the new bytes go (end marks are written over)
+};
+
+// Whoever keeps account of a run's changes (the engine's night record). The hook may refuse
+// a change by throwing. With deferSyncs the owner syncs every changed file once, at its end,
+// instead of the file layer syncing each rewrite.
+struct FileChangeHook {
+    std::function<void(const FileChange&)> before;
+    bool deferSyncs = false;
+};
+// Registers the hook for every later change; nullptr for none.
+void setFileChangeHook(FileChangeHook* hook);
+// For writers outside this layer (a progress file written over itself): tells the hook.
+void announceFileChange(const FileChange& change);
+
+// Flushes a file, or a directory's entries, to the disk.
+void syncPath(const std::string& path, bool directory);
+
+// Removes the hidden temporary files (".player.dat.Ab12Cd") that a kill between create and
+// rename left in directory, for the names ours() accepts.
+void removeLeftoverTemporaries(const std::string& directory,
+                               const std::function<bool(const std::string& name)>& ours);
 
 // Text lines: every line written ends in CR LF; lines read end at CR LF or LF; a Ctrl-Z at
 // the end of the file is ignored.

@@ -4,6 +4,7 @@
 #include "engine_run.h"
 #include "night.h"
 #include "program_main.h"
+#include "rollback.h"
 #include "simulate.h"
 #include "text_file.h"
 
@@ -96,12 +97,12 @@ int main(int argc, char** argv) {
     std::string wrong;
     std::optional<EngineOptions> options = parseEngineArguments(arguments, wrong);
     if (!options) return refuseArguments(brevockHelp, wrong);
-    if (options->rollback) {
-        std::fprintf(stderr, "brevock: --rollback is not in this build\n");
-        return 2;
-    }
-
     std::unique_ptr<Console> console = makeTerminalConsole();
+    if (options->rollback) {
+        SeededRandom random;
+        EngineRun run(*console, random);
+        return runProgram("brevock", *console, [&] { rollBackNight(run); });
+    }
     if (options->simulate)
         return runProgram("brevock", *console, [&] { simulate(options->simulation); });
     SeededRandom random;

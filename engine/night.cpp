@@ -5,6 +5,8 @@
 #include "engine_run.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "night_record.h"
+#include "rollback.h"
 #include "player_record.h"
 #include "status_screen.h"
 #include "text_file.h"
@@ -34,6 +36,13 @@ void loadTableWhileNobodyIsOnline(EngineRun& run) {
     }
 }
 
+// Stops keeping the night's record however the night ends; only a night that saved the
+// player file at its end removes it.
+struct NightRecordInUse {
+    NightRecord record;
+    ~NightRecordInUse() { leaveNightRecord(record); }
+};
+
 } // namespace
 
 std::string onlineRecordsText(const PlayerTable& table) {
@@ -46,6 +55,7 @@ std::string onlineRecordsText(const PlayerTable& table) {
 }
 
 void runNight(EngineRun& run) {
+    reportStoppedNight(run);
     run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
@@ -53,7 +63,12 @@ void runNight(EngineRun& run) {
     run.dayNumber = readDayNumber(directory);
     run.barmaidTaken = false;
     run.console.clearScreen();
+    NightRecordInUse night;
+    beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(today()), run.dayNumber,
+                     directory);
     checkAndStampRunGuard(run.console, today(), run.enginePath("npctime.dat"));
+    removeLeftoverTemporaries(directory, isNightFileName);
+    removeLeftoverTemporaries(run.engineDirectory, isNightFileName);
     // A night killed while an NPC read its mail: those messages are out of the mailbox.
     recoverMailboxProgress(run.engineDirectory);
     requirePlayerFile(run);
@@ -72,6 +87,7 @@ void runNight(EngineRun& run) {
     showProgress(run.console, 0);
     runAllNpcs(run);
     savePlayerTable(directory, run.table);
+    finishNightRecord(night.record);
 
     run.console.gotoXY(1, 23);
     run.console.setTextColour(15);

@@ -3,6 +3,7 @@
 #include "activities.h"
 #include "engine_run.h"
 #include "mail_files.h"
+#include "night_record.h"
 #include "numbers.h"
 #include "status_screen.h"
 
@@ -106,6 +107,7 @@ void runAllNpcs(EngineRun& run) {
         npc.lastDayPlayed = run.dayNumber;
         npc.hitPoints = npc.hitPointsMax;
         showNpcName(run.console, npc.name);
+        noteNightNpc(run.currentIndex, npc.name);
         npc.dead = 0;
         if (npcTakesPart(run)) {
             ++run.npcsTookPart;

@@ -2,9 +2,11 @@
 #include "engine_run.h"
 #include "io_error.h"
 #include "new_npc.h"
+#include "night_record.h"
 #include "numbers.h"
 #include "text_file.h"
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -26,6 +28,9 @@ std::optional<long long> listNumber(const std::string& line) {
 } // namespace
 
 void addStaggeredNpcs(EngineRun& run) {
+    Date date = today();
+    // A run of tonight that was stopped after its arrivals has made them already.
+    if (finishStoppedArrivals(date.year * 10000LL + date.month * 100 + date.day)) return;
     if (!fileExists(run.enginePath(staggerList))) return;
     TextReader list(run.enginePath(staggerList));
     std::optional<long long> days = listNumber(list.next());
@@ -41,10 +46,12 @@ void addStaggeredNpcs(EngineRun& run) {
     int todayCount = daysLeft == 1 ? npcsLeft : npcsLeft / daysLeft;
 
     const std::string& directory = run.hostDirectory();
+    std::string arrivals;
     if (todayCount > 0) {
         NewNpcGear gear = loadNewNpcGear(run.engineDirectory);
         // Like every new record, the first one is built over the last record of the file.
         PlayerRecord buffer = readPlayerFile(directory).back();
+        std::array<std::uint8_t, playerRecordSize> bytes;
         for (int i = 0; i < todayCount; ++i) {
             std::string name = list.next();
             run.console.setTextColour(11);
@@ -52,20 +59,29 @@ void addStaggeredNpcs(EngineRun& run) {
             // A blank line, or a pair the list promised but does not hold, adds nobody.
             if (cutText(name, recordLayout::nameMax).empty()) continue;
             setNewNpcFields(buffer, name, sexFromLine(sexLine), run.dayNumber, gear, run.random);
-            appendPlayerRecord(directory, buffer);
+            encodePlayerRecord(buffer, bytes.data());
+            arrivals.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         }
     }
 
+    std::vector<std::string> rest(
+        list.lines().begin() + std::min(list.position(), list.lines().size()), list.lines().end());
+    if (rest.empty()) rest.push_back("");
+    std::vector<std::string> lines = {std::to_string(daysLeft - 1),
+                                      std::to_string(npcsLeft - todayCount)};
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    std::optional<std::string> newList;
+    if (daysLeft > 1) newList = joinTextLines(lines);
+    // The records go in with one write, and the list follows; a kill between the two is
+    // finished by the next run instead of adding the same NPCs twice.
+    noteArrivals(resolvePath(directory + "player.dat"), arrivals, run.enginePath(staggerList),
+                 newList, date.year * 10000LL + date.month * 100 + date.day);
+    if (!arrivals.empty()) appendToFile(directory + "player.dat", arrivals, false);
+
     if (daysLeft > 1) {
-        std::vector<std::string> rest(list.lines().begin() +
-                                          std::min(list.position(), list.lines().size()),
-                                      list.lines().end());
-        if (rest.empty()) rest.push_back("");
         writeTextLines(run.enginePath(staggerCopy), rest);
-        std::vector<std::string> lines = {std::to_string(daysLeft - 1),
-                                          std::to_string(npcsLeft - todayCount)};
-        lines.insert(lines.end(), rest.begin(), rest.end());
         writeTextLines(run.enginePath(staggerList), lines);
+        noteArrivalsDone();
         return;
     }
 
@@ -76,4 +92,5 @@ void addStaggeredNpcs(EngineRun& run) {
         // Nobody at the keyboard (the nightly batch): the night goes on.
     }
     removeFile(run.enginePath(staggerList));
+    noteArrivalsDone();
 }

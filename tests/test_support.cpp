@@ -47,6 +47,14 @@ std::map<std::string, std::string> folderContents(const std::string& folder) {
     return files;
 }
 
+std::map<std::string, std::string> filesUnder(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[entry.path().string().substr(root.size())] = readFileBytes(entry.path());
+    return files;
+}
+
 namespace {
 
 std::string drain(int fd) {

@@ -37,3 +37,5 @@ void writeFileBytes(const std::string& path, const std::string& bytes);
 bool pathExists(const std::string& path);
 // Every file and folder under a folder, a file with its bytes: to show that nothing changed.
 std::map<std::string, std::string> folderContents(const std::string& folder);
+// Every file under root, by its path below root, with its bytes.
+std::map<std::string, std::string> filesUnder(const std::string& root);

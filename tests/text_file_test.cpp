@@ -114,6 +114,92 @@ TEST_F(Files, FailedRewriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(entries, 1) << "the half-written temporary file is removed";
 }
 
+// Appends under a file-size limit that lets the first 64 bytes of a file through.
+class LimitedFileSize {
+  public:
+    LimitedFileSize() : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit small = saved_;
+        small.rlim_cur = 64;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~LimitedFileSize() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    void (*oldHandler_)(int);
+    rlimit saved_;
+};
+
+TEST_F(Files, AppendGoesInPlaceOfTheDosEndMark) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"no mark", "one\r\n", "one\r\ntwo\r\n"},
+        {"one mark", "one\r\n\x1a", "one\r\ntwo\r\n"},
+        {"marks repeated", "one\r\n\x1a\x1a", "one\r\ntwo\r\n"},
+        {"only a mark", "\x1a", "two\r\n"},
+    };
+    for (const Case& c : cases) {
+        writeFileBytes(folder / "lognow.txt", c.before);
+        appendTextLines(folder / "lognow.txt", {"two"}, false);
+        EXPECT_EQ(readFileBytes(folder / "lognow.txt"), c.after) << c.name;
+    }
+}
+
+TEST_F(Files, FailedAppendLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before; // none: missing
+    };
+    const Case cases[] = {
+        {"plain file", std::string("`U001\r\n")},
+        {"file with an end mark", std::string("`U001\r\n\x1a")},
+        {"missing file", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string path = folder / "mail4.dat";
+        std::remove(path.c_str());
+        if (c.before) writeFileBytes(path, *c.before);
+        {
+            LimitedFileSize limit;
+            EXPECT_THROW(appendTextLines(path, {std::string(100, 'x')}, true), IoError) << c.name;
+        }
+        EXPECT_EQ(pathExists(path), c.before.has_value()) << c.name;
+        if (c.before) {
+            EXPECT_EQ(readFileBytes(path), *c.before) << c.name;
+        }
+    }
+}
+
+TEST_F(Files, RewriteKeepsLinksToTheFile) {
+    std::string target = folder / "real-bar.txt";
+    writeFileBytes(target, "old\r\n");
+    ASSERT_EQ(::symlink(target.c_str(), (folder / "bar.txt").c_str()), 0);
+    ASSERT_EQ(::link(target.c_str(), (folder / "darkbar.txt").c_str()), 0);
+    for (const char* name : {"bar.txt", "darkbar.txt"}) {
+        writeTextLines(folder / name, {name});
+        EXPECT_EQ(readFileBytes(target), std::string(name) + "\r\n") << name;
+    }
+    struct stat info;
+    ASSERT_EQ(::lstat((folder / "bar.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is not replaced by a plain file";
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 2u) << "both names still lead to one file";
+
+    // A rewrite in place that fails half-way puts the old content back.
+    {
+        LimitedFileSize limit;
+        EXPECT_THROW(writeTextLines(folder / "bar.txt", {std::string(100, 'n')}), IoError);
+    }
+    EXPECT_EQ(readFileBytes(target), "darkbar.txt\r\n");
+}
+
 TEST_F(Files, OtherLetterCaseIsFoundAndNewFilesAreLowerCase) {
     writeFileBytes(folder / "LOGNOW.TXT", "x\r\n");
     EXPECT_TRUE(fileExists(folder / "lognow.txt"));

@@ -1,0 +1,119 @@
+#pragma once
+// What a night has changed so far, kept in the engine's directory while it runs: the size
+// of every file before the night first appends to it, a copy of every file before the night
+// first rewrites it, and the state each file is left in by the night's latest change. With
+// it a killed or failed night can be taken back, and a file not yet synced can be repaired.
+
+#include "text_file.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The record's name in the engine's directory.
+extern const char* const nightRecordFile;
+
+// One entry of the record file.
+struct NightEntry {
+    char tag = 0;
+    long long first = 0;
+    long long second = 0;
+    std::uint64_t hash = 0;
+    std::string path;
+    std::string data;
+};
+
+// A file's content as far as the record is concerned: missing, or its size and fingerprint.
+struct FileState {
+    bool exists = false;
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+    bool torn = false; // a write in place was under way: any content may be left
+    bool operator==(const FileState& other) const {
+        return exists == other.exists && size == other.size && hash == other.hash;
+    }
+};
+
+// The record as read back: the night, where it stopped, and how to put every file back.
+struct NightLog {
+    std::string night; // the date the night ran
+    std::string hostDirectory;
+    long long dayNumber = 0;
+    int npcRecord = 0; // the NPC whose day was under way; 0 before the first
+    std::string npcName;
+    struct File {
+        std::string path;
+        std::optional<std::string> former; // the content before the night; none: missing
+        bool appendedOnly = false;         // former is then the bytes up to `keep`, plus tail
+        std::uint64_t keep = 0;
+        std::string tail;
+        std::vector<FileState> states; // after each of the night's changes, in order
+    };
+    std::vector<File> files; // in the order the night first changed them
+    // Arrivals appended to the player file whose list was not yet rewritten.
+    struct Arrivals {
+        std::string playerPath;
+        std::string appended;
+        std::string listPath;
+        std::optional<std::string> list; // the list's new content; none: removed
+        long long date = 0;
+        bool done = false;
+    };
+    std::optional<Arrivals> arrivals;
+};
+
+struct NightRecord {
+    std::string path;
+    std::string night;
+    long long dayNumber = 0;
+    std::string hostDirectory;
+    int fd = -1; // open once the night has changed a file
+    struct Tracked {
+        bool appendedOnly = false;
+        std::uint64_t keep = 0;
+        std::string tail;
+        std::optional<FileState> state; // none: to be read from the disk again
+    };
+    std::map<std::string, Tracked> files;
+    std::vector<std::string> order;
+    FileChangeHook hook;
+    int npcRecord = 0;
+    std::string npcName;
+};
+
+NightLog readNightLog(const std::string& path);
+std::uint64_t fingerprintOf(std::string_view bytes);
+// The file's state on the disk now.
+FileState currentState(const std::string& path);
+
+// Starts keeping account of the night's changes and registers the record with the file
+// layer. An existing record (a night that was stopped and not taken back) is carried on,
+// so taking back still goes back to how the first of those nights found the files.
+void beginNightRecord(NightRecord& record, const std::string& path, const std::string& night,
+                      long long dayNumber, const std::string& hostDirectory);
+// The NPC whose day is being played, for the message about a stopped night.
+void noteNightNpc(int recordNumber, const std::string& name);
+// At the end of a night that saved the player file: syncs every changed file and its
+// directory once, then removes the record.
+void finishNightRecord(NightRecord& record);
+// Stops keeping account without removing the record (the night ended with an error).
+void leaveNightRecord(NightRecord& record);
+
+// Arrivals come in two steps, the records appended to the player file and then the list
+// rewritten (or removed). The record holds both before the first, so a night run again
+// after a kill finishes the list instead of adding the same NPCs twice.
+void noteArrivals(const std::string& playerPath, std::string_view appended,
+                  const std::string& listPath, const std::optional<std::string>& list,
+                  long long date);
+void noteArrivalsDone();
+// True when today's arrivals were already made by a stopped run of this night; a list that
+// run left behind is brought up to date first.
+bool finishStoppedArrivals(long long date);
+
+// The files whose content is not what the night left them as: none means the night can be
+// taken back.
+std::vector<std::string> filesChangedSince(const NightLog& log);
+// Puts every file back as the night found it.
+void restoreFiles(const NightLog& log);

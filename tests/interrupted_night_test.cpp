@@ -1,0 +1,243 @@
+// Nights that are killed, fail, hit a file-size limit or run in directories shared with the
+// host game: the real program in a scratch world.
+
+#include "mail_files.h"
+#include "night_record.h"
+#include "player_record.h"
+#include "sample_world.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class StoppedNight : public ::testing::Test {
+  protected:
+    ScratchFolder folder;
+    SampleWorld world = makeSampleWorld(folder.path(), {5, 4, true, 2, 42});
+    std::string playerFile() { return world.hostDirectory + "player.dat"; }
+    ProgramResult brevock(const std::vector<std::string>& arguments = {}) {
+        return runProgram("brevock", arguments, world.engineDirectory, "", {{"BREVOCK_SEED", "7"}});
+    }
+
+    void writeLastDayOfArrivals() {
+        writeTextLines(world.engineDirectory + "stagger.dat",
+                       {"1", "2", "Quillon Dray", "M", "Sefa Orrin", "F"});
+    }
+
+    // Starts a night that stops at "DAYS = 1" to wait for the Enter key, after the day's
+    // arrivals are in player.dat, and kills it there.
+    void killAtTheLastArrivalDay() {
+        int input[2], output[2];
+        ASSERT_EQ(::pipe(input), 0);
+        ASSERT_EQ(::pipe(output), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(input[0], 0);
+            ::dup2(output[1], 1);
+            ::close(input[1]);
+            ::close(output[0]);
+            if (::chdir(world.engineDirectory.c_str()) != 0) ::_exit(126);
+            ::setenv("BREVOCK_SEED", "7", 1);
+            std::string binary = std::string(BREVOCK_BIN_DIR) + "/brevock";
+            ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        std::string seen;
+        char buffer[4096];
+        ssize_t got;
+        while (seen.find("DAYS = 1") == std::string::npos &&
+               (got = ::read(output[0], buffer, sizeof buffer)) > 0)
+            seen.append(buffer, static_cast<std::size_t>(got));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(input[1]);
+        ::close(output[0]);
+        ASSERT_NE(seen.find("DAYS = 1"), std::string::npos) << seen;
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+};
+
+TEST_F(StoppedNight, KilledNightIsTakenBackByteForByte) {
+    writeLastDayOfArrivals();
+    std::map<std::string, std::string> found = filesUnder(folder.path());
+    killAtTheLastArrivalDay();
+    ASSERT_TRUE(pathExists(world.engineDirectory + "stagger.dat")) << "killed before its end";
+    ASSERT_NE(readFileBytes(playerFile()), found["/wyrmhold/player.dat"]);
+
+    // The next run says what it found, then does what it does today: today's guard stops it.
+    ProgramResult again = brevock();
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_NE(again.out.find("You've already run Maintenance today!"), std::string::npos);
+    EXPECT_NE(again.err.find("stopped"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("brevock --rollback"), std::string::npos) << again.err;
+
+    ProgramResult rollback = brevock({"--rollback"});
+    EXPECT_EQ(rollback.exitCode, 0) << rollback.err;
+    EXPECT_EQ(filesUnder(folder.path()), found);
+
+    // Taken back, the night runs again as if it had never been started.
+    ProgramResult night = brevock();
+    EXPECT_EQ(night.exitCode, 0) << night.err;
+    EXPECT_EQ(readPlayerFile(world.hostDirectory).size(), 11u) << "9 records and 2 arrivals";
+    EXPECT_FALSE(pathExists(world.engineDirectory + nightRecordFile));
+}
+
+TEST_F(StoppedNight, RerunAfterAKillInTheArrivalsDoesNotAddThemTwice) {
+    writeLastDayOfArrivals();
+    killAtTheLastArrivalDay();
+    std::remove((world.engineDirectory + "npctime.dat").c_str());
+    ProgramResult night = brevock();
+    EXPECT_EQ(night.exitCode, 0) << night.err;
+    std::vector<std::string> names;
+    for (const PlayerRecord& record : readPlayerFile(world.hostDirectory))
+        names.push_back(record.name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Quillon Dray"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Sefa Orrin"), 1);
+    EXPECT_FALSE(pathExists(world.engineDirectory + "stagger.dat"))
+        << "the list the killed run was about to delete is deleted";
+    EXPECT_EQ(night.out.find("DAYS = 1"), std::string::npos) << "the arrivals were made before";
+}
+
+TEST_F(StoppedNight, NightEndedWithAnErrorIsTakenBackOnceItsCauseIsMended) {
+    std::map<std::string, std::string> found = filesUnder(folder.path());
+    std::string popup = world.engineDirectory + "popup.cfg";
+    std::rename(popup.c_str(), (folder / "popup.saved").c_str());
+    ProgramResult failed = brevock();
+    EXPECT_EQ(failed.exitCode, 2);
+    EXPECT_TRUE(pathExists(world.engineDirectory + "npctime.dat"));
+    std::rename((folder / "popup.saved").c_str(), popup.c_str());
+
+    EXPECT_EQ(brevock({"--rollback"}).exitCode, 0);
+    EXPECT_EQ(filesUnder(folder.path()), found);
+    ProgramResult nothingLeft = brevock({"--rollback"});
+    EXPECT_EQ(nothingLeft.exitCode, 0);
+    EXPECT_NE(nothingLeft.out.find("no stopped night"), std::string::npos) << nothingLeft.out;
+
+    ProgramResult night = brevock();
+    EXPECT_EQ(night.exitCode, 0) << night.err;
+    EXPECT_EQ(night.err, "") << "a night that ends well says nothing on standard error";
+    EXPECT_FALSE(pathExists(world.engineDirectory + nightRecordFile));
+}
+
+TEST_F(StoppedNight, LeftoverTemporaryFilesOfOursAreRemoved) {
+    const std::string ours[] = {world.hostDirectory + ".player.dat.Ab12Cd",
+                                world.hostDirectory + ".mail3.dat.x9Y8z7",
+                                world.engineDirectory + ".npctime.dat.QQ11ww"};
+    const std::string others[] = {world.hostDirectory + ".profile.backup",
+                                  world.hostDirectory + ".notes.txt.Ab12Cd"};
+    for (const std::string& path : ours)
+        writeFileBytes(path, "half");
+    for (const std::string& path : others)
+        writeFileBytes(path, "keep");
+    ASSERT_EQ(brevock().exitCode, 0);
+    for (const std::string& path : ours)
+        EXPECT_FALSE(pathExists(path)) << path;
+    for (const std::string& path : others)
+        EXPECT_TRUE(pathExists(path)) << path;
+}
+
+TEST_F(StoppedNight, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
+    std::string before = readFileBytes(playerFile());
+    rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = before.size() / 2;
+    // Only the child inherits the limit that matters: the test itself writes nothing now.
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ProgramResult night = brevock();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(night.exitCode, EFBIG) << "killed silently by the signal instead";
+    EXPECT_NE(night.err.find("File too large"), std::string::npos) << night.err;
+    EXPECT_EQ(readFileBytes(playerFile()), before);
+    for (const auto& entry : std::filesystem::directory_iterator(world.hostDirectory))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+// The host game's user and group, and the sysop who runs the engine as a member of the
+// group only.
+constexpr uid_t hostUser = 1000, sysop = 1001;
+constexpr gid_t hostGroup = 2000, sysopGroup = 1001;
+
+// Runs brevock as the sysop; returns its exit code.
+int nightAsSysop(const std::string& engineDirectory) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        gid_t groups[] = {hostGroup};
+        if (::setgroups(1, groups) != 0 || ::setgid(sysopGroup) != 0 || ::setuid(sysop) != 0)
+            ::_exit(125);
+        if (::chdir(engineDirectory.c_str()) != 0) ::_exit(126);
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::setenv("BREVOCK_SEED", "7", 1);
+        std::string binary = std::string(BREVOCK_BIN_DIR) + "/brevock";
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(StoppedNight, SharedHostDirectoryKeepsItsFilesAsTheHostGameMadeThem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to play the host game's user";
+    struct Case {
+        const char* what;
+        mode_t directoryMode;
+    };
+    // The group may write the directory; or nobody but the host game may, while the files
+    // themselves are writable.
+    const Case cases[] = {{"group-shared directory", 0775}, {"read-only directory", 0555}};
+    ::chmod(folder.path().c_str(), 0755);
+    ::chown(world.engineDirectory.c_str(), sysop, sysopGroup);
+    for (const auto& entry : std::filesystem::directory_iterator(world.engineDirectory))
+        ::chown(entry.path().c_str(), sysop, sysopGroup);
+    const std::string changed[] = {"player.dat", "lognow.txt", "bar.txt", "darkbar.txt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((world.engineDirectory + "npctime.dat").c_str());
+        // The host game keeps a mail file for every player; none can be made here.
+        for (int record = 1; record <= 9; ++record)
+            if (!fileExists(mailPath(world.hostDirectory, record)))
+                writeFileBytes(mailPath(world.hostDirectory, record), "");
+        for (const auto& entry : std::filesystem::directory_iterator(world.hostDirectory)) {
+            ::chown(entry.path().c_str(), hostUser, hostGroup);
+            ::chmod(entry.path().c_str(), c.directoryMode == 0555 ? 0666 : 0664);
+        }
+        ::chown(world.hostDirectory.c_str(), hostUser, hostGroup);
+        ::chmod(world.hostDirectory.c_str(), c.directoryMode);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : changed)
+            before[name] = readFileBytes(world.hostDirectory + name);
+
+        EXPECT_EQ(nightAsSysop(world.engineDirectory), 0);
+        for (const std::string& name : changed) {
+            struct stat info;
+            ASSERT_EQ(::stat((world.hostDirectory + name).c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, hostUser) << name;
+            EXPECT_EQ(info.st_gid, hostGroup) << name;
+            EXPECT_EQ(info.st_mode & 0777, c.directoryMode == 0555 ? 0666u : 0664u) << name;
+        }
+        EXPECT_NE(readFileBytes(world.hostDirectory + "player.dat"), before["player.dat"]);
+        EXPECT_NE(readFileBytes(world.hostDirectory + "lognow.txt"), before["lognow.txt"]);
+        EXPECT_FALSE(pathExists(world.engineDirectory + nightRecordFile));
+    }
+}
+
+} // namespace

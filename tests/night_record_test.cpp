@@ -1,0 +1,200 @@
+// The night's record: a night killed at any of its changes is taken back byte for byte.
+
+#include "config_files.h"
+#include "engine_run.h"
+#include "io_error.h"
+#include "mail_files.h"
+#include "news_and_bars.h"
+#include "night_record.h"
+#include "player_record.h"
+#include "rollback.h"
+#include "sample_world.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A small night made of the file layer's real operations: the guard, the compacting save,
+// news, both kinds of mail file growth, a mailbox read and emptied, bar entries, the save.
+struct MiniNight {
+    ScratchFolder folder;
+    std::string host = folder.path() + "/host/";
+    std::string engine = folder.path() + "/engine/";
+
+    MiniNight() {
+        std::filesystem::create_directories(host);
+        std::filesystem::create_directories(engine);
+        writeFileBytes(host + "lognow.txt", "The news\r\n");
+        writeFileBytes(host + "bar.txt", "  `%Tobin:\r\n  `2Cheers!\r\n");
+        // A mailbox in DOS style, ending in its end mark.
+        writeFileBytes(host + "mail0.dat", "`U001\r\n\x1a");
+        PlayerRecord npc;
+        npc.name = "Aldric";
+        npc.realName = npcMarker;
+        PlayerRecord gone;
+        PlayerRecord human;
+        human.name = "Mira";
+        writePlayerFile(host, {npc, gone, human});
+    }
+
+    void live() {
+        ScreenConsole console;
+        checkAndStampRunGuard(console, today(), engine + "npctime.dat");
+        PlayerTable table = loadPlayerTable(host);
+        savePlayerTable(host, table);
+        writeNews(host, {"  Aldric woke up."});
+        appendMail(host, 2, {"a note for Mira"});
+        // Appended to, then read and emptied, then appended to again.
+        appendMail(host, 1, {"`E100"});
+        Mailbox mailbox = openMailbox(host, 1, engine);
+        while (takeMailMessage(mailbox)) {
+        }
+        closeMailbox(mailbox);
+        appendMail(host, 1, {"`E200"});
+        addBarEntry(host, "bar.txt", "Aldric", "Another round!", 80);
+        addBarEntry(host, "bar.txt", "Aldric", "And one more.", 80);
+        table[1].gold = 900;
+        savePlayerTable(host, table);
+    }
+};
+
+// Runs the mini night in a child that is killed at one change: before the record hears of
+// it (`beforeNote`) or after, when the change is about to be made. Returns how many changes
+// the night made when it was not killed.
+int liveUntilKilled(MiniNight& night, int killAt, bool beforeNote) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        NightRecord record;
+        beginNightRecord(record, night.engine + nightRecordFile, "2026-12-15", 42, night.host);
+        FileChangeHook ownHook = record.hook;
+        int changes = 0;
+        FileChangeHook killer;
+        killer.deferSyncs = true;
+        killer.before = [&](const FileChange& change) {
+            ++changes;
+            if (changes == killAt && beforeNote) ::raise(SIGKILL);
+            ownHook.before(change);
+            if (changes == killAt) ::raise(SIGKILL);
+        };
+        setFileChangeHook(&killer);
+        try {
+            night.live();
+            finishNightRecord(record);
+        } catch (...) {
+            ::_exit(100);
+        }
+        ::_exit(changes);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+TEST(NightRecord, ANightKilledAtAnyChangeIsTakenBackByteForByte) {
+    int changes = 0;
+    {
+        MiniNight whole;
+        changes = liveUntilKilled(whole, 0, false);
+        ASSERT_GT(changes, 10) << "the mini night makes each kind of change";
+        ASSERT_LT(changes, 100);
+        EXPECT_FALSE(pathExists(whole.engine + nightRecordFile)) << "a whole night removes it";
+    }
+    for (bool beforeNote : {true, false}) {
+        for (int killAt = 1; killAt <= changes; ++killAt) {
+            SCOPED_TRACE("killed at change " + std::to_string(killAt) +
+                         (beforeNote ? " before the record heard of it" : " as it was made"));
+            MiniNight night;
+            std::map<std::string, std::string> found = filesUnder(night.folder.path());
+            ASSERT_EQ(liveUntilKilled(night, killAt, beforeNote), -SIGKILL);
+
+            ScreenConsole console;
+            ScriptedRandom random;
+            EngineRun run(console, random);
+            run.engineDirectory = night.engine;
+            rollBackNight(run);
+            EXPECT_EQ(filesUnder(night.folder.path()), found);
+        }
+    }
+}
+
+TEST(NightRecord, RollbackRefusesWhenAFileChangedSinceAndNamesIt) {
+    MiniNight night;
+    ASSERT_EQ(liveUntilKilled(night, 8, false), -SIGKILL);
+    std::string record = readFileBytes(night.engine + nightRecordFile);
+    // The host game ran in between and wrote the news.
+    appendTextLines(night.host + "lognow.txt", {"  Mira slew a dragon."}, false);
+    std::map<std::string, std::string> now = filesUnder(night.folder.path());
+
+    ScreenConsole console;
+    ScriptedRandom random;
+    EngineRun run(console, random);
+    run.engineDirectory = night.engine;
+    NightLog log = readNightLog(night.engine + nightRecordFile);
+    EXPECT_EQ(filesChangedSince(log), std::vector<std::string>{night.host + "lognow.txt"});
+    try {
+        rollBackNight(run);
+        ADD_FAILURE() << "took back a night whose news the host game had written to since";
+    } catch (const ProgramExit& stop) {
+        EXPECT_NE(stop.code, 0);
+    }
+    EXPECT_EQ(filesUnder(night.folder.path()), now) << "a refusal changes nothing";
+}
+
+TEST(NightRecord, AFileTheNightWasCreatingWhenKilledIsStillItsOwn) {
+    struct Case {
+        const char* left;
+        std::optional<std::string> bytes; // none: missing
+        bool changedSince;
+    };
+    const Case cases[] = {{"nothing yet", std::nullopt, false},
+                          {"created, nothing written", std::string(), false},
+                          {"the whole entry", std::string("hello\r\n"), false},
+                          {"someone else's line", std::string("other\r\n"), true}};
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::string mail = folder / "mail7.dat";
+        NightRecord record;
+        beginNightRecord(record, folder / nightRecordFile, "2026-12-15", 42, folder.path() + "/");
+        // The night stops as soon as the record has heard of the append.
+        FileChangeHook stop;
+        stop.before = [&](const FileChange& change) {
+            record.hook.before(change);
+            throw IoError{"write", change.path, EIO, "stopped"};
+        };
+        setFileChangeHook(&stop);
+        EXPECT_THROW(appendTextLines(mail, {"hello"}, true), IoError);
+        leaveNightRecord(record);
+        if (c.bytes) writeFileBytes(mail, *c.bytes);
+        std::vector<std::string> expected;
+        if (c.changedSince) expected.push_back(mail);
+        EXPECT_EQ(filesChangedSince(readNightLog(folder / nightRecordFile)), expected) << c.left;
+    }
+}
+
+TEST(NightRecord, KnowsTheNightAndTheNpcItStoppedAt) {
+    ScratchFolder folder;
+    std::string path = folder / nightRecordFile;
+    NightRecord record;
+    beginNightRecord(record, path, "2026-12-15", 42, folder.path() + "/");
+    noteNightNpc(3, "Aldric");
+    noteNightNpc(5, "Brisa Vale");
+    leaveNightRecord(record);
+    // A kill in the middle of an entry leaves a torn end: the entries before it still count.
+    writeFileBytes(path, readFileBytes(path) + "N 9 0 0000");
+    NightLog log = readNightLog(path);
+    EXPECT_EQ(log.night, "2026-12-15");
+    EXPECT_EQ(log.dayNumber, 42);
+    EXPECT_EQ(log.npcRecord, 5);
+    EXPECT_EQ(log.npcName, "Brisa Vale");
+}
+
+} // namespace
