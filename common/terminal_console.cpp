@@ -3,6 +3,7 @@
 #include "io_error.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -41,6 +42,28 @@ void appendUtf8(std::string& out, unsigned code) {
 
 // PC colour numbers 0 to 7 in ANSI order.
 const int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The escape sequence of every text colour (0 to 15) on every background (0 to 7), built
+// once: a status screen night sets colours tens of thousands of times.
+struct ColourEscapes {
+    std::string of[16][8];
+    ColourEscapes() {
+        for (int colour = 0; colour < 16; ++colour)
+            for (int background = 0; background < 8; ++background) {
+                int foreground = colour < 8 ? 30 + ansiOfPc[colour] : 90 + ansiOfPc[colour - 8];
+                of[colour][background] = "\x1b[0;" + std::to_string(foreground) + ";" +
+                                         std::to_string(40 + ansiOfPc[background]) + "m";
+            }
+    }
+};
+const ColourEscapes colourEscapes;
+
+// Appends a small positive number's digits without building a string.
+void appendNumber(std::string& out, int number) {
+    char digits[12];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end);
+}
 
 // The terminal state to restore; shared with the signal handler.
 termios savedTermios;
@@ -89,6 +112,7 @@ class RawMode {
 class TerminalConsole : public Console {
   public:
     TerminalConsole() : inputIsTerminal_(::isatty(STDIN_FILENO) != 0) {
+        out_.reserve(outputBuffered + 4096);
         std::signal(SIGINT, onFatalSignal);
         std::signal(SIGTERM, onFatalSignal);
         std::signal(SIGHUP, onFatalSignal);
@@ -104,7 +128,11 @@ class TerminalConsole : public Console {
         out_ += "\x1b[2J\x1b[H";
     }
     void gotoXY(int column, int row) override {
-        out_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+        out_ += "\x1b[";
+        appendNumber(out_, row);
+        out_ += ';';
+        appendNumber(out_, column);
+        out_ += 'H';
     }
     void setTextColour(int colour) override {
         colour_ = colour & 15;
@@ -124,11 +152,12 @@ class TerminalConsole : public Console {
             else
                 out_ += c;
         }
-        if (out_.size() > 16384) flush();
+        if (out_.size() > outputBuffered) flush();
     }
+    // Raw mode starts before the prompt goes out: once the prompt shows, keys are read raw.
     int readKey() override {
-        flush();
         RawMode raw(inputIsTerminal_);
+        flush();
         unsigned char byte;
         if (!readByte(byte)) throw EndOfInput{};
         return byte;
@@ -140,8 +169,13 @@ class TerminalConsole : public Console {
         return ::poll(&waiting, 1, 0) > 0;
     }
     std::string readLine(std::size_t maxLength) override {
+        if (!inputIsTerminal_) {
+            flush();
+            return pipedLine(maxLength);
+        }
+        RawMode raw(true);
         flush();
-        return inputIsTerminal_ ? editLine(maxLength) : pipedLine(maxLength);
+        return editLine(maxLength);
     }
     void flushKeyboard() override {
         if (inputIsTerminal_) ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -168,13 +202,10 @@ class TerminalConsole : public Console {
     }
     void applyColours() {
         coloured_ = true;
-        int foreground = colour_ < 8 ? 30 + ansiOfPc[colour_] : 90 + ansiOfPc[colour_ - 8];
-        int background = 40 + ansiOfPc[background_];
-        out_ += "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+        out_ += colourEscapes.of[colour_][background_];
     }
-    // A line typed at the terminal: echo, backspace, Enter ends it.
+    // A line typed at the terminal in raw mode: echo, backspace, Enter ends it.
     std::string editLine(std::size_t maxLength) {
-        RawMode raw(true);
         std::string line;
         for (;;) {
             unsigned char byte;
@@ -216,6 +247,7 @@ class TerminalConsole : public Console {
         return line;
     }
 
+    static constexpr std::size_t outputBuffered = 16384;
     bool inputIsTerminal_;
     bool coloured_ = false;
     int colour_ = 7, background_ = 0;

@@ -1,6 +1,7 @@
 // brevock: the nightly run that gives every NPC its day.
 
 #include "activities.h"
+#include "colour_text.h"
 #include "config_files.h"
 #include "engine_run.h"
 #include "io_error.h"
@@ -59,7 +60,7 @@ void runNight(EngineRun& run) {
     savePlayerTable(directory, run.table);
 
     run.console.gotoXY(1, 23);
-    run.console.setTextColour(15);
+    run.console.setTextColour(colour::white);
 }
 
 } // namespace
