@@ -2,8 +2,11 @@
 
 #include "io_error.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -109,9 +112,26 @@ class RawMode {
     bool active_;
 };
 
+// What one place of the screen holds.
+struct ScreenCell {
+    char character = ' ';
+    std::uint8_t colour = 7, background = 0;
+    bool operator==(const ScreenCell&) const = default;
+};
+using ScreenCells = std::array<std::array<ScreenCell, screenColumns>, screenRows>;
+
+// On a terminal, once the program has cleared it, the screen is kept in a shadow copy and
+// drawn from it at most about 30 times a second, so a night's tens of thousands of field writes
+// cost the terminal only what it can show; every flush, key read and the end of the program draw
+// the latest state. Into a pipe or a file every write stays in the stream, as a log of the night is
+// read later.
+constexpr std::chrono::milliseconds drawInterval{33};
+
 class TerminalConsole : public Console {
   public:
-    TerminalConsole() : inputIsTerminal_(::isatty(STDIN_FILENO) != 0) {
+    TerminalConsole()
+        : inputIsTerminal_(::isatty(STDIN_FILENO) != 0),
+          outputIsTerminal_(::isatty(STDOUT_FILENO) != 0) {
         out_.reserve(outputBuffered + 4096);
         std::signal(SIGINT, onFatalSignal);
         std::signal(SIGTERM, onFatalSignal);
@@ -119,20 +139,37 @@ class TerminalConsole : public Console {
     }
     ~TerminalConsole() override {
         restoreTerminal();
+        if (shadowed_) draw();
         if (coloured_) out_ += "\x1b[0m";
-        flush();
+        writeOut();
     }
 
     void clearScreen() override {
+        // Until the first clear the terminal holds what was there before, so lines go out
+        // as they come; from then on the whole screen is ours.
+        if (outputIsTerminal_ && !shadowed_) {
+            writeOut();
+            shadowed_ = true;
+        }
+        if (shadowed_) {
+            coloured_ = true;
+            for (auto& line : cells_)
+                line.fill(currentBlank());
+            column_ = row_ = 1;
+            clearPending_ = true;
+            clearColours_ = currentBlank();
+            return;
+        }
         applyColours();
         out_ += "\x1b[2J\x1b[H";
     }
     void gotoXY(int column, int row) override {
-        out_ += "\x1b[";
-        appendNumber(out_, row);
-        out_ += ';';
-        appendNumber(out_, column);
-        out_ += 'H';
+        if (shadowed_) {
+            column_ = std::clamp(column, 1, screenColumns);
+            row_ = std::clamp(row, 1, screenRows);
+            return;
+        }
+        moveTo(column, row);
     }
     void setTextColour(int colour) override {
         colour_ = colour & 15;
@@ -143,6 +180,12 @@ class TerminalConsole : public Console {
         applyColours();
     }
     void write(std::string_view text) override {
+        if (shadowed_) {
+            for (char c : text)
+                putInShadow(c);
+            if (std::chrono::steady_clock::now() - lastDrawn_ >= drawInterval) flush();
+            return;
+        }
         for (char c : text) {
             unsigned char byte = static_cast<unsigned char>(c);
             if (c == '\n')
@@ -152,7 +195,7 @@ class TerminalConsole : public Console {
             else
                 out_ += c;
         }
-        if (out_.size() > outputBuffered) flush();
+        if (out_.size() > outputBuffered) writeOut();
     }
     // Raw mode starts before the prompt goes out: once the prompt shows, keys are read raw.
     int readKey() override {
@@ -181,6 +224,12 @@ class TerminalConsole : public Console {
         if (inputIsTerminal_) ::tcflush(STDIN_FILENO, TCIFLUSH);
     }
     void flush() override {
+        if (shadowed_) draw();
+        writeOut();
+    }
+
+  private:
+    void writeOut() {
         std::size_t done = 0;
         while (done < out_.size()) {
             ssize_t n = ::write(STDOUT_FILENO, out_.data() + done, out_.size() - done);
@@ -190,8 +239,6 @@ class TerminalConsole : public Console {
         }
         out_.clear();
     }
-
-  private:
     bool readByte(unsigned char& byte) {
         for (;;) {
             ssize_t n = ::read(STDIN_FILENO, &byte, 1);
@@ -202,7 +249,95 @@ class TerminalConsole : public Console {
     }
     void applyColours() {
         coloured_ = true;
+        if (!shadowed_) out_ += colourEscapes.of[colour_][background_];
+    }
+
+    ScreenCell currentBlank() const {
+        return {' ', static_cast<std::uint8_t>(colour_), static_cast<std::uint8_t>(background_)};
+    }
+    void shadowNewLine() {
+        column_ = 1;
+        if (row_ < screenRows) {
+            ++row_;
+            return;
+        }
+        std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
+        cells_.back().fill(currentBlank());
+    }
+    void putInShadow(char c) {
+        if (c == '\n') {
+            shadowNewLine();
+        } else if (c == '\r') {
+            column_ = 1;
+        } else {
+            ScreenCell& cell =
+                cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)];
+            cell = currentBlank();
+            cell.character = c;
+            if (column_ == screenColumns)
+                shadowNewLine();
+            else
+                ++column_;
+        }
+    }
+    void appendCharacter(char c) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80)
+            appendUtf8(out_, cp437High[byte - 0x80]);
+        else
+            out_ += byte < 0x20 ? ' ' : c;
+    }
+    // Sends the terminal the places that changed since it was last drawn, then puts its
+    // cursor and colour where the program left them.
+    void draw() {
+        if (clearPending_) {
+            out_ += colourEscapes.of[clearColours_.colour][clearColours_.background];
+            out_ += "\x1b[2J";
+            for (auto& line : shown_)
+                line.fill(clearColours_);
+            clearPending_ = false;
+        }
+        int atColumn = 0, atRow = 0, colour = -1, background = -1;
+        for (int row = 1; row <= screenRows; ++row) {
+            for (int column = 1; column <= screenColumns; ++column) {
+                const ScreenCell& want =
+                    cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+                ScreenCell& has =
+                    shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+                if (want == has) continue;
+                if (column != atColumn || row != atRow) moveTo(column, row);
+                if (want.colour != colour || want.background != background) {
+                    colour = want.colour;
+                    background = want.background;
+                    out_ += colourEscapes.of[colour][background];
+                }
+                appendCharacter(want.character);
+                has = want;
+                atColumn = column + 1;
+                atRow = column < screenColumns ? row : 0;
+            }
+        }
+        moveTo(column_, row_);
         out_ += colourEscapes.of[colour_][background_];
+        lastDrawn_ = std::chrono::steady_clock::now();
+    }
+    void moveTo(int column, int row) {
+        out_ += "\x1b[";
+        appendNumber(out_, row);
+        out_ += ';';
+        appendNumber(out_, column);
+        out_ += 'H';
+    }
+    // Takes back the character before the cursor of a line being typed.
+    void eraseBack() {
+        if (!shadowed_) {
+            out_ += "\b \b";
+            return;
+        }
+        if (column_ == 1) return;
+        --column_;
+        cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
+            currentBlank();
     }
     // A line typed at the terminal in raw mode: echo, backspace, Enter ends it.
     std::string editLine(std::size_t maxLength) {
@@ -217,7 +352,7 @@ class TerminalConsole : public Console {
             if (byte == 8 || byte == 127) {
                 if (!line.empty()) {
                     line.pop_back();
-                    out_ += "\b \b";
+                    eraseBack();
                     flush();
                 }
                 continue;
@@ -227,7 +362,7 @@ class TerminalConsole : public Console {
             write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
             flush();
         }
-        out_ += "\r\n";
+        write("\n");
         flush();
         return line;
     }
@@ -249,9 +384,17 @@ class TerminalConsole : public Console {
 
     static constexpr std::size_t outputBuffered = 16384;
     bool inputIsTerminal_;
+    bool outputIsTerminal_;
+    bool shadowed_ = false;
     bool coloured_ = false;
     int colour_ = 7, background_ = 0;
     std::string out_;
+    // The shadow copy: what the program wrote, and what the terminal shows.
+    ScreenCells cells_{}, shown_{};
+    int column_ = 1, row_ = 1;
+    bool clearPending_ = false;
+    ScreenCell clearColours_;
+    std::chrono::steady_clock::time_point lastDrawn_{};
 };
 
 } // namespace

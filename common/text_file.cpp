@@ -103,6 +103,18 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     return bytes;
 }
 
+namespace {
+int unsyncedScopes = 0;
+} // namespace
+
+UnsyncedReplaces::UnsyncedReplaces() {
+    ++unsyncedScopes;
+}
+
+UnsyncedReplaces::~UnsyncedReplaces() {
+    --unsyncedScopes;
+}
+
 void replaceWholeFile(const std::string& path, std::string_view bytes) {
     std::string real = resolvePath(path);
     std::string directory, base;
@@ -129,7 +141,7 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
         ::unlink(temporary.c_str());
         throw;
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((unsyncedScopes == 0 && ::fsync(fd) != 0) || ::close(fd) != 0) {
         int saved = errno;
         ::unlink(temporary.c_str());
         errno = saved;

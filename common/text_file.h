@@ -22,6 +22,14 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path);
 // Writes a temporary file beside the old one and renames it over it, so a crash leaves
 // either the old file or the new one. The new file keeps the old one's mode and owner.
 void replaceWholeFile(const std::string& path, std::string_view bytes);
+// While one of these lives, replaceWholeFile leaves out the sync that guards a file against
+// a crash: for scratch worlds that the tools make, never for the programs' own files.
+struct UnsyncedReplaces {
+    UnsyncedReplaces();
+    ~UnsyncedReplaces();
+    UnsyncedReplaces(const UnsyncedReplaces&) = delete;
+    UnsyncedReplaces& operator=(const UnsyncedReplaces&) = delete;
+};
 // One write per call, so a kill never leaves half of what is appended.
 void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing);
 void removeFile(const std::string& path);

@@ -27,6 +27,16 @@ bool waitForText(int master, const std::string& text, std::string& seen) {
     return seen.find(text) != std::string::npos;
 }
 
+bool waitForRawMode(int master) {
+    for (int tries = 0; tries < 200; ++tries) {
+        termios now;
+        ::tcgetattr(master, &now);
+        if ((now.c_lflag & (ICANON | ECHO)) == 0) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
 TEST(TerminalRestore, SignalWhileReadingALineRestoresTheTerminal) {
     for (int signalNumber : {SIGINT, SIGTERM}) {
         ScratchFolder folder;
@@ -42,9 +52,9 @@ TEST(TerminalRestore, SignalWhileReadingALineRestoresTheTerminal) {
         }
         std::string seen;
         ASSERT_TRUE(waitForText(master, "What will his/her name be? > ", seen)) << seen;
-        termios whileReading;
-        ::tcgetattr(master, &whileReading);
-        EXPECT_EQ(whileReading.c_lflag & (ICANON | ECHO), 0u) << "raw while a line is edited";
+        // The prompt may show a moment before the line is read: wait for raw mode, so the
+        // signal comes while the line is being read.
+        EXPECT_TRUE(waitForRawMode(master)) << "raw while a line is edited";
 
         ::kill(child, signalNumber);
         int status = 0;

@@ -149,6 +149,8 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
     SampleWorld world;
     world.root = fs::absolute(folder).lexically_normal().string();
     if (world.root.back() == '/') world.root.pop_back();
+    // A scratch world: its files need no guard against a crash.
+    UnsyncedReplaces unsynced;
     world.hostDirectory = world.root + "/wyrmhold/";
     world.engineDirectory = world.root + "/brevock/";
     fs::create_directories(world.hostDirectory);
