@@ -68,6 +68,23 @@ void appendNumber(std::string& out, int number) {
     out.append(digits, end);
 }
 
+// The cursor move to every place of the screen, built once.
+struct CursorMoves {
+    std::string to[screenRows][screenColumns];
+    CursorMoves() {
+        for (int row = 1; row <= screenRows; ++row)
+            for (int column = 1; column <= screenColumns; ++column) {
+                std::string& move = to[row - 1][column - 1];
+                move = "\x1b[";
+                appendNumber(move, row);
+                move += ';';
+                appendNumber(move, column);
+                move += 'H';
+            }
+    }
+};
+const CursorMoves cursorMoves;
+
 // The terminal state to restore; shared with the signal handler.
 termios savedTermios;
 volatile sig_atomic_t rawModeActive = 0;
@@ -186,15 +203,19 @@ class TerminalConsole : public Console {
             if (std::chrono::steady_clock::now() - lastDrawn_ >= drawInterval) flush();
             return;
         }
-        for (char c : text) {
-            unsigned char byte = static_cast<unsigned char>(c);
-            if (c == '\n')
+        // Plain ASCII goes out in runs; line ends and code page 437 bytes are translated.
+        std::size_t run = 0;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            unsigned char byte = static_cast<unsigned char>(text[at]);
+            if (byte != '\n' && byte < 0x80) continue;
+            out_.append(text.substr(run, at - run));
+            if (byte == '\n')
                 out_ += "\r\n";
-            else if (byte >= 0x80)
-                appendUtf8(out_, cp437High[byte - 0x80]);
             else
-                out_ += c;
+                appendUtf8(out_, cp437High[byte - 0x80]);
+            run = at + 1;
         }
+        out_.append(text.substr(run));
         if (out_.size() > outputBuffered) writeOut();
     }
     // Raw mode starts before the prompt goes out: once the prompt shows, keys are read raw.
@@ -322,6 +343,10 @@ class TerminalConsole : public Console {
         lastDrawn_ = std::chrono::steady_clock::now();
     }
     void moveTo(int column, int row) {
+        if (row >= 1 && row <= screenRows && column >= 1 && column <= screenColumns) {
+            out_ += cursorMoves.to[row - 1][column - 1];
+            return;
+        }
         out_ += "\x1b[";
         appendNumber(out_, row);
         out_ += ';';
