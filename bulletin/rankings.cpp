@@ -1,5 +1,6 @@
 #include "rankings.h"
 
+#include "colour_text.h"
 #include "console.h"
 #include "io_error.h"
 #include "text_file.h"
@@ -40,7 +41,7 @@ std::string rightAligned(long long number, std::size_t width) {
 }
 
 std::string rankingRow(const PlayerRecord& record, BulletinForm form) {
-    std::string row = record.sex == 5 ? paint(femaleMark, form) : "  ";
+    std::string row = record.sex == femaleSex ? paint(femaleMark, form) : "  ";
     int classIndex = record.charClass == 1 ? 0 : record.charClass == 2 ? 1 : 2;
     row += paint(classMarks[classIndex], form);
     row += paint(nameColour, form);
@@ -53,7 +54,7 @@ std::string rankingRow(const PlayerRecord& record, BulletinForm form) {
     for (int skill = 0; skill < 3; ++skill)
         row += record.classSkill[skill] > 39 ? paint(masteredMarks[skill], form) : "  ";
     row += "    ";
-    row += paint(record.dead == 5 ? deadMark : aliveMark, form);
+    row += paint(record.dead == deadFlag ? deadMark : aliveMark, form);
     return row;
 }
 
@@ -128,7 +129,7 @@ void writeRanking(const PlayerTable& table, RankingKind kind, const std::string&
 void makeBulletins(Console& console, const std::string& configPath) {
     console.clearScreen();
     console.writeLine();
-    say(console, 14, "Reading in Config File...");
+    say(console, colour::yellow, "Reading in Config File...");
     if (!fileExists(configPath)) {
         console.writeLine("You're missing the NPCBULL.CFG file!");
         console.writeLine();
@@ -136,16 +137,16 @@ void makeBulletins(Console& console, const std::string& configPath) {
     }
     BulletinConfig config = readBulletinConfig(resolvePath(configPath));
 
-    say(console, 15, "Reading in Player Data...");
+    say(console, colour::white, "Reading in Player Data...");
     if (!fileExists(config.bulletinGamePath + "player.dat")) {
         console.writeLine("Player.dat does not exist where you said it did.");
         throw ProgramExit{0};
     }
     PlayerTable table = loadRankingTable(config.bulletinGamePath);
 
-    say(console, 13, "Creating NPC Rankings Bulletin...");
+    say(console, colour::lightMagenta, "Creating NPC Rankings Bulletin...");
     writeRanking(table, RankingKind::npcs, config.npcAnsiFile, config.npcPlainFile);
-    say(console, 12, "Creating Normal Rankings Bulletin...");
+    say(console, colour::lightRed, "Creating Normal Rankings Bulletin...");
     writeRanking(table, RankingKind::players, config.playerAnsiFile, config.playerPlainFile);
-    console.setTextColour(11);
+    console.setTextColour(colour::lightCyan);
 }

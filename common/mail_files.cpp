@@ -144,6 +144,8 @@ Mailbox openMailbox(const std::string& hostDirectory, int recordNumber,
     mailbox.exists = fileExists(mailbox.path);
     if (!mailbox.exists) return mailbox;
     mailbox.original = fileText(mailbox.path);
+    // Taken once: the progress file carries it with every message handed out.
+    mailbox.print = fingerprint(mailbox.original);
     mailbox.lines = splitTextLines(mailbox.original);
     for (std::string& line : mailbox.lines)
         if (line.size() > mailLineWidth) line.resize(mailLineWidth);
@@ -160,8 +162,8 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
             message = MailMessage{MailMessage::Kind::note, line,
                                   readNoteBody(mailbox.lines, mailbox.taken)};
         if (message) {
-            writeProgress(mailbox.progressPath, {mailbox.taken, mailbox.original.size(),
-                                                 fingerprint(mailbox.original), mailbox.path});
+            writeProgress(mailbox.progressPath,
+                          {mailbox.taken, mailbox.original.size(), mailbox.print, mailbox.path});
             return message;
         }
     }

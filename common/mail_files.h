@@ -45,6 +45,7 @@ struct Mailbox {
     std::string progressPath;
     bool exists = false;
     std::string original;           // the file's bytes when it was opened
+    std::uint64_t print = 0;        // their fingerprint, for the progress file
     std::vector<std::string> lines; // its lines, each cut to 100 characters
     std::size_t taken = 0;          // lines out of the mailbox so far
 };

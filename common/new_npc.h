@@ -8,9 +8,6 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::uint8_t maleSex = 0;
-constexpr std::uint8_t femaleSex = 5;
-
 // The first lines of weapons.txt and armor.txt, the gear every new NPC starts with.
 struct NewNpcGear {
     std::string weaponName;

@@ -2,7 +2,11 @@
 
 #include "io_error.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -41,6 +45,45 @@ void appendUtf8(std::string& out, unsigned code) {
 
 // PC colour numbers 0 to 7 in ANSI order.
 const int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The escape sequence of every text colour (0 to 15) on every background (0 to 7), built
+// once: a status screen night sets colours tens of thousands of times.
+struct ColourEscapes {
+    std::string of[16][8];
+    ColourEscapes() {
+        for (int colour = 0; colour < 16; ++colour)
+            for (int background = 0; background < 8; ++background) {
+                int foreground = colour < 8 ? 30 + ansiOfPc[colour] : 90 + ansiOfPc[colour - 8];
+                of[colour][background] = "\x1b[0;" + std::to_string(foreground) + ";" +
+                                         std::to_string(40 + ansiOfPc[background]) + "m";
+            }
+    }
+};
+const ColourEscapes colourEscapes;
+
+// Appends a small positive number's digits without building a string.
+void appendNumber(std::string& out, int number) {
+    char digits[12];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end);
+}
+
+// The cursor move to every place of the screen, built once.
+struct CursorMoves {
+    std::string to[screenRows][screenColumns];
+    CursorMoves() {
+        for (int row = 1; row <= screenRows; ++row)
+            for (int column = 1; column <= screenColumns; ++column) {
+                std::string& move = to[row - 1][column - 1];
+                move = "\x1b[";
+                appendNumber(move, row);
+                move += ';';
+                appendNumber(move, column);
+                move += 'H';
+            }
+    }
+};
+const CursorMoves cursorMoves;
 
 // The terminal state to restore; shared with the signal handler.
 termios savedTermios;
@@ -86,25 +129,64 @@ class RawMode {
     bool active_;
 };
 
+// What one place of the screen holds.
+struct ScreenCell {
+    char character = ' ';
+    std::uint8_t colour = 7, background = 0;
+    bool operator==(const ScreenCell&) const = default;
+};
+using ScreenCells = std::array<std::array<ScreenCell, screenColumns>, screenRows>;
+
+// On a terminal, once the program has cleared it, the screen is kept in a shadow copy and
+// drawn from it at most about 30 times a second, so a night's tens of thousands of field writes
+// cost the terminal only what it can show; every flush, key read and the end of the program draw
+// the latest state. Into a pipe or a file every write stays in the stream, as a log of the night is
+// read later.
+constexpr std::chrono::milliseconds drawInterval{33};
+
 class TerminalConsole : public Console {
   public:
-    TerminalConsole() : inputIsTerminal_(::isatty(STDIN_FILENO) != 0) {
+    TerminalConsole()
+        : inputIsTerminal_(::isatty(STDIN_FILENO) != 0),
+          outputIsTerminal_(::isatty(STDOUT_FILENO) != 0) {
+        out_.reserve(outputBuffered + 4096);
         std::signal(SIGINT, onFatalSignal);
         std::signal(SIGTERM, onFatalSignal);
         std::signal(SIGHUP, onFatalSignal);
     }
     ~TerminalConsole() override {
         restoreTerminal();
+        if (shadowed_) draw();
         if (coloured_) out_ += "\x1b[0m";
-        flush();
+        writeOut();
     }
 
     void clearScreen() override {
+        // Until the first clear the terminal holds what was there before, so lines go out
+        // as they come; from then on the whole screen is ours.
+        if (outputIsTerminal_ && !shadowed_) {
+            writeOut();
+            shadowed_ = true;
+        }
+        if (shadowed_) {
+            coloured_ = true;
+            for (auto& line : cells_)
+                line.fill(currentBlank());
+            column_ = row_ = 1;
+            clearPending_ = true;
+            clearColours_ = currentBlank();
+            return;
+        }
         applyColours();
         out_ += "\x1b[2J\x1b[H";
     }
     void gotoXY(int column, int row) override {
-        out_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+        if (shadowed_) {
+            column_ = std::clamp(column, 1, screenColumns);
+            row_ = std::clamp(row, 1, screenRows);
+            return;
+        }
+        moveTo(column, row);
     }
     void setTextColour(int colour) override {
         colour_ = colour & 15;
@@ -115,20 +197,31 @@ class TerminalConsole : public Console {
         applyColours();
     }
     void write(std::string_view text) override {
-        for (char c : text) {
-            unsigned char byte = static_cast<unsigned char>(c);
-            if (c == '\n')
-                out_ += "\r\n";
-            else if (byte >= 0x80)
-                appendUtf8(out_, cp437High[byte - 0x80]);
-            else
-                out_ += c;
+        if (shadowed_) {
+            for (char c : text)
+                putInShadow(c);
+            if (std::chrono::steady_clock::now() - lastDrawn_ >= drawInterval) flush();
+            return;
         }
-        if (out_.size() > 16384) flush();
+        // Plain ASCII goes out in runs; line ends and code page 437 bytes are translated.
+        std::size_t run = 0;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            unsigned char byte = static_cast<unsigned char>(text[at]);
+            if (byte != '\n' && byte < 0x80) continue;
+            out_.append(text.substr(run, at - run));
+            if (byte == '\n')
+                out_ += "\r\n";
+            else
+                appendUtf8(out_, cp437High[byte - 0x80]);
+            run = at + 1;
+        }
+        out_.append(text.substr(run));
+        if (out_.size() > outputBuffered) writeOut();
     }
+    // Raw mode starts before the prompt goes out: once the prompt shows, keys are read raw.
     int readKey() override {
-        flush();
         RawMode raw(inputIsTerminal_);
+        flush();
         unsigned char byte;
         if (!readByte(byte)) throw EndOfInput{};
         return byte;
@@ -140,13 +233,24 @@ class TerminalConsole : public Console {
         return ::poll(&waiting, 1, 0) > 0;
     }
     std::string readLine(std::size_t maxLength) override {
+        if (!inputIsTerminal_) {
+            flush();
+            return pipedLine(maxLength);
+        }
+        RawMode raw(true);
         flush();
-        return inputIsTerminal_ ? editLine(maxLength) : pipedLine(maxLength);
+        return editLine(maxLength);
     }
     void flushKeyboard() override {
         if (inputIsTerminal_) ::tcflush(STDIN_FILENO, TCIFLUSH);
     }
     void flush() override {
+        if (shadowed_) draw();
+        writeOut();
+    }
+
+  private:
+    void writeOut() {
         std::size_t done = 0;
         while (done < out_.size()) {
             ssize_t n = ::write(STDOUT_FILENO, out_.data() + done, out_.size() - done);
@@ -156,8 +260,6 @@ class TerminalConsole : public Console {
         }
         out_.clear();
     }
-
-  private:
     bool readByte(unsigned char& byte) {
         for (;;) {
             ssize_t n = ::read(STDIN_FILENO, &byte, 1);
@@ -168,13 +270,102 @@ class TerminalConsole : public Console {
     }
     void applyColours() {
         coloured_ = true;
-        int foreground = colour_ < 8 ? 30 + ansiOfPc[colour_] : 90 + ansiOfPc[colour_ - 8];
-        int background = 40 + ansiOfPc[background_];
-        out_ += "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+        if (!shadowed_) out_ += colourEscapes.of[colour_][background_];
     }
-    // A line typed at the terminal: echo, backspace, Enter ends it.
+
+    ScreenCell currentBlank() const {
+        return {' ', static_cast<std::uint8_t>(colour_), static_cast<std::uint8_t>(background_)};
+    }
+    void shadowNewLine() {
+        column_ = 1;
+        if (row_ < screenRows) {
+            ++row_;
+            return;
+        }
+        std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
+        cells_.back().fill(currentBlank());
+    }
+    void putInShadow(char c) {
+        if (c == '\n') {
+            shadowNewLine();
+        } else if (c == '\r') {
+            column_ = 1;
+        } else {
+            ScreenCell& cell =
+                cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)];
+            cell = currentBlank();
+            cell.character = c;
+            if (column_ == screenColumns)
+                shadowNewLine();
+            else
+                ++column_;
+        }
+    }
+    void appendCharacter(char c) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80)
+            appendUtf8(out_, cp437High[byte - 0x80]);
+        else
+            out_ += byte < 0x20 ? ' ' : c;
+    }
+    // Sends the terminal the places that changed since it was last drawn, then puts its
+    // cursor and colour where the program left them.
+    void draw() {
+        if (clearPending_) {
+            out_ += colourEscapes.of[clearColours_.colour][clearColours_.background];
+            out_ += "\x1b[2J";
+            for (auto& line : shown_)
+                line.fill(clearColours_);
+            clearPending_ = false;
+        }
+        int atColumn = 0, atRow = 0, colour = -1, background = -1;
+        for (int row = 1; row <= screenRows; ++row) {
+            for (int column = 1; column <= screenColumns; ++column) {
+                const ScreenCell& want =
+                    cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+                ScreenCell& has =
+                    shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+                if (want == has) continue;
+                if (column != atColumn || row != atRow) moveTo(column, row);
+                if (want.colour != colour || want.background != background) {
+                    colour = want.colour;
+                    background = want.background;
+                    out_ += colourEscapes.of[colour][background];
+                }
+                appendCharacter(want.character);
+                has = want;
+                atColumn = column + 1;
+                atRow = column < screenColumns ? row : 0;
+            }
+        }
+        moveTo(column_, row_);
+        out_ += colourEscapes.of[colour_][background_];
+        lastDrawn_ = std::chrono::steady_clock::now();
+    }
+    void moveTo(int column, int row) {
+        if (row >= 1 && row <= screenRows && column >= 1 && column <= screenColumns) {
+            out_ += cursorMoves.to[row - 1][column - 1];
+            return;
+        }
+        out_ += "\x1b[";
+        appendNumber(out_, row);
+        out_ += ';';
+        appendNumber(out_, column);
+        out_ += 'H';
+    }
+    // Takes back the character before the cursor of a line being typed.
+    void eraseBack() {
+        if (!shadowed_) {
+            out_ += "\b \b";
+            return;
+        }
+        if (column_ == 1) return;
+        --column_;
+        cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
+            currentBlank();
+    }
+    // A line typed at the terminal in raw mode: echo, backspace, Enter ends it.
     std::string editLine(std::size_t maxLength) {
-        RawMode raw(true);
         std::string line;
         for (;;) {
             unsigned char byte;
@@ -186,7 +377,7 @@ class TerminalConsole : public Console {
             if (byte == 8 || byte == 127) {
                 if (!line.empty()) {
                     line.pop_back();
-                    out_ += "\b \b";
+                    eraseBack();
                     flush();
                 }
                 continue;
@@ -196,7 +387,7 @@ class TerminalConsole : public Console {
             write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
             flush();
         }
-        out_ += "\r\n";
+        write("\n");
         flush();
         return line;
     }
@@ -216,10 +407,19 @@ class TerminalConsole : public Console {
         return line;
     }
 
+    static constexpr std::size_t outputBuffered = 16384;
     bool inputIsTerminal_;
+    bool outputIsTerminal_;
+    bool shadowed_ = false;
     bool coloured_ = false;
     int colour_ = 7, background_ = 0;
     std::string out_;
+    // The shadow copy: what the program wrote, and what the terminal shows.
+    ScreenCells cells_{}, shown_{};
+    int column_ = 1, row_ = 1;
+    bool clearPending_ = false;
+    ScreenCell clearColours_;
+    std::chrono::steady_clock::time_point lastDrawn_{};
 };
 
 } // namespace

@@ -108,8 +108,10 @@ namespace {
 
 FileChangeHook* changeHook = nullptr;
 
+int unsyncedScopes = 0;
+
 bool syncsDeferred() {
-    return changeHook != nullptr && changeHook->deferSyncs;
+    return unsyncedScopes > 0 || (changeHook != nullptr && changeHook->deferSyncs);
 }
 
 void directoryOf(const std::string& path, std::string& directory) {
@@ -205,6 +207,14 @@ void syncPath(const std::string& path, bool directory) {
         throwIoError("sync", path);
     }
     ::close(fd);
+}
+
+UnsyncedReplaces::UnsyncedReplaces() {
+    ++unsyncedScopes;
+}
+
+UnsyncedReplaces::~UnsyncedReplaces() {
+    --unsyncedScopes;
 }
 
 void replaceWholeFile(const std::string& path, std::string_view bytes) {

@@ -1,6 +1,6 @@
 #include "activities.h"
+#include "combat.h"
 #include "engine_run.h"
-#include "forest.h"
 #include "news_and_bars.h"
 #include "numbers.h"
 #include "status_screen.h"
@@ -12,31 +12,6 @@ namespace {
 
 constexpr std::int16_t dragonHitPoints = 11250;
 constexpr std::int16_t dragonStrength = 1000;
-
-// The dragon's hit points left after the exchanges, once one side is down.
-std::int16_t exchangeBlows(EngineRun& run) {
-    PlayerRecord& npc = run.npc();
-    std::int16_t dragon = dragonHitPoints;
-    do {
-        bool power = powerMove(run);
-        // A negative strength strikes as none, so the dragon always falls in the end.
-        long long strength = std::max<long long>(npc.strength, 0);
-        long long damage = strength - strength / 5 + 1 + run.random.draw(run.playerCount());
-        if (power) damage *= 2;
-        addSaturated(dragon, -damage);
-        if (power) showPowerMove(run.console);
-        showAttackHp(run.console, dragon);
-
-        power = powerMove(run);
-        long long blow =
-            dragonStrength - dragonStrength / 5 + 1 + run.random.draw(run.playerCount());
-        if (power) blow *= 2;
-        addSaturated(npc.hitPoints, -(blow - npc.defense));
-        if (power) showPowerMove(run.console);
-        showHisStats(run.console, npc.hitPoints);
-    } while (npc.hitPoints >= 1 && dragon >= 1);
-    return dragon;
-}
 
 void winGame(EngineRun& run) {
     PlayerRecord& npc = run.npc();
@@ -63,13 +38,14 @@ void winGame(EngineRun& run) {
 
 void fightDragon(EngineRun& run) {
     PlayerRecord& npc = run.npc();
-    if (npc.level != 12) return;
-    if (exchangeBlows(run) < 1) {
+    if (npc.level != highestLevel) return;
+    // A negative strength strikes as none, so the dragon always falls in the end.
+    Fighter hero{std::max<long long>(npc.strength, 0), npc.defense, npc.hitPoints, true};
+    Fighter dragon{dragonStrength, 0, dragonHitPoints, true};
+    FightResult result = exchangeBlows(run, hero, dragon).result;
+    npc.hitPoints = static_cast<std::int16_t>(hero.hitPoints);
+    if (result == FightResult::won)
         winGame(run);
-        return;
-    }
-    npc.experience -= npc.experience / 10;
-    npc.gold = 0;
-    npc.dead = 5;
-    run.npcAlive = false;
+    else if (result == FightResult::lost)
+        npcDies(run);
 }

@@ -3,6 +3,8 @@
 
 #include "config_files.h"
 #include "console.h"
+#include "monster_file.h"
+#include "numbers.h"
 #include "player_record.h"
 #include "random.h"
 
@@ -12,20 +14,33 @@
 #include <string>
 #include <vector>
 
-// A forest monster of lenemy.dat, with the fields the fights use.
-struct Monster {
-    std::string name; // at most 60
-    std::int32_t strength = 0;
-    std::int32_t gold = 0;
-    std::int32_t experience = 0;
-    std::int32_t hitPoints = 0;
-};
-
 // One of the host game's phrase files (normsay.dat, goodsay.dat, badsay.dat).
 struct PhraseList {
     long long count = 0;              // the number on line 2
     std::vector<std::string> phrases; // lines 3 on; phrase r is phrases[r - 1]
 };
+
+// Files read once a night, at their first use, so that thousands of fights do not reopen
+// them; a missing file still stops the run where it is first needed.
+struct NightFiles {
+    std::optional<std::vector<Monster>> monsters;  // lenemy.dat, every whole record
+    std::map<std::string, PhraseList> phraseLists; // by file name
+    std::optional<ItemNames> weaponNames;          // weapons.txt
+    std::optional<ItemNames> armorNames;           // armor.txt
+};
+
+// What the night adds to settings of brevock.cfg (the file itself is never rewritten): the
+// forest turns of event 8 and the bloodthirsty growth of the player fights.
+struct NightGrowth {
+    long long forestFightsPerDay = 0;
+    long long levelRange = 0;
+    long long playerFightsPerDay = 0;
+};
+
+// A setting with the night's growth, held in 8 bits like the file's.
+inline int grownSetting(std::uint8_t setting, long long growth) {
+    return saturated<std::uint8_t>(setting + growth);
+}
 
 struct EngineRun {
     EngineRun(Console& console, Random& random) : console(console), random(random) {}
@@ -39,22 +54,24 @@ struct EngineRun {
     int currentIndex = 0;       // record number of the NPC whose day is being played
     std::int16_t dayNumber = 0; // the host game's day, from time.dat
     bool barmaidTaken = false;
-    bool npcAlive = false;          // false once the current NPC has died today
-    bool swapPhraseColours = false; // set around the self-defence phrase of a lost fight
-    int npcsTookPart = 0;           // NPCs that lived their day tonight, for a simulation
-
-    // Files read once a night, at their first use, so that thousands of fights do not
-    // reopen them; a missing file still stops the run where it is first needed.
-    std::optional<std::vector<Monster>> monsters;  // lenemy.dat, every whole record
-    std::map<std::string, PhraseList> phraseLists; // by file name
-    std::optional<ItemNames> weaponNames;          // weapons.txt
-    std::optional<ItemNames> armorNames;           // armor.txt
+    bool npcAlive = false; // false once the current NPC has died today
+    NightFiles nightFiles;
+    NightGrowth growth;
+    int npcsTookPart = 0; // NPCs that lived their day tonight, for a simulation
 
     // The engine's own directory ("" for the current one, else ending in "/"): brevock.cfg,
     // the other settings files, stagger.dat and the scratch file live there.
     std::string engineDirectory;
 
     int playerCount() const { return table.count(); }
+    // The settings that grow during the night, as they stand now.
+    int forestFightsPerDay() const {
+        return grownSetting(config.forestFightsPerDay, growth.forestFightsPerDay);
+    }
+    int levelRange() const { return grownSetting(config.levelRange, growth.levelRange); }
+    int playerFightsPerDay() const {
+        return grownSetting(config.playerFightsPerDay, growth.playerFightsPerDay);
+    }
     std::string enginePath(const char* file) const { return engineDirectory + file; }
     PlayerRecord& npc() { return table[currentIndex]; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }

@@ -1,6 +1,7 @@
 #include "night.h"
 
 #include "activities.h"
+#include "colour_text.h"
 #include "config_files.h"
 #include "engine_run.h"
 #include "io_error.h"
@@ -90,5 +91,5 @@ void runNight(EngineRun& run) {
     finishNightRecord(night.record);
 
     run.console.gotoXY(1, 23);
-    run.console.setTextColour(15);
+    run.console.setTextColour(colour::white);
 }

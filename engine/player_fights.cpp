@@ -4,8 +4,9 @@
 #include "player_fights.h"
 
 #include "activities.h"
+#include "combat.h"
 #include "engine_run.h"
-#include "forest.h"
+#include "fight_phrases.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
 #include "numbers.h"
@@ -22,11 +23,6 @@ namespace {
 
 // Every line of the fight's mail and news is held this wide.
 constexpr std::size_t fightLineWidth = 100;
-
-// Blows whose damage is zero or negative heal, so two well-armoured players could trade
-// blows for ever. Hit points are at most 32767, so a fight in which one side takes at least
-// one point per exchange is always decided before this; any longer fight is broken off.
-constexpr long exchangesBeforeBreakOff = 32768;
 
 // Each protected victim costs the attacker this much gold per level of its own.
 constexpr std::int32_t protectionPricePerLevel = 2400;
@@ -46,58 +42,24 @@ std::vector<int> fightCandidates(const EngineRun& run) {
         const PlayerRecord& other = run.table[record];
         int levelGap = std::abs(static_cast<int>(other.level) - static_cast<int>(npc.level));
         if (other.name != "X" && other.realName != "Rehab" && other.dead == 0 &&
-            levelGap <= run.config.levelRange)
+            levelGap <= run.levelRange())
             candidates.push_back(record);
     }
     return candidates;
 }
 
-// One blow; returns the damage dealt (negative damage heals the defender).
-struct Blow {
-    long long damage = 0;
-    bool powerMove = false;
-};
-
-Blow strike(EngineRun& run, const PlayerRecord& attacker, PlayerRecord& defender) {
-    Blow blow;
-    // The NPC's blood decides how often either side lands a power move.
-    blow.powerMove = 1 + run.random.draw(20 - run.npc().bloodLevel) == 7;
-    long long base = attacker.strength - attacker.strength / 5;
-    long long roll = 1 + run.random.draw(run.playerCount());
-    blow.damage =
-        blow.powerMove ? (base + roll) * 2 - defender.defense : base + roll - defender.defense;
-    addSaturated(defender.hitPoints, -blow.damage);
-    if (blow.powerMove) showPowerMove(run.console);
-    return blow;
-}
-
-enum class FightResult { won, lost, brokenOff };
-
-struct FightOutcome {
-    FightResult result = FightResult::brokenOff;
-    std::int16_t lastPowerMoveDamage = 0; // of the NPC's blows; 0 when it made none
-};
-
+// Both sides' power moves come as often as the NPC's blood decides.
 FightOutcome fight(EngineRun& run, int opponentIndex) {
     PlayerRecord& npc = run.npc();
     PlayerRecord& opponent = run.table[opponentIndex];
-    FightOutcome outcome;
-    for (long exchange = 0; exchange < exchangesBeforeBreakOff; ++exchange) {
-        Blow blow = strike(run, npc, opponent);
-        if (blow.powerMove) outcome.lastPowerMoveDamage = saturated<std::int16_t>(blow.damage);
-        showAttackHp(run.console, opponent.hitPoints);
-        strike(run, opponent, npc);
-        showAttackHp(run.console, opponent.hitPoints);
-        // A double knock-out goes to the attacker.
-        if (opponent.hitPoints < 1) {
-            outcome.result = FightResult::won;
-            return outcome;
-        }
-        if (npc.hitPoints < 1) {
-            outcome.result = FightResult::lost;
-            return outcome;
-        }
-    }
+    Fighter attacker{npc.strength, npc.defense, npc.hitPoints, true};
+    Fighter defender{opponent.strength, opponent.defense, opponent.hitPoints, true};
+    FightRules rules;
+    rules.powerMoveChances = powerMoveChances - npc.bloodLevel;
+    rules.showNpcHitPoints = false;
+    FightOutcome outcome = exchangeBlows(run, attacker, defender, rules);
+    npc.hitPoints = static_cast<std::int16_t>(attacker.hitPoints);
+    opponent.hitPoints = static_cast<std::int16_t>(defender.hitPoints);
     return outcome;
 }
 
@@ -115,7 +77,7 @@ void winFight(EngineRun& run, int opponentIndex, std::int16_t lastPowerMoveDamag
     addSaturated(npc.playerKills, 1);
     addSaturated(npc.experience, opponent.experience / 10);
     if (opponent.gold > 0) addSaturated(npc.gold, opponent.gold);
-    opponent.dead = 5;
+    opponent.dead = deadFlag;
     opponent.protectionFlag = 1;
     opponent.experience -= opponent.experience / 10;
     opponent.gold = 0;
@@ -149,11 +111,11 @@ void loseFight(EngineRun& run, int opponentIndex) {
     const std::string& directory = run.hostDirectory();
 
     addSaturated(opponent.playerKills, 1);
-    npc.experience -= npc.experience / 10;
+    const std::int32_t goldTaken = npc.gold;
+    npcDies(run);
     std::int32_t experienceGained = npc.experience / 10;
     addSaturated(opponent.experience, experienceGained);
-    addSaturated(opponent.gold, npc.gold);
-    npc.gold = 0;
+    addSaturated(opponent.gold, goldTaken);
 
     appendMail(
         directory, opponentIndex,
@@ -165,17 +127,13 @@ void loseFight(EngineRun& run, int opponentIndex) {
 
     if (run.logSwitches.logPlayerFights) {
         // The winner is named first but keeps the victor's colour.
-        run.swapPhraseColours = true;
-        std::string phrase =
-            fightPhraseLine(run, "badsay.dat", opponent.name, npc.name, fightLineWidth);
-        run.swapPhraseColours = false;
+        std::string phrase = fightPhraseLine(run, "badsay.dat", opponent.name, npc.name,
+                                             fightLineWidth, PhraseColours::swapped);
         writeNews(directory, cutLines({"`.  `0" + opponent.name + " `2has killed `5" + npc.name +
                                            " `2in self defense!",
                                        phrase}));
     }
 
-    npc.dead = 5;
-    run.npcAlive = false;
     announceFightResult(run, run.popupTexts.loseText, opponentIndex, run.popupTexts.loseMailText);
 }
 
@@ -193,18 +151,19 @@ bool payForProtection(PlayerRecord& npc) {
 } // namespace
 
 void fightPlayers(EngineRun& run) {
-    addSaturated(run.config.levelRange, bloodthirstyIncrease(run));
+    run.growth.levelRange += bloodthirstyIncrease(run);
     std::vector<int> candidates = fightCandidates(run);
-    addSaturated(run.config.playerFightsPerDay, bloodthirstyIncrease(run));
+    run.growth.playerFightsPerDay += bloodthirstyIncrease(run);
 
-    std::size_t attempts = std::min<std::size_t>(run.config.playerFightsPerDay, candidates.size());
+    std::size_t attempts = std::min<std::size_t>(static_cast<std::size_t>(run.playerFightsPerDay()),
+                                                 candidates.size());
     for (std::size_t j = 0; j < attempts; ++j) {
         if (run.random.draw(2) != 1) continue;
         int opponentIndex = candidates[j];
         PlayerRecord& npc = run.npc();
         const PlayerRecord& opponent = run.table[opponentIndex];
         if (opponent.name.empty() || opponent.name == npc.name) continue;
-        if (opponent.protectionFlag == 5 && !payForProtection(npc)) continue;
+        if (opponent.protectionFlag == protectedFlag && !payForProtection(npc)) continue;
 
         FightOutcome outcome = fight(run, opponentIndex);
         if (outcome.result == FightResult::won) {

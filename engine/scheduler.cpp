@@ -44,7 +44,8 @@ void handOverChild(EngineRun& run) {
     int father = mother.loverNumber;
     // The bound stays below the record count, as installations have always had it: the last
     // record never receives a child.
-    if (!run.config.handOverKids || mother.sex != 5 || father <= 0 || father >= run.playerCount())
+    if (!run.config.handOverKids || mother.sex != femaleSex || father <= 0 ||
+        father >= run.playerCount())
         return;
     if (run.random.draw(3) != 0) return;
     appendMail(run.hostDirectory(), father,

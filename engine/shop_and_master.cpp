@@ -1,4 +1,5 @@
 #include "activities.h"
+#include "colour_text.h"
 #include "engine_run.h"
 #include "forest.h"
 #include "news_and_bars.h"
@@ -42,7 +43,6 @@ struct MasterStep {
     const char* master;
     std::int16_t hitPointsMax, strength, defense;
 };
-constexpr int highestLevel = 12;
 constexpr std::array<MasterStep, highestLevel - 1> masters = {{
     {100, "Halder", 10, 5, 2},
     {400, "Barak", 15, 7, 3},
@@ -112,13 +112,13 @@ void buyEquipment(EngineRun& run) {
         if (!buyNext(npc, npc.armorNumber, npc.defense)) return;
         showBuying(run.console,
                    "Bought Armor Number " + std::to_string(npc.armorNumber) + std::string(15, ' '));
-        npc.armorName =
-            itemName(itemList(run.armorNames, run.enginePath("armor.txt")), npc.armorNumber);
+        npc.armorName = itemName(itemList(run.nightFiles.armorNames, run.enginePath("armor.txt")),
+                                 npc.armorNumber);
     } else {
         if (!buyNext(npc, npc.weaponNumber, npc.strength)) return;
         showBuying(run.console, "Bought Weapon Number " + std::to_string(npc.weaponNumber) + "!");
-        npc.weaponName =
-            itemName(itemList(run.weaponNames, run.enginePath("weapons.txt")), npc.weaponNumber);
+        npc.weaponName = itemName(
+            itemList(run.nightFiles.weaponNames, run.enginePath("weapons.txt")), npc.weaponNumber);
     }
 }
 
@@ -143,6 +143,6 @@ void depositInBank(EngineRun& run) {
     const long long protection = 400LL * npc.level;
     if (npc.bank <= protection) return;
     npc.bank = saturated<std::int32_t>(npc.bank - protection);
-    npc.protectionFlag = 5;
-    showOther(run.console, "Deposited Money" + std::string(50, ' '), 14);
+    npc.protectionFlag = protectedFlag;
+    showOther(run.console, "Deposited Money" + std::string(50, ' '), colour::yellow);
 }

@@ -4,14 +4,14 @@
 #include "console.h"
 
 #include <algorithm>
+#include <charconv>
 #include <initializer_list>
 #include <utility>
 
 namespace {
 
-// Colours of the status screen.
-constexpr int blue = 9, lightGreen = 10, lightCyan = 11, lightRed = 12, lightMagenta = 13,
-              yellow = 14, white = 15;
+using colour::lightBlue, colour::lightGreen, colour::lightCyan, colour::lightRed,
+    colour::lightMagenta, colour::yellow, colour::white;
 
 // Box pieces of code page 437.
 constexpr char cornerTopLeft = '\xDA', cornerTopRight = '\xBF', cornerBottomLeft = '\xC0',
@@ -50,20 +50,31 @@ void drawLabelRow(Console& console, int row, const std::string& left, const std:
     std::string leftPart = left + std::string(32 - left.size(), ' ');
     drawRow(console, row,
             {{lightCyan, std::string(1, doubleDown) + " "},
-             {blue, std::string(1, bullet) + " "},
+             {lightBlue, std::string(1, bullet) + " "},
              {lightGreen, leftPart},
              {lightCyan, std::string(1, doubleDown) + "  "},
              {white, right}});
 }
 
 // A field's text is cut to the field and padded with blanks, so a shorter text leaves
-// nothing of the one before it.
-void writeField(Console& console, const Field& field, const std::string& text, int colour) {
-    std::string shown = text.substr(0, std::min<std::size_t>(text.size(), field.width));
-    shown.resize(static_cast<std::size_t>(field.width), ' ');
+// nothing of the one before it. The fights write fields tens of thousands of times a night,
+// so nothing is built here.
+void writeField(Console& console, const Field& field, std::string_view text, int colour) {
+    static constexpr std::string_view blanks =
+        "                                                                                ";
+    const std::size_t width = static_cast<std::size_t>(field.width);
+    std::string_view shown = text.substr(0, std::min(text.size(), width));
     console.gotoXY(field.column, field.row);
     console.setTextColour(colour);
     console.write(shown);
+    if (shown.size() < width) console.write(blanks.substr(0, width - shown.size()));
+}
+
+void writeNumberField(Console& console, const Field& field, long long number, int colour) {
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    writeField(console, field, std::string_view(digits, static_cast<std::size_t>(end - digits)),
+               colour);
 }
 
 } // namespace
@@ -147,11 +158,11 @@ void showBuying(Console& console, const std::string& text) {
 }
 
 void showHisStats(Console& console, long long hitPoints) {
-    writeField(console, hisStatsField, std::to_string(hitPoints), yellow);
+    writeNumberField(console, hisStatsField, hitPoints, yellow);
 }
 
 void showAttackHp(Console& console, long long hitPoints) {
-    writeField(console, attackHpField, std::to_string(hitPoints), yellow);
+    writeNumberField(console, attackHpField, hitPoints, yellow);
 }
 
 void showOther(Console& console, const std::string& text, int colour) {

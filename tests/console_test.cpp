@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +114,113 @@ TEST(TerminalConsole, WritesColoursAndCodePage437AsUtf8) {
         << out;
     EXPECT_NE(out.find("\x1b[0;32;40mok\r\n"), std::string::npos) << out;
     EXPECT_NE(out.rfind("\x1b[0m"), std::string::npos) << "the terminal's colours are restored";
+}
+
+// What the body writes to standard output when that is a terminal.
+std::string onATerminal(const std::function<void()>& body) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no terminal";
+    termios raw;
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    std::string seen;
+    // The terminal's buffer is small: it is read while the body writes.
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 200) <= 0) break;
+            ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    std::fflush(stdout);
+    int savedOut = ::dup(1);
+    ::dup2(slave, 1);
+    body();
+    ::dup2(savedOut, 1);
+    ::close(savedOut);
+    ::close(slave);
+    reader.join();
+    ::close(master);
+    return seen;
+}
+
+// The 25 rows of 80 places a terminal shows after the bytes: cursor moves, clears and line
+// ends act, colours are passed over, a character beyond ASCII shows as '#'.
+std::vector<std::string> terminalScreen(const std::string& bytes) {
+    std::vector<std::string> rows(25, std::string(80, ' '));
+    int column = 1, row = 1;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        unsigned char byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == 0x1b && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+            std::size_t end = at + 2;
+            while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end])))
+                ++end;
+            std::string parameters = bytes.substr(at + 2, end - at - 2);
+            char command = end < bytes.size() ? bytes[end] : '?';
+            if (command == 'H') {
+                std::size_t semicolon = parameters.find(';');
+                row =
+                    semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(0, semicolon));
+                column = semicolon == std::string::npos
+                             ? 1
+                             : std::stoi(parameters.substr(semicolon + 1));
+            } else if (command == 'J') {
+                rows.assign(25, std::string(80, ' '));
+            }
+            at = end;
+        } else if (byte == '\r') {
+            column = 1;
+        } else if (byte == '\n') {
+            if (row < 25)
+                ++row;
+            else {
+                rows.erase(rows.begin());
+                rows.push_back(std::string(80, ' '));
+            }
+        } else if (byte >= 0x80 && byte < 0xC0) {
+            // the rest of a UTF-8 character
+        } else {
+            if (column > 80) {
+                column = 1;
+                if (row < 25) ++row;
+            }
+            rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] =
+                byte >= 0x80 ? '#' : static_cast<char>(byte);
+            ++column;
+        }
+    }
+    return rows;
+}
+
+TEST(TerminalConsole, OnATerminalTheLatestScreenIsDrawnWithoutEveryWrite) {
+    const int writes = 20000;
+    auto night = [&](Console& console) {
+        console.clearScreen();
+        console.setTextColour(13);
+        console.write("\xDA\xC4 Working");
+        for (int i = 1; i <= writes; ++i) {
+            console.gotoXY(16, 14);
+            console.setTextColour(14);
+            console.write(std::to_string(i) + "     ");
+        }
+        console.gotoXY(1, 24);
+        console.writeLine("the end");
+    };
+    std::string shown = onATerminal([&] { night(*makeTerminalConsole()); });
+    std::vector<std::string> screen = terminalScreen(shown);
+    EXPECT_EQ(screen[0].substr(0, 10), "## Working");
+    EXPECT_EQ(screen[13].substr(15, 10), "20000     ") << "the last write is shown";
+    EXPECT_EQ(screen[23].substr(0, 8), "the end ");
+
+    // Into a file every write stays in the stream.
+    std::string logged = withStandardStreams("", [&] { night(*makeTerminalConsole()); });
+    EXPECT_NE(logged.find("19999     "), std::string::npos);
+    EXPECT_EQ(terminalScreen(logged), screen);
+    EXPECT_LT(shown.size(), logged.size() / 10) << shown.size() << " bytes on the terminal";
 }
 
 } // namespace

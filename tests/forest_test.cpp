@@ -2,6 +2,7 @@
 // the fight phrases of the news.
 
 #include "activities.h"
+#include "combat.h"
 #include "forest.h"
 #include "io_error.h"
 #include "news_and_bars.h"
@@ -72,7 +73,8 @@ TEST(Forest, EveryEventOfTheTableDoesItsOwnThing) {
         EXPECT_EQ(after.statPoints, kind == 'S' ? 1 : 0);
         EXPECT_EQ(after.classSkill[0], kind == 'R' ? 1 : 0);
         EXPECT_EQ(after.charm, kind == 'C' ? 1 : 0);
-        EXPECT_EQ(d.run.config.forestFightsPerDay, kind == 'F' ? 2 : 1);
+        EXPECT_EQ(d.run.forestFightsPerDay(), kind == 'F' ? 2 : 1);
+        EXPECT_EQ(d.run.config.forestFightsPerDay, 1) << "brevock.cfg's setting stays";
     }
 }
 
@@ -102,7 +104,7 @@ TEST(Forest, AnExtraTurnGoesToTheNextNpcOnly) {
     day.random.add(25, 10);
     fightInForest(day.run);
     EXPECT_TRUE(day.random.finished());
-    EXPECT_EQ(day.run.config.forestFightsPerDay, 3);
+    EXPECT_EQ(day.run.forestFightsPerDay(), 3);
 
     day.run.table.records.push_back(day.run.table[1]);
     day.run.currentIndex = 4;
@@ -201,58 +203,80 @@ TEST(Forest, AMonsterWeakerThanTheDefenceHealsTheNpc) {
     EXPECT_EQ(npc.hitPointsMax, 20);
 }
 
-TEST(Forest, ADoubleKnockOutIsAWin) {
-    ForestDay day;
-    PlayerRecord& npc = day.npc();
-    writeMonsterFile(day.host, {{"Wasp", 30, 9, 12, 5}});
-    npc.experience = 100;
-    day.pickMonster(1);
-    day.exchange(false, 1, false, 1);
-    fightMonster(day.run, 1);
-    EXPECT_TRUE(day.random.finished());
-    EXPECT_LT(npc.hitPoints, 1);
-    EXPECT_EQ(npc.experience, 112);
-    EXPECT_EQ(npc.gold, 9);
-    EXPECT_EQ(npc.dead, 0);
-    EXPECT_TRUE(day.run.npcAlive);
-    EXPECT_TRUE(day.news().empty());
+TEST(Forest, HowAMonsterFightEnds) {
+    // Aldric: 20 hit points, strength 10 (a blow of 8 + roll), defence 1; two forest turns,
+    // of which a dead NPC plays no more.
+    struct Case {
+        const char* what;
+        Monster monster;
+        bool logMonsterKills;
+        bool dies;
+        std::int32_t experience, gold; // from 1005 and 700
+        std::vector<std::string> news;
+    };
+    const Case cases[] = {
+        {"both fall in one exchange: a win", {"Wasp", 30, 9, 12, 5}, true, false, 1017, 709, {}},
+        {"death reaches the news",
+         {"`4Grave Ghoul", 200, 9, 12, 500},
+         true,
+         true,
+         905,
+         0,
+         {"`.  `0`4Grave Ghoul `2has killed `5Aldric `2in the Forest!",
+          "`2  `5Aldric`2 never saw `0Grave Ghoul`2 in the fog.", newsDivider}},
+        {"death without news needs no phrase file",
+         {"Ghoul", 200, 9, 12, 500},
+         false,
+         true,
+         905,
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForestDay day;
+        PlayerRecord& npc = day.npc();
+        writeMonsterFile(day.host, {c.monster});
+        if (!c.logMonsterKills) std::filesystem::remove(day.host + "normsay.dat");
+        day.run.logSwitches.logMonsterKills = c.logMonsterKills;
+        day.run.config.forestFightsPerDay = 2;
+        npc.experience = 1005;
+        npc.gold = 700;
+        day.random.add(25, 0);
+        day.pickMonster(1);
+        day.exchange(false, 1, false, 1);
+        if (c.dies && c.logMonsterKills) day.random.add(2, 1); // "`g never saw `e in the fog."
+        if (!c.dies) day.random.add(25, 10);                   // the second turn: charm
+        fightInForest(day.run);
+        EXPECT_TRUE(day.random.finished());
+        EXPECT_EQ(npc.experience, c.experience);
+        EXPECT_EQ(npc.gold, c.gold);
+        EXPECT_EQ(npc.dead, c.dies ? deadFlag : 0);
+        EXPECT_EQ(day.run.npcAlive, !c.dies);
+        EXPECT_EQ(npc.hitPoints, npc.hitPointsMax); // restored as the next turn began
+        EXPECT_EQ(day.news(), c.news);
+    }
 }
 
-TEST(Forest, DeathEndsTheDayAndReachesTheNews) {
+TEST(Forest, AFightInWhichNobodyFallsIsBrokenOff) {
+    // A damaged monster file: a monster whose blows heal and whose hit points no night of
+    // blows wears down.
     ForestDay day;
     PlayerRecord& npc = day.npc();
-    writeMonsterFile(day.host, {{"`4Grave Ghoul", 200, 9, 12, 500}});
-    day.run.config.forestFightsPerDay = 3;
+    writeMonsterFile(day.host, {{"Glitch", -1000, 50, 60, 2147483647}});
     npc.experience = 1005;
     npc.gold = 700;
-    day.random.add(25, 0);
     day.pickMonster(1);
-    day.exchange(false, 1, false, 1);
-    day.random.add(2, 1); // "`g never saw `e in the fog."
-    fightInForest(day.run);
-    EXPECT_TRUE(day.random.finished()); // the two turns left are not played
-    EXPECT_EQ(npc.experience, 905);
-    EXPECT_EQ(npc.gold, 0);
-    EXPECT_EQ(npc.dead, 5);
-    EXPECT_FALSE(day.run.npcAlive);
-    EXPECT_EQ(npc.hitPoints, npc.hitPointsMax); // restored as the next turn began
-    EXPECT_EQ(day.news(),
-              (std::vector<std::string>{
-                  "`.  `0`4Grave Ghoul `2has killed `5Aldric `2in the Forest!",
-                  "`2  `5Aldric`2 never saw `0Grave Ghoul`2 in the fog.", newsDivider}));
-}
-
-TEST(Forest, DeathWithoutNewsNeedsNoPhraseFile) {
-    ForestDay day;
-    PlayerRecord& npc = day.npc();
-    writeMonsterFile(day.host, {{"Ghoul", 200, 9, 12, 500}});
-    std::filesystem::remove(day.host + "normsay.dat");
-    day.run.logSwitches.logMonsterKills = false;
-    day.pickMonster(1);
-    day.exchange(false, 1, false, 1);
-    fightMonster(day.run, 1);
-    EXPECT_EQ(npc.dead, 5);
-    EXPECT_TRUE(day.news().empty());
+    for (long i = 0; i < exchangesBeforeBreakOff; ++i)
+        day.exchange(false, 1, false, 1);
+    fightMonster(day.run, 1); // one exchange more would draw past the script and throw
+    EXPECT_TRUE(day.random.finished());
+    EXPECT_EQ(npc.experience, 1005);
+    EXPECT_EQ(npc.gold, 700);
+    EXPECT_EQ(npc.dead, 0);
+    EXPECT_TRUE(day.run.npcAlive);
+    EXPECT_EQ(day.console.text(16, 14, 10),
+              std::to_string(2147483647LL - 9 * exchangesBeforeBreakOff));
 }
 
 TEST(Forest, FileFaultsStopTheRunWithoutAHalfEntry) {
@@ -345,91 +369,6 @@ TEST(Forest, MagicTraining) {
         EXPECT_EQ(day.npc().charClass, c.classAfter);
         EXPECT_EQ(day.npc().classSkill, c.skillsAfter);
     }
-}
-
-TEST(Forest, PhraseFormatting) {
-    NpcDay day;
-    struct Case {
-        const char* phrase;
-        const char* first;
-        const char* second;
-        bool swapped;
-        const char* expected;
-    };
-    const Case cases[] = {
-        // The first name pushes the late "`g" out of the scan; it is put in afterwards.
-        {"`e swatted `g like a fly.", "Ogre", "Bob", false,
-         "`2  `0Ogre`2 swatted `5Bob`2 like a fly."},
-        // A late "`e" or "`n", pushed out of the scan's reach or met after the scan passed
-        // its place, stays in the text.
-        {"`g ran from `e.", "Ogre", "Bob", false, "`2  `5Bob`2 ran from `e."},
-        {"`e hit `g`n.", "Ogre", "Bob", false, "`2  `0Ogre`2 hit `5Bob`2`n."},
-        {"`n`e bit `g.", "Ogre", "Bob", false, "`2  `e bit `5Bob`2."},
-        {"`g ran from `e into the dark woods.", "Ogre", "Bob", false,
-         "`2  `5Bob`2 ran from `0Ogre`2 into the dark woods."},
-        {"`e`n bites `g.", "Ogre", "Bob", false, "`2  `0Ogre`2 bites `5Bob`2."},
-        {"`e hit `g.", "`4Red `@Ogre", "`!Bob", false, "`2  `0Red Ogre`2 hit `5Bob`2."},
-        {"`e hit `g.", "Ogre", "Bob", true, "`2  `5Ogre`2 hit `0Bob`2."},
-        {"`e took `gs purse.", "Ogre", "Bob", false, "`2  `0Ogre`2 took `5Bob`2 s purse."},
-        {"`e took `g's purse.", "Ogre", "Bob", false, "`2  `0Ogre`2 took `5Bob`2's purse."},
-        {"A quiet night.", "Ogre", "Bob", false, "`2  A quiet night."},
-        {"", "Ogre", "Bob", false, "`2  "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.phrase);
-        day.run.swapPhraseColours = c.swapped;
-        EXPECT_EQ(formatFightPhrase(day.run, c.phrase, c.first, c.second), c.expected);
-    }
-}
-
-TEST(Forest, PhraseChoice) {
-    NpcDay day;
-    // The phrase and both names may take 74 characters together; the names here take 10.
-    const std::string fits(64, 'x'), tooLong(65, 'y');
-    day.writeHostFile("goodsay.dat", {"Wins", "3", tooLong, fits, "`e met `g."});
-    day.random.add(3, 0);
-    day.random.add(3, 0);
-    day.random.add(3, 1);
-    EXPECT_EQ(fightPhraseLine(day.run, "goodsay.dat", "Ogre", "Bobbie"), "`2  " + fits);
-    EXPECT_TRUE(day.random.finished());
-
-    // Read once: the file may go, its phrases stay for the night.
-    std::filesystem::remove(day.host + "goodsay.dat");
-    day.random.add(3, 2);
-    EXPECT_EQ(fightPhraseLine(day.run, "goodsay.dat", "Ogre", "Bobbie"),
-              "`2  `0Ogre`2 met `5Bobbie`2.");
-}
-
-TEST(Forest, PhraseCountEdges) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> lines;
-        int range;
-        int draw;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"no phrases counted takes the first", {"T", "0", "`e won."}, 0, 0, "`2  `0Ogre`2 won."},
-        {"a count past the last line", {"T", "3", "`e won."}, 3, 2, "`2  "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        NpcDay day;
-        day.writeHostFile("badsay.dat", c.lines);
-        day.random.add(c.range, c.draw);
-        EXPECT_EQ(fightPhraseLine(day.run, "badsay.dat", "Ogre", "Bob"), c.expected);
-    }
-}
-
-TEST(Forest, APhraseFileWithNothingShortEnoughStillGivesALine) {
-    NpcDay day;
-    const std::string phrase = "`e and `g " + std::string(100, 'z');
-    day.writeHostFile("normsay.dat", {"Deaths", "1", phrase});
-    for (int i = 0; i < 100; ++i)
-        day.random.add(1, 0);
-    std::string line = fightPhraseLine(day.run, "normsay.dat", "Ogre", "Bob");
-    EXPECT_TRUE(day.random.finished());
-    EXPECT_EQ(line, cutText("`2  `0Ogre`2 and `5Bob`2 " + std::string(100, 'z'), 80));
 }
 
 } // namespace

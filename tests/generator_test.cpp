@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 
 namespace {
@@ -19,7 +19,21 @@ const std::string white = "\x1b[0;97;40m";
 
 // What the terminal showed, as lines without colour codes.
 std::vector<std::string> screenLines(const std::string& out) {
-    std::string plain = std::regex_replace(out, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
+    std::string plain;
+    for (std::size_t at = 0; at < out.size(); ++at) {
+        if (out[at] != '\x1b' || at + 1 >= out.size() || out[at + 1] != '[') {
+            plain += out[at];
+            continue;
+        }
+        // An escape sequence: ESC [, digits and semicolons, one letter.
+        std::size_t end = at + 2;
+        while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';'))
+            ++end;
+        if (end < out.size() && std::isalpha(static_cast<unsigned char>(out[end])))
+            at = end;
+        else
+            plain += out[at];
+    }
     return splitTextLines(plain);
 }
 

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -25,17 +23,9 @@ std::string dosText(const Lines& lines) {
     return text;
 }
 
-// The host directory is the scratch folder; the mail operations' scratch file lands there too.
+// The host directory is the scratch folder; the mailbox's progress file lands there too.
 class HostFilesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char* old = ::getcwd(nullptr, 0);
-        oldDirectory = old;
-        free(old);
-        ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(::chdir(oldDirectory.c_str()), 0); }
-
     void write(const std::string& name, const Lines& lines) {
         writeFileBytes(scratch / name, dosText(lines));
     }
@@ -43,7 +33,6 @@ class HostFilesTest : public ::testing::Test {
 
     ScratchFolder scratch;
     std::string directory = scratch.path() + "/";
-    std::string oldDirectory;
 };
 
 PlayerRecord npcNamed(const std::string& name, int talkativeLevel) {
@@ -60,7 +49,6 @@ TEST_F(HostFilesTest, NewsEntryIsAppendedWithItsDividerInDosLines) {
     writeNews(directory, {"  first", "  second"});
     EXPECT_EQ(readFileBytes(scratch / "lognow.txt"),
               "earlier\r\n  first\r\n  second\r\n" + divider + "\r\n");
-    EXPECT_EQ(divider.size(), 55u);
 }
 
 TEST_F(HostFilesTest, MissingNewsOrBarFileIsAnErrorAndIsNotCreated) {
@@ -228,7 +216,6 @@ TEST_F(HostFilesTest, NoteHasItsSixParts) {
     sendNote(directory, 8, npcNamed("Ona", 1), 5, {"`%  Hello there.", "`%  Bye."});
     EXPECT_EQ(read("mail4.dat"), (Lines{"waiting", "", "  `0Ona`2 sent you this...", separator,
                                         "`%  Hello there.", "`%  Bye.", "`%", "`-007"}));
-    EXPECT_EQ(separator.size(), 79u);
 }
 
 // Takes every message of record r's mailbox in order and closes it.

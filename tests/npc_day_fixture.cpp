@@ -3,43 +3,17 @@
 #include "text_file.h"
 
 #include <array>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
-
-namespace {
-
-void putInt32(std::uint8_t* bytes, std::int32_t value) {
-    auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
-} // namespace
 
 void writeMonsterFile(const std::string& directory, const std::vector<Monster>& monsters) {
     std::string bytes;
     for (const Monster& monster : monsters) {
-        std::array<std::uint8_t, 239> record{};
-        record[0] = static_cast<std::uint8_t>(monster.name.size());
-        std::memcpy(record.data() + 1, monster.name.data(), monster.name.size());
-        putInt32(record.data() + 61, monster.strength);
-        putInt32(record.data() + 65, monster.gold);
-        putInt32(record.data() + 130, monster.experience);
-        putInt32(record.data() + 134, monster.hitPoints);
+        std::array<std::uint8_t, monsterLayout::recordSize> record{};
+        encodeMonster(monster, record.data());
         bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
     }
     writeFileBytes(directory + "lenemy.dat", bytes);
-}
-
-WorkingDirectory::WorkingDirectory(const std::string& path)
-    : previous_(std::filesystem::current_path().string()) {
-    std::filesystem::current_path(path);
-}
-
-WorkingDirectory::~WorkingDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
 }
 
 NpcDay::NpcDay(int playerCount) : host(folder.path() + "/host/") {

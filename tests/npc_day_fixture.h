@@ -12,18 +12,6 @@
 // Writes lenemy.dat in directory: the monsters in record order, 239 bytes each.
 void writeMonsterFile(const std::string& directory, const std::vector<Monster>& monsters);
 
-// Runs the test's body in another working directory and comes back, also on a failure.
-class WorkingDirectory {
-  public:
-    explicit WorkingDirectory(const std::string& path);
-    ~WorkingDirectory();
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-  private:
-    std::string previous_;
-};
-
 // A run whose current NPC is record 1 ("Aldric", level 1, 20 hit points) among
 // playerCount records; the host directory holds an empty news file and both bars.
 struct NpcDay {

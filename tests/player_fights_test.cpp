@@ -2,6 +2,7 @@
 // mailboxes, the news and the bars get out of it.
 
 #include "activities.h"
+#include "combat.h"
 #include "console.h"
 #include "engine_run.h"
 #include "io_error.h"
@@ -163,6 +164,7 @@ TEST_F(PlayerFights, BloodthirstyNpcsWidenTheRangeAndFightMoreForTheWholeRun) {
     for (const Case& c : cases) {
         setTable({npcFighter(5)}, 1);
         record(1).bloodLevel = 5;
+        run.growth = {};
         run.config.levelRange = static_cast<std::uint8_t>(c.startRange);
         run.config.playerFightsPerDay = static_cast<std::uint8_t>(c.startFights);
         random.add(5, c.rangeDraw);
@@ -172,8 +174,9 @@ TEST_F(PlayerFights, BloodthirstyNpcsWidenTheRangeAndFightMoreForTheWholeRun) {
         if (c.fights > 0) attempt(false); // the NPC is its own only candidate
         fightPlayers(run);
         EXPECT_TRUE(random.finished()) << c.startRange;
-        EXPECT_EQ(run.config.levelRange, c.range);
-        EXPECT_EQ(run.config.playerFightsPerDay, c.fights);
+        EXPECT_EQ(run.levelRange(), c.range);
+        EXPECT_EQ(run.playerFightsPerDay(), c.fights);
+        EXPECT_EQ(run.config.levelRange, c.startRange) << "brevock.cfg's settings stay";
     }
 }
 
@@ -276,93 +279,84 @@ TEST_F(PlayerFights, WinMailNamesTheLastPowerMoveOnlyWhenThereWasOne) {
     }
 }
 
-TEST_F(PlayerFights, WinMovesKillsExperienceAndGold) {
+TEST_F(PlayerFights, HowAFightEnds) {
+    // Grimble (100 hit points at most, 1000 experience, 4 kills) attacks a player of 1234
+    // experience and 2 kills; Next Nod waits as a third candidate. One exchange of the
+    // lowest rolls: a blow of strength 50 takes 31, one of strength 200 takes 151.
     struct Case {
-        std::int32_t npcGold, opponentGold, npcGoldAfter;
+        const char* what;
+        int opponentHitPoints, opponentStrength;
+        std::int32_t opponentGold;
+        int npcHitPoints;
+        std::int32_t npcGold;
+        bool npcWins;
+        std::int32_t npcGoldAfter, opponentGoldAfter, npcExperience, opponentExperience;
     };
     const Case cases[] = {
-        {100, 50, 150},
-        {100, -50, 100}, // a debt is not taken over
-        {2000000000, 500000000, INT32_MAX},
+        {"a win takes the gold and a tenth of the experience", 20, 50, 50, 100, 100, true, 150, 0,
+         1123, 1111},
+        {"a debt is not taken over", 20, 50, -50, 100, 100, true, 100, 0, 1123, 1111},
+        {"gold stops at its limit", 20, 50, 500000000, 100, 2000000000, true, INT32_MAX, 0, 1123,
+         1111},
+        {"both fall in one exchange: a win", 20, 50, 50, 20, 100, true, 150, 0, 1123, 1111},
+        {"a loss pays the winner and ends the fights", 100, 200, 70, 100, 300, false, 0, 370, 900,
+         1324},
     };
     for (const Case& c : cases) {
-        PlayerRecord victim = fighter("Ann Ash", 5);
-        victim.hitPoints = 20;
-        victim.gold = c.opponentGold;
-        victim.experience = 1234;
+        SCOPED_TRACE(c.what);
+        PlayerRecord opponent = fighter("Ann Ash", 5);
+        opponent.hitPoints = static_cast<std::int16_t>(c.opponentHitPoints);
+        opponent.strength = static_cast<std::int16_t>(c.opponentStrength);
+        opponent.gold = c.opponentGold;
+        opponent.experience = 1234;
+        opponent.playerKills = 2;
         PlayerRecord npc = npcFighter(5);
+        npc.hitPoints = static_cast<std::int16_t>(c.npcHitPoints);
         npc.gold = c.npcGold;
         npc.playerKills = 4;
-        setTable({victim, npc}, 2);
+        setTable({opponent, npc, fighter("Next Nod", 5)}, 2);
+        std::remove(mailPath(host, 1).c_str());
+        run.npcAlive = true;
         calmStart();
         attempt(true);
-        quickWin();
-        attempt(false);
-        fightPlayers(run);
+        plainExchange();
+        random.add(1, 0); // talkativeLevel 1 keeps the NPC quiet
+        if (c.npcWins) {
+            attempt(false); // itself
+            attempt(false); // Next Nod
+        }
+        fightPlayers(run); // after a loss no further attempt is drawn
 
-        EXPECT_EQ(record(2).gold, c.npcGoldAfter) << c.opponentGold;
-        EXPECT_EQ(record(2).experience, 1000 + 123);
-        EXPECT_EQ(record(2).playerKills, 5);
-        EXPECT_EQ(record(1).gold, 0);
-        EXPECT_EQ(record(1).experience, 1234 - 123);
-        EXPECT_EQ(record(1).dead, 5);
-        EXPECT_EQ(record(1).protectionFlag, 1);
+        EXPECT_TRUE(random.finished());
+        const PlayerRecord& loser = record(c.npcWins ? 1 : 2);
+        const PlayerRecord& winner = record(c.npcWins ? 2 : 1);
+        EXPECT_EQ(loser.dead, deadFlag);
+        EXPECT_EQ(winner.dead, 0);
+        EXPECT_EQ(run.npcAlive, c.npcWins);
+        EXPECT_EQ(record(2).gold, c.npcGoldAfter);
+        EXPECT_EQ(record(1).gold, c.opponentGoldAfter);
+        EXPECT_EQ(record(2).experience, c.npcExperience);
+        EXPECT_EQ(record(1).experience, c.opponentExperience);
+        EXPECT_EQ(record(2).playerKills, c.npcWins ? 5 : 4);
+        EXPECT_EQ(record(1).playerKills, c.npcWins ? 2 : 3);
+        EXPECT_EQ(record(1).protectionFlag, c.npcWins ? 1 : 0);
+        if (c.npcWins) {
+            EXPECT_EQ(record(2).hitPoints, 100) << "the winner is restored to its maximum";
+        }
+        EXPECT_EQ(record(3).dead, 0);
+        std::vector<std::string> mail = {"  `%YOU HAVE BEEN ATTACKED!", noteSeparator,
+                                         "  `0Grimble`2 has attacked you!"};
+        if (c.npcWins) {
+            mail.insert(mail.begin(), "");
+            mail.push_back("`.  `0Grimble `2has killed you!");
+        } else {
+            mail.push_back("`.  `2You have killed `0Grimble in self defense!");
+            mail.push_back("`.  `2You receive `%90`2 experience!");
+        }
+        mail.push_back("");
+        EXPECT_EQ(mailOf(1), mail);
+        EXPECT_EQ(news(), std::vector<std::string>{}) << "the fight news is switched off";
     }
-    EXPECT_TRUE(run.npcAlive);
-}
-
-TEST_F(PlayerFights, DoubleKnockOutCountsAsAWin) {
-    PlayerRecord victim = fighter("Ann Ash", 5);
-    victim.hitPoints = 20;
-    PlayerRecord npc = npcFighter(5);
-    npc.hitPoints = 20;
-    npc.hitPointsMax = 90;
-    setTable({victim, npc}, 2);
-    calmStart();
-    attempt(true);
-    plainExchange();
-    random.add(1, 0);
-    attempt(false);
-    fightPlayers(run);
-
-    EXPECT_TRUE(random.finished());
-    EXPECT_EQ(record(1).dead, 5);
-    EXPECT_EQ(record(2).dead, 0);
-    EXPECT_EQ(record(2).hitPoints, 90);
-    EXPECT_TRUE(run.npcAlive);
-}
-
-TEST_F(PlayerFights, LossEndsTheDaysFightsAndPaysTheWinner) {
-    PlayerRecord strong = fighter("Bruna Steel", 5);
-    strong.strength = 200; // hits for 160 + roll
-    strong.gold = 70;
-    strong.playerKills = 2;
-    PlayerRecord npc = npcFighter(5);
-    npc.gold = 300;
-    npc.experience = 1000;
-    setTable({strong, npc, fighter("Next Nod", 5)}, 2);
-    run.config.playerFightsPerDay = 3;
-    calmStart();
-    attempt(true);
-    plainExchange();
-    random.add(1, 0);
-    fightPlayers(run); // no further attempt is drawn
-
-    EXPECT_TRUE(random.finished());
-    EXPECT_EQ(record(2).dead, 5);
-    EXPECT_FALSE(run.npcAlive);
-    EXPECT_EQ(record(2).gold, 0);
-    EXPECT_EQ(record(2).experience, 900);
-    EXPECT_EQ(record(1).experience, 1090);
-    EXPECT_EQ(record(1).gold, 370);
-    EXPECT_EQ(record(1).playerKills, 3);
-    EXPECT_EQ(record(1).dead, 0);
-    EXPECT_EQ(mailOf(1),
-              (std::vector<std::string>{"  `%YOU HAVE BEEN ATTACKED!", noteSeparator,
-                                        "  `0Grimble`2 has attacked you!",
-                                        "`.  `2You have killed `0Grimble in self defense!",
-                                        "`.  `2You receive `%90`2 experience!", ""}));
-    EXPECT_EQ(news(), std::vector<std::string>{}) << "the fight news is switched off";
 }
 
 TEST_F(PlayerFights, NewsOfBothOutcomesColoursTheVictorAsTheKiller) {
@@ -398,7 +392,6 @@ TEST_F(PlayerFights, NewsOfBothOutcomesColoursTheVictorAsTheKiller) {
 
         EXPECT_TRUE(random.finished()) << c.what;
         EXPECT_EQ(news(), c.news) << c.what;
-        EXPECT_FALSE(run.swapPhraseColours) << c.what;
     }
 }
 
@@ -465,7 +458,7 @@ TEST_F(PlayerFights, FightsThatNobodyCanWinAreBrokenOff) {
     setTable({wall, npc, fighter("Next Nod", 5)}, 2);
     calmStart();
     attempt(true);
-    for (int exchange = 0; exchange < 32768; ++exchange)
+    for (long exchange = 0; exchange < exchangesBeforeBreakOff; ++exchange)
         plainExchange();
     attempt(true); // itself
     attempt(false);

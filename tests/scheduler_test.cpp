@@ -1,5 +1,6 @@
 #include "activities.h"
 #include "engine_run.h"
+#include "npc_day_fixture.h"
 #include "sample_world.h"
 #include "scheduler.h"
 #include "status_screen.h"
@@ -318,4 +319,79 @@ TEST(Scheduler, TheBankFollowsALostPlayerFight) {
     // The bank step still came: more than 1 x 400 in the bank buys protection.
     EXPECT_EQ(loser.bank, 600);
     EXPECT_EQ(loser.protectionFlag, 5);
+}
+
+namespace {
+
+// An eager NPC of the given level whose day only the forest, the dragon and the bank can
+// change: no mail, no stat points, the best weapon already, no master, no player fights.
+PlayerRecord npcForTheDay(int level) {
+    PlayerRecord npc = npcWithMeters("Dusk", 1, 1, 5);
+    npc.level = static_cast<std::int16_t>(level);
+    npc.hitPoints = npc.hitPointsMax = 20;
+    npc.strength = 10;
+    npc.defense = 1;
+    npc.weaponNumber = 15;
+    npc.statPoints = 0;
+    npc.gold = 300;
+    npc.bank = 1000;
+    npc.experience = 1000;
+    return npc;
+}
+
+void startEagerDay(Night& night, int forestTurns) {
+    night.run.config.runEveryDay = true;
+    night.run.config.forestFightsPerDay = static_cast<std::uint8_t>(forestTurns);
+    night.run.config.levelsPerDay = 0;
+    night.run.config.playerFightsPerDay = 0;
+    night.run.logSwitches.logMonsterKills = false;
+}
+
+} // namespace
+
+TEST(Scheduler, ADeathEndsTheDayBeforeTheDragonAndTheShops) {
+    // A level-12 NPC killed in the forest meets no dragon; one killed by the dragon goes
+    // neither shopping nor to the bank. Any step after the death would draw past the script.
+    for (bool inTheForest : {true, false}) {
+        SCOPED_TRACE(inTheForest ? "killed in the forest" : "killed by the dragon");
+        Night night;
+        startEagerDay(night, inTheForest ? 1 : 0);
+        std::vector<Monster> monsters(static_cast<std::size_t>(highestLevel * 11),
+                                      Monster{"Ghast", 5000, 1, 1, 30000});
+        writeMonsterFile(night.run.hostDirectory(), monsters);
+        night.run.table.records = {npcForTheDay(highestLevel)};
+        if (inTheForest) {
+            night.random.add(25, 0); // a monster
+            night.random.add(9, 0);
+        }
+        for (int blow = 0; blow < 2; ++blow) { // one exchange fells the NPC
+            night.random.add(20, 0);
+            night.random.add(1, 0);
+        }
+        runAllNpcs(night.run);
+        EXPECT_TRUE(night.random.finished());
+        const PlayerRecord& npc = night.run.table[1];
+        EXPECT_EQ(npc.dead, deadFlag);
+        EXPECT_EQ(npc.gold, 0);
+        EXPECT_EQ(npc.bank, 1000) << "no shop and no bank after a death";
+        EXPECT_EQ(npc.experience, 900);
+        EXPECT_EQ(npc.level, highestLevel);
+    }
+}
+
+TEST(Scheduler, StatPointsFoundInTheForestAreSpentTheSameDay) {
+    Night night;
+    startEagerDay(night, 1);
+    night.run.table.records = {npcForTheDay(1)};
+    night.random.add(25, 5); // a stat point
+    night.random.add(3, 2);  // spent after the forest: strength
+    night.random.add(1, 0);  // the player fights' calm draws
+    night.random.add(1, 0);
+    runAllNpcs(night.run);
+    EXPECT_TRUE(night.random.finished());
+    const PlayerRecord& npc = night.run.table[1];
+    EXPECT_EQ(npc.statPoints, 0);
+    EXPECT_EQ(npc.strength, 11);
+    EXPECT_EQ(npc.bank, 1300 - 400) << "the day reached the bank";
+    EXPECT_EQ(npc.protectionFlag, protectedFlag);
 }

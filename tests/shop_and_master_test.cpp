@@ -17,6 +17,7 @@ namespace {
 struct ShopDay : NpcDay {
     ShopDay() : engine(folder.path() + "/engine/") {
         std::filesystem::create_directories(engine);
+        run.engineDirectory = engine;
         writeTextLines(engine + "armor.txt", {"Quilted Coat", "Hide Vest", "Bone Mail"});
         std::vector<std::string> weapons;
         for (int i = 1; i <= 15; ++i)
@@ -63,7 +64,6 @@ TEST(Shop, Purchases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ShopDay day;
-        WorkingDirectory inEngine(day.engine);
         PlayerRecord& npc = day.npc();
         npc.weaponNumber = static_cast<std::int16_t>(c.weapon);
         npc.armorNumber = static_cast<std::int16_t>(c.armor);
@@ -92,7 +92,6 @@ TEST(Shop, Purchases) {
 
 TEST(Shop, EquipmentListsAreNeededOnlyForAPurchase) {
     ShopDay day;
-    WorkingDirectory inEngine(day.engine);
     std::filesystem::remove(day.engine + "weapons.txt");
     PlayerRecord& npc = day.npc();
     npc.weaponNumber = 1;
@@ -106,7 +105,6 @@ TEST(Shop, EquipmentListsAreNeededOnlyForAPurchase) {
 
 TEST(Shop, EquipmentListsAreReadOnceANight) {
     ShopDay day;
-    WorkingDirectory inEngine(day.engine);
     PlayerRecord& npc = day.npc();
     npc.weaponNumber = 1;
     npc.armorNumber = 1;

@@ -17,16 +17,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The engine names stagger.dat, temp.fil, weapons.txt and armor.txt without a directory, so
-// each test works inside the sample world's engine directory.
+// stagger.dat, temp.fil, weapons.txt and armor.txt live in the sample world's engine
+// directory.
 class StaggeredArrivals : public ::testing::Test {
   protected:
-    void SetUp() override {
-        world = worldEndingInLeftovers(folder.path());
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(world.engineDirectory);
-    }
-    void TearDown() override { std::filesystem::current_path(previous); }
+    void SetUp() override { world = worldEndingInLeftovers(folder.path()); }
+    std::string engineFile(const char* name) const { return world.engineDirectory + name; }
 
     // One night's step, with the draws of `arrivals` new NPCs scripted (class 1, meters at
     // their lowest).
@@ -39,6 +35,7 @@ class StaggeredArrivals : public ::testing::Test {
     void runStep(ScreenConsole& console, ScriptedRandom& random) {
         EngineRun run(console, random);
         run.config.wyrmholdPath = world.hostDirectory;
+        run.engineDirectory = world.engineDirectory;
         run.dayNumber = 42;
         addStaggeredNpcs(run);
         EXPECT_TRUE(random.finished()) << random.left() << " draws left";
@@ -63,12 +60,12 @@ class StaggeredArrivals : public ::testing::Test {
 
     ScratchFolder folder;
     SampleWorld world;
-    std::filesystem::path previous;
 };
 
 TEST_F(StaggeredArrivals, FiveNpcsOverThreeNights) {
-    writeTextLines("stagger.dat", {"3", "5", "Alaric", "M", "Beatrix Longname of the Vale", "F",
-                                   "Corvin", "m", "Delia", "female", "Edwin", "x"});
+    writeTextLines(engineFile("stagger.dat"),
+                   {"3", "5", "Alaric", "M", "Beatrix Longname of the Vale", "F", "Corvin", "m",
+                    "Delia", "female", "Edwin", "x"});
 
     ScreenConsole first;
     ScriptedRandom random;
@@ -81,15 +78,17 @@ TEST_F(StaggeredArrivals, FiveNpcsOverThreeNights) {
     EXPECT_EQ(alaric.bloodLevel, 3);
     EXPECT_EQ(alaric.talkativeLevel, 4);
     EXPECT_EQ(alaric.romanceLevel, 7);
-    EXPECT_EQ(readTextLines("stagger.dat"),
+    EXPECT_EQ(readTextLines(engineFile("stagger.dat")),
               (Lines{"2", "4", "Beatrix Longname of the Vale", "F", "Corvin", "m", "Delia",
                      "female", "Edwin", "x"}));
-    EXPECT_EQ(readTextLines("temp.fil"), (Lines{"Beatrix Longname of the Vale", "F", "Corvin", "m",
-                                                "Delia", "female", "Edwin", "x"}));
+    EXPECT_EQ(readTextLines(engineFile("temp.fil")),
+              (Lines{"Beatrix Longname of the Vale", "F", "Corvin", "m", "Delia", "female", "Edwin",
+                     "x"}));
 
     ScreenConsole second;
     night(second, 2);
-    EXPECT_EQ(readTextLines("stagger.dat"), (Lines{"1", "2", "Delia", "female", "Edwin", "x"}));
+    EXPECT_EQ(readTextLines(engineFile("stagger.dat")),
+              (Lines{"1", "2", "Delia", "female", "Edwin", "x"}));
     EXPECT_EQ(second.transcript().find("DAYS = 1"), std::string::npos);
 
     ScreenConsole third;
@@ -97,8 +96,8 @@ TEST_F(StaggeredArrivals, FiveNpcsOverThreeNights) {
     night(third, 2);
     EXPECT_NE(third.transcript().find("DAYS = 1\n"), std::string::npos);
     EXPECT_FALSE(third.inputLeft()); // it waited for the Enter key
-    EXPECT_FALSE(pathExists("stagger.dat"));
-    EXPECT_EQ(readTextLines("temp.fil"), (Lines{"Delia", "female", "Edwin", "x"}));
+    EXPECT_FALSE(pathExists(engineFile("stagger.dat")));
+    EXPECT_EQ(readTextLines(engineFile("temp.fil")), (Lines{"Delia", "female", "Edwin", "x"}));
 
     std::vector<PlayerRecord> all = arrivals();
     ASSERT_EQ(all.size(), 5u);
@@ -131,19 +130,19 @@ TEST_F(StaggeredArrivals, DayCountsAndShortLists) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list[0] + " / " + c.list[1]);
-        std::filesystem::remove("stagger.dat");
+        std::filesystem::remove(engineFile("stagger.dat"));
         std::size_t before = arrivals().size();
-        writeTextLines("stagger.dat", c.list);
+        writeTextLines(engineFile("stagger.dat"), c.list);
 
         ScreenConsole console; // no Enter waiting: end of input goes on at once
         night(console, static_cast<int>(c.added.size()));
         Lines names = arrivalNames();
         EXPECT_EQ(Lines(names.begin() + before, names.end()), c.added);
         if (c.listAfter.empty()) {
-            EXPECT_FALSE(pathExists("stagger.dat"));
+            EXPECT_FALSE(pathExists(engineFile("stagger.dat")));
             EXPECT_NE(console.transcript().find("DAYS = 1\n"), std::string::npos);
         } else {
-            EXPECT_EQ(readTextLines("stagger.dat"), c.listAfter);
+            EXPECT_EQ(readTextLines(engineFile("stagger.dat")), c.listAfter);
         }
     }
 }
@@ -155,26 +154,27 @@ TEST_F(StaggeredArrivals, AListWhoseCountsAreNotNumbersIsLeftAlone) {
     std::string players = readFileBytes(world.hostDirectory + "player.dat");
     for (const Lines& list : lists) {
         SCOPED_TRACE(list[0]);
-        writeTextLines("stagger.dat", list);
-        std::string bytes = readFileBytes("stagger.dat");
+        writeTextLines(engineFile("stagger.dat"), list);
+        std::string bytes = readFileBytes(engineFile("stagger.dat"));
         ScreenConsole console;
         night(console, 0);
-        EXPECT_EQ(readFileBytes("stagger.dat"), bytes);
+        EXPECT_EQ(readFileBytes(engineFile("stagger.dat")), bytes);
         EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
-        EXPECT_FALSE(pathExists("temp.fil"));
+        EXPECT_FALSE(pathExists(engineFile("temp.fil")));
     }
 }
 
 TEST_F(StaggeredArrivals, AMissingWeaponListChangesNothing) {
-    writeTextLines("stagger.dat", {"1", "1", "Alaric", "M"});
-    std::filesystem::remove("weapons.txt");
+    writeTextLines(engineFile("stagger.dat"), {"1", "1", "Alaric", "M"});
+    std::filesystem::remove(engineFile("weapons.txt"));
     std::string players = readFileBytes(world.hostDirectory + "player.dat");
     ScreenConsole console;
     ScriptedRandom random;
     EngineRun run(console, random);
     run.config.wyrmholdPath = world.hostDirectory;
+    run.engineDirectory = world.engineDirectory;
     EXPECT_THROW(addStaggeredNpcs(run), IoError);
-    EXPECT_EQ(readTextLines("stagger.dat"), (Lines{"1", "1", "Alaric", "M"}));
+    EXPECT_EQ(readTextLines(engineFile("stagger.dat")), (Lines{"1", "1", "Alaric", "M"}));
     EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
 }
 

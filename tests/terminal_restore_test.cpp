@@ -27,16 +27,14 @@ bool waitForText(int master, const std::string& text, std::string& seen) {
     return seen.find(text) != std::string::npos;
 }
 
-// The terminal's modes once the program has switched to raw input, or after two seconds:
-// the prompt is written just before the switch, so a busy machine may show it first.
-termios modesOnceRaw(int master) {
-    termios modes{};
-    for (int tries = 0; tries < 40; ++tries) {
-        ::tcgetattr(master, &modes);
-        if ((modes.c_lflag & (ICANON | ECHO)) == 0) break;
-        ::usleep(50000);
+bool waitForRawMode(int master) {
+    for (int tries = 0; tries < 200; ++tries) {
+        termios now;
+        ::tcgetattr(master, &now);
+        if ((now.c_lflag & (ICANON | ECHO)) == 0) return true;
+        ::usleep(10000);
     }
-    return modes;
+    return false;
 }
 
 TEST(TerminalRestore, SignalWhileReadingALineRestoresTheTerminal) {
@@ -54,8 +52,9 @@ TEST(TerminalRestore, SignalWhileReadingALineRestoresTheTerminal) {
         }
         std::string seen;
         ASSERT_TRUE(waitForText(master, "What will his/her name be? > ", seen)) << seen;
-        termios whileReading = modesOnceRaw(master);
-        EXPECT_EQ(whileReading.c_lflag & (ICANON | ECHO), 0u) << "raw while a line is edited";
+        // The prompt may show a moment before the line is read: wait for raw mode, so the
+        // signal comes while the line is being read.
+        EXPECT_TRUE(waitForRawMode(master)) << "raw while a line is edited";
 
         ::kill(child, signalNumber);
         int status = 0;

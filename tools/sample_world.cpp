@@ -1,11 +1,11 @@
 #include "sample_world.h"
 
 #include "mail_files.h"
+#include "monster_file.h"
 #include "news_and_bars.h"
 #include "text_file.h"
 
 #include <array>
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -33,25 +33,19 @@ const LevelScale levelScales[12] = {{3, 12, 80, 15},
                                     {675, 580, 1000000, 1200000},
                                     {975, 820, 2500000, 2000000}};
 
-void putInt32(std::uint8_t* bytes, std::size_t offset, std::int32_t value) {
-    auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
 std::string monsterFile() {
     std::string bytes;
-    for (int level = 1; level <= 12; ++level) {
+    for (int level = 1; level <= highestLevel; ++level) {
         const LevelScale& scale = levelScales[level - 1];
-        for (int i = 0; i < 11; ++i) {
-            std::array<std::uint8_t, 239> record{};
-            std::string name = std::string(levelAdjectives[level - 1]) + " " + monsterKinds[i];
-            record[0] = static_cast<std::uint8_t>(name.size());
-            std::memcpy(record.data() + 1, name.data(), name.size());
-            putInt32(record.data(), 61, scale.strength + scale.strength * i / 16);
-            putInt32(record.data(), 65, scale.gold + scale.gold * i / 8);
-            putInt32(record.data(), 130, scale.experience + scale.experience * i / 8);
-            putInt32(record.data(), 134, scale.hitPoints + scale.hitPoints * i / 16);
+        for (int i = 0; i < monsterLayout::perLevel; ++i) {
+            std::array<std::uint8_t, monsterLayout::recordSize> record{};
+            Monster monster;
+            monster.name = std::string(levelAdjectives[level - 1]) + " " + monsterKinds[i];
+            monster.strength = scale.strength + scale.strength * i / 16;
+            monster.gold = scale.gold + scale.gold * i / 8;
+            monster.experience = scale.experience + scale.experience * i / 8;
+            monster.hitPoints = scale.hitPoints + scale.hitPoints * i / 16;
+            encodeMonster(monster, record.data());
             bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
         }
     }
@@ -155,6 +149,8 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
     SampleWorld world;
     world.root = fs::absolute(folder).lexically_normal().string();
     if (world.root.back() == '/') world.root.pop_back();
+    // A scratch world: its files need no guard against a crash.
+    UnsyncedReplaces unsynced;
     world.hostDirectory = world.root + "/wyrmhold/";
     world.engineDirectory = world.root + "/brevock/";
     fs::create_directories(world.hostDirectory);

@@ -1,0 +1,22 @@
+#pragma once
+// The phrases of the news after a fight, from the host game's phrase files (normsay.dat for
+// the forest, goodsay.dat and badsay.dat for player fights).
+
+#include <string>
+
+struct EngineRun;
+
+// Which name gets the victor's colour: normally the first ("`0") and the second the
+// victim's ("`5"); swapped when the one named first is the victim.
+enum class PhraseColours { normal, swapped };
+
+// The phrase with the two names put in for "`e" and "`g" (and "`n" removed).
+std::string formatFightPhrase(const std::string& phrase, const std::string& firstName,
+                              const std::string& secondName,
+                              PhraseColours colours = PhraseColours::normal);
+// A phrase of the phrase file drawn for the two names and formatted, ready to be written as
+// a news line of at most width characters (the forest's news is 80 wide, a player fight's
+// 100).
+std::string fightPhraseLine(EngineRun& run, const std::string& phraseFile,
+                            const std::string& firstName, const std::string& secondName,
+                            std::size_t width = 80, PhraseColours colours = PhraseColours::normal);
