@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "io_error.h"
+#include "text_file.h"
 
 #include <cerrno>
 #include <csignal>
@@ -55,26 +56,30 @@ void restoreTerminal() {
 
 void onFatalSignal(int signalNumber) {
     restoreTerminal();
-    static const char reset[] = "\x1b[0m\r\n";
+    static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
     if (::write(STDOUT_FILENO, reset, sizeof reset - 1) < 0) {
     }
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
 
-// Raw mode for the length of one read; restored on every way out of the scope.
+void enterRawMode() {
+    ::tcgetattr(STDIN_FILENO, &savedTermios);
+    termios raw = savedTermios;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    rawModeActive = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+// Raw mode for the length of one read; restored on every way out of the scope. Inside a
+// full-screen session the terminal is raw already and stays so.
 class RawMode {
   public:
-    explicit RawMode(bool terminal) : active_(terminal) {
-        if (!active_) return;
-        ::tcgetattr(STDIN_FILENO, &savedTermios);
-        termios raw = savedTermios;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        rawModeActive = 1;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    explicit RawMode(bool terminal) : active_(terminal && !rawModeActive) {
+        if (active_) enterRawMode();
     }
     ~RawMode() {
         if (active_) restoreTerminal();
@@ -93,14 +98,14 @@ class TerminalConsole : public Console {
         std::signal(SIGTERM, onFatalSignal);
         std::signal(SIGHUP, onFatalSignal);
     }
-    ~TerminalConsole() override {
-        restoreTerminal();
-        if (coloured_) out_ += "\x1b[0m";
-        flush();
-    }
+    ~TerminalConsole() override { endFullScreen(); }
 
     void clearScreen() override {
         applyColours();
+        if (fullScreen_) {
+            out_ += "\x1b[?25l";
+            cursorHidden_ = true;
+        }
         out_ += "\x1b[2J\x1b[H";
     }
     void gotoXY(int column, int row) override {
@@ -126,22 +131,28 @@ class TerminalConsole : public Console {
         }
         if (out_.size() > 16384) flush();
     }
+    // Raw mode comes before the prompt is flushed, so nothing typed after seeing it echoes.
     int readKey() override {
-        flush();
         RawMode raw(inputIsTerminal_);
+        showCursor();
+        flush();
         unsigned char byte;
         if (!readByte(byte)) throw EndOfInput{};
         return byte;
     }
     bool keyPressed() override {
+        showCursor();
         flush();
         RawMode raw(inputIsTerminal_);
         pollfd waiting{STDIN_FILENO, POLLIN, 0};
         return ::poll(&waiting, 1, 0) > 0;
     }
-    std::string readLine(std::size_t maxLength) override {
+    std::string readLine(std::size_t maxLength, std::string_view typedAlready) override {
+        RawMode raw(inputIsTerminal_);
+        showCursor();
         flush();
-        return inputIsTerminal_ ? editLine(maxLength) : pipedLine(maxLength);
+        std::string line = cutText(typedAlready, maxLength);
+        return inputIsTerminal_ ? editLine(maxLength, line) : pipedLine(maxLength, line);
     }
     void flushKeyboard() override {
         if (inputIsTerminal_) ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -156,8 +167,26 @@ class TerminalConsole : public Console {
         }
         out_.clear();
     }
+    void beginFullScreen() override {
+        if (fullScreen_) return;
+        fullScreen_ = true;
+        if (inputIsTerminal_ && !rawModeActive) enterRawMode();
+    }
+    void endFullScreen() override {
+        restoreTerminal();
+        showCursor();
+        fullScreen_ = false;
+        if (coloured_) out_ += "\x1b[0m";
+        coloured_ = false;
+        flush();
+    }
 
   private:
+    void showCursor() {
+        if (!cursorHidden_) return;
+        out_ += "\x1b[?25h";
+        cursorHidden_ = false;
+    }
     bool readByte(unsigned char& byte) {
         for (;;) {
             ssize_t n = ::read(STDIN_FILENO, &byte, 1);
@@ -173,9 +202,7 @@ class TerminalConsole : public Console {
         out_ += "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
     }
     // A line typed at the terminal: echo, backspace, Enter ends it.
-    std::string editLine(std::size_t maxLength) {
-        RawMode raw(true);
-        std::string line;
+    std::string editLine(std::size_t maxLength, std::string line) {
         for (;;) {
             unsigned char byte;
             if (!readByte(byte)) {
@@ -201,9 +228,8 @@ class TerminalConsole : public Console {
         return line;
     }
     // A line of piped input: ends at LF, a CR before it is dropped.
-    std::string pipedLine(std::size_t maxLength) {
-        std::string line;
-        bool any = false;
+    std::string pipedLine(std::size_t maxLength, std::string line) {
+        bool any = !line.empty();
         unsigned char byte;
         while (readByte(byte)) {
             any = true;
@@ -218,6 +244,8 @@ class TerminalConsole : public Console {
 
     bool inputIsTerminal_;
     bool coloured_ = false;
+    bool fullScreen_ = false;
+    bool cursorHidden_ = false;
     int colour_ = 7, background_ = 0;
     std::string out_;
 };

@@ -1,8 +1,16 @@
-// brevedit: the configuration editor.
+// brevedit: the sysop's configuration editor.
 
-#include <cstdio>
+#include "console.h"
+#include "editor_run.h"
+#include "program_main.h"
+
+#include <memory>
 
 int main() {
-    std::fprintf(stderr, "brevedit: the configuration editor is not built yet.\n");
-    return 2;
+    std::unique_ptr<Console> console = makeTerminalConsole();
+    EditorRun run{*console, {}, ""};
+    return runProgram("brevedit", *console, [&] {
+        FullScreenSession session(*console);
+        runEditor(run);
+    });
 }
