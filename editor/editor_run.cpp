@@ -3,6 +3,7 @@
 #include "colour_text.h"
 #include "console.h"
 #include "npc_editor.h"
+#include "text_editors.h"
 #include "text_file.h"
 #include "widgets.h"
 
@@ -91,15 +92,17 @@ void runMainMenu(EditorRun& run) {
     const std::vector<MenuLine> menu = {
         {'N', " <N>PC Editor", false, [&] { runNpcEditor(run); }},
         {'E', " <E>dit NPC Configuration", false, [&] { editConfiguration(run); }},
-        {'B', " <B>ar Text Editor", false, {}},
-        {'I', " <I>mport Bar Text File", false, {}},
-        {'W', " <W>eapons Editor", false, {}},
-        {'A', " <A>rmor Editor", false, {}},
-        {'L', " <L>og Writing Editor", false, {}},
-        {'P', " <P>op-Up Text Editor", false, {}},
-        {'1', " <1> Replisense Editor", true, {}},
-        {'2', " <2> Message Sending Editor", false, {}},
-        {'3', " <3> NPC/Player Attachments Editor", false, {}},
+        {'B', " <B>ar Text Editor", false, [&] { runPhraseEditor(run); }},
+        {'I', " <I>mport Bar Text File", false, [&] { importBarText(run); }},
+        {'W', " <W>eapons Editor", false,
+         [&] { runItemEditor(run, "weapons.txt", "Weapons Editor..."); }},
+        {'A', " <A>rmor Editor", false,
+         [&] { runItemEditor(run, "armor.txt", "Armor Editor..."); }},
+        {'L', " <L>og Writing Editor", false, [&] { runLogWriteEditor(run); }},
+        {'P', " <P>op-Up Text Editor", false, [&] { runPopupEditor(run); }},
+        {'1', " <1> Replisense Editor", true, [&] { runReplyEditor(run); }},
+        {'2', " <2> Message Sending Editor", false, [&] { runMailEditor(run); }},
+        {'3', " <3> NPC/Player Attachments Editor", false, [&] { runAttachedEditor(run); }},
         {'Q', " <Q>uit", true, [&] { quit = true; }},
     };
     while (!quit) {

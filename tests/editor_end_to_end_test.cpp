@@ -49,6 +49,27 @@ TEST(BrevEditProgram, NpcEditorWithPipedKeysAndTheEndOfInput) {
         << "nothing written without Q";
 }
 
+TEST(BrevEditProgram, MenuKeysOpenTheTextEditors) {
+    ScratchFolder folder;
+    SampleWorld world = makeSampleWorld(folder.path());
+    std::vector<std::string> weapons = readTextLines(world.engineDirectory + "weapons.txt");
+    ProgramResult result = runProgram("brevedit", {}, world.engineDirectory,
+                                      "w1Spear\nQ"
+                                      "l1Q"
+                                      "3Q"
+                                      "b>Q"
+                                      "xQ");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    weapons[0] = "Spear";
+    weapons.resize(15);
+    EXPECT_EQ(readTextLines(world.engineDirectory + "weapons.txt"), weapons);
+    EXPECT_EQ(readTextLines(world.engineDirectory + "logwrite.cfg"),
+              (std::vector<std::string>{"N", "Y", "Y", "Y", "Y"}));
+    for (const char* title : {"Weapons Editor...", "Log Write Editor...",
+                              "Attached Messages Editor...", "Phrase  (2 of"})
+        EXPECT_NE(result.out.find(title), std::string::npos) << title;
+}
+
 // Reads from the terminal's master side until text appears or two seconds pass.
 bool waitForText(int master, const std::string& text, std::string& seen) {
     for (int tries = 0; tries < 40 && seen.find(text) == std::string::npos; ++tries) {
