@@ -76,6 +76,11 @@ void runReplyEditor(EditorRun& run) {
         pair.reply = reader.next(70);
         pairs.push_back(pair);
     } while (!reader.atEnd() && pairs.size() < replyPairCapacity);
+    if (!reader.atEnd())
+        pauseForEnter(console, {"aireply.cfg holds more than " + std::to_string(replyPairCapacity) +
+                                    " pairs; the editor keeps the first " +
+                                    std::to_string(replyPairCapacity) + ".",
+                                "", "<< MORE >>"});
     int current = 0;
     for (;;) {
         drawReplyScreen(console, defaultReply, pairs, current);

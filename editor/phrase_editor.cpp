@@ -15,6 +15,7 @@ const char* const newPhrase = "FILL ME IN";
 
 // The count on line 1 and the phrase lines after it, as the file holds them.
 struct PhraseFile {
+    long long declared = 0; // the count as line 1 gives it
     int count = 0;
     std::vector<std::string> phrases;
 };
@@ -22,8 +23,8 @@ struct PhraseFile {
 PhraseFile readPhraseFile(const std::string& path) {
     TextReader reader(path);
     PhraseFile file;
-    long long count = requireNumber(reader.next(), path, 1);
-    file.count = static_cast<int>(std::clamp<long long>(count, 0, phraseCapacity));
+    file.declared = requireNumber(reader.next(), path, 1);
+    file.count = static_cast<int>(std::clamp<long long>(file.declared, 0, phraseCapacity));
     for (int i = 0; i < file.count; ++i)
         file.phrases.push_back(reader.next(std::string::npos));
     return file;
@@ -44,6 +45,15 @@ void drawPhraseHeader(Console& console, const TextList& list) {
     console.writeLine();
 }
 
+bool tooManyPhrases(Console& console, const PhraseFile& file) {
+    if (file.declared <= static_cast<long long>(phraseCapacity)) return false;
+    pauseForEnter(console, {"",
+                            "phrases.txt counts " + std::to_string(file.declared) +
+                                " phrases; the list holds " + std::to_string(phraseCapacity) + ".",
+                            "", "<< MORE >>"});
+    return true;
+}
+
 void sayListFull(Console& console) {
     pauseForEnter(
         console,
@@ -56,7 +66,10 @@ void sayListFull(Console& console) {
 void runPhraseEditor(EditorRun& run) {
     Console& console = run.console;
     std::string path = run.editorPath("phrases.txt");
-    TextList list{readPhraseFile(path).phrases, 1, phraseCapacity, 70};
+    PhraseFile file = readPhraseFile(path);
+    // Only the first 255 can be edited; Q then keeps those.
+    tooManyPhrases(console, file);
+    TextList list{file.phrases, 1, phraseCapacity, 70};
     for (std::string& phrase : list.items)
         phrase = cutText(phrase, list.textLimit);
     if (list.items.empty()) list.current = 0;
@@ -123,6 +136,7 @@ void importBarText(EditorRun& run) {
     }
     std::string phrasesPath = run.editorPath("phrases.txt");
     PhraseFile file = readPhraseFile(phrasesPath);
+    if (tooManyPhrases(console, file)) return;
     std::vector<std::string> imported = readTextLines(resolvePath(source));
     // Every line becomes a phrase, so an empty file still adds one empty phrase.
     if (imported.empty()) imported.push_back("");

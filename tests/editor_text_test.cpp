@@ -139,6 +139,15 @@ TEST(BarTextImport, MissingSourceAndAFullList) {
         expected.push_back("m" + std::to_string(i));
     EXPECT_EQ(g.lines("phrases.txt"), phraseFile(expected));
     EXPECT_NE(g.console.transcript().find("Only 5 of the 8 lines were added"), std::string::npos);
+
+    EditorFixture over;
+    Lines counted = phraseFile(numbered("p", 256));
+    writeTextLines(over.file("phrases.txt"), counted);
+    writeTextLines(over.file("more.txt"), {"m"});
+    over.console.type("more.txt\n\r");
+    importBarText(over.run);
+    EXPECT_EQ(over.lines("phrases.txt"), counted) << "a file past the limit is not rewritten";
+    EXPECT_NE(over.console.transcript().find("phrases.txt counts 256 phrases"), std::string::npos);
 }
 
 TEST(ItemEditor, FifteenNamesOfAtMost30) {
@@ -310,6 +319,17 @@ TEST(ReplyEditor, ScreensAndTheLimitOfPairs) {
     runReplyEditor(full.run);
     EXPECT_EQ(full.lines("aireply.cfg"), file);
     EXPECT_NE(full.console.transcript().find("The list is full"), std::string::npos);
+
+    EditorFixture longer;
+    Lines more = file;
+    more.push_back("word101");
+    more.push_back("reply101");
+    writeTextLines(longer.file("aireply.cfg"), more);
+    longer.console.type("\rQ");
+    runReplyEditor(longer.run);
+    EXPECT_EQ(longer.lines("aireply.cfg"), file) << "the first 100 pairs, after a warning";
+    EXPECT_NE(longer.console.transcript().find("aireply.cfg holds more than 100 pairs"),
+              std::string::npos);
 }
 
 TEST(MailEditor, PagesEntriesAndTheSwitch) {
