@@ -35,6 +35,15 @@ EngineConfig loadEngineConfig(const std::string& path) {
     return config;
 }
 
+void saveEngineConfig(const EngineConfig& config, const std::string& path) {
+    auto number = [](std::uint8_t value) { return std::to_string(value); };
+    auto truth = [](bool value) { return std::string(value ? "TRUE" : "FALSE"); };
+    writeTextLines(path, {number(config.forestFightsPerDay), number(config.playerFightsPerDay),
+                          number(config.levelRange), config.wyrmholdPath, "", "", "",
+                          number(config.levelsPerDay), number(config.barChance),
+                          truth(config.runEveryDay), truth(config.handOverKids)});
+}
+
 bool switchIsOn(const std::string& line) {
     return line.empty() || (line[0] != 'N' && line[0] != 'n');
 }

@@ -33,6 +33,8 @@ struct PopupTexts {
 };
 
 EngineConfig loadEngineConfig(const std::string& path = "brevock.cfg");
+// Rewrites brevock.cfg whole: the eleven lines, the three reserved ones empty.
+void saveEngineConfig(const EngineConfig& config, const std::string& path = "brevock.cfg");
 LogSwitches loadLogSwitches(const std::string& path = "logwrite.cfg");
 PopupTexts loadPopupTexts(const std::string& path = "popup.cfg");
 

@@ -30,16 +30,36 @@ class Console {
     virtual int readKey() = 0;
     virtual bool keyPressed() = 0;
     // A line of at most maxLength characters with echo and backspace; throws EndOfInput
-    // when input ended before anything was typed.
-    virtual std::string readLine(std::size_t maxLength = 255) = 0;
+    // when input ended before anything was typed. typedAlready is text the caller has
+    // already shown at the cursor as the line's start: it counts as typed, and backspace
+    // can take it away like any other key.
+    virtual std::string readLine(std::size_t maxLength = 255,
+                                 std::string_view typedAlready = {}) = 0;
     // Drops keys typed ahead (on a terminal only: scripted input is never thrown away).
     virtual void flushKeyboard() = 0;
     // Sends what is buffered to the screen.
     virtual void flush() {}
+    // A full-screen session (the editor): on a terminal, keys stay raw between reads so
+    // nothing typed during a redraw is echoed into the screen, and the cursor is hidden from
+    // a clear until the next read. endFullScreen hands the terminal back.
+    virtual void beginFullScreen() {}
+    virtual void endFullScreen() {}
+};
+
+// Holds a full-screen session for its scope, so every way out restores the terminal.
+class FullScreenSession {
+  public:
+    explicit FullScreenSession(Console& console) : console_(console) { console_.beginFullScreen(); }
+    ~FullScreenSession() { console_.endFullScreen(); }
+    FullScreenSession(const FullScreenSession&) = delete;
+    FullScreenSession& operator=(const FullScreenSession&) = delete;
+
+  private:
+    Console& console_;
 };
 
 // The real terminal: ANSI escapes, code page 437 shown as UTF-8, raw mode only while a key
-// or a line is read.
+// or a line is read (for a whole full-screen session when one is held).
 std::unique_ptr<Console> makeTerminalConsole();
 
 // The in-memory screen for tests.
@@ -59,10 +79,11 @@ class ScreenConsole : public Console {
     void write(std::string_view text) override;
     int readKey() override;
     bool keyPressed() override { return !input_.empty(); }
-    std::string readLine(std::size_t maxLength = 255) override;
+    std::string readLine(std::size_t maxLength = 255, std::string_view typedAlready = {}) override;
     void flushKeyboard() override {}
 
-    // Scripted keys: each byte is one key; a line ends at "\n".
+    // Scripted keys: each byte is one key; a line ends at "\n" (a "\r" before it is
+    // dropped); 8 and 127 are backspace in a line.
     void type(std::string_view keys) { input_.insert(input_.end(), keys.begin(), keys.end()); }
     bool inputLeft() const { return !input_.empty(); }
 

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "io_error.h"
+#include "text_file.h"
 
 #include <algorithm>
 
@@ -58,17 +59,29 @@ int ScreenConsole::readKey() {
     return key;
 }
 
-std::string ScreenConsole::readLine(std::size_t maxLength) {
-    if (input_.empty()) throw EndOfInput{};
-    std::string line;
+std::string ScreenConsole::readLine(std::size_t maxLength, std::string_view typedAlready) {
+    std::string line = cutText(typedAlready, maxLength);
+    if (input_.empty() && line.empty()) throw EndOfInput{};
     while (!input_.empty()) {
         char c = input_.front();
         input_.pop_front();
         if (c == '\n') break;
-        if (line.size() < maxLength) line += c;
+        if (c == '\r' && (input_.empty() || input_.front() == '\n')) continue;
+        if (c == '\b' || c == 127) {
+            if (line.empty()) continue;
+            line.pop_back();
+            // Back over the key, blank it, and stay there.
+            if (column_ > 1) --column_;
+            cells_[row_ - 1][column_ - 1] = Cell{' ', colour_, background_};
+            transcript_ += '\b';
+            continue;
+        }
+        if (line.size() >= maxLength) continue;
+        line += c;
+        transcript_ += c;
+        put(c);
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    writeLine(line);
+    write("\n");
     return line;
 }
 

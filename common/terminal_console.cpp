@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "io_error.h"
+#include "text_file.h"
 
 #include <algorithm>
 #include <array>
@@ -98,26 +99,30 @@ void restoreTerminal() {
 
 void onFatalSignal(int signalNumber) {
     restoreTerminal();
-    static const char reset[] = "\x1b[0m\r\n";
+    static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
     if (::write(STDOUT_FILENO, reset, sizeof reset - 1) < 0) {
     }
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
 
-// Raw mode for the length of one read; restored on every way out of the scope.
+void enterRawMode() {
+    ::tcgetattr(STDIN_FILENO, &savedTermios);
+    termios raw = savedTermios;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    rawModeActive = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+// Raw mode for the length of one read; restored on every way out of the scope. Inside a
+// full-screen session the terminal is raw already and stays so.
 class RawMode {
   public:
-    explicit RawMode(bool terminal) : active_(terminal) {
-        if (!active_) return;
-        ::tcgetattr(STDIN_FILENO, &savedTermios);
-        termios raw = savedTermios;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        rawModeActive = 1;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    explicit RawMode(bool terminal) : active_(terminal && !rawModeActive) {
+        if (active_) enterRawMode();
     }
     ~RawMode() {
         if (active_) restoreTerminal();
@@ -154,14 +159,14 @@ class TerminalConsole : public Console {
         std::signal(SIGTERM, onFatalSignal);
         std::signal(SIGHUP, onFatalSignal);
     }
-    ~TerminalConsole() override {
-        restoreTerminal();
-        if (shadowed_) draw();
-        if (coloured_) out_ += "\x1b[0m";
-        writeOut();
-    }
+    ~TerminalConsole() override { endFullScreen(); }
 
     void clearScreen() override {
+        // In a full-screen session the cursor stays hidden while the screen is redrawn.
+        if (fullScreen_ && !cursorHidden_) {
+            out_ += "\x1b[?25l";
+            cursorHidden_ = true;
+        }
         // Until the first clear the terminal holds what was there before, so lines go out
         // as they come; from then on the whole screen is ours.
         if (outputIsTerminal_ && !shadowed_) {
@@ -221,25 +226,22 @@ class TerminalConsole : public Console {
     // Raw mode starts before the prompt goes out: once the prompt shows, keys are read raw.
     int readKey() override {
         RawMode raw(inputIsTerminal_);
-        flush();
+        flushShowingCursor();
         unsigned char byte;
         if (!readByte(byte)) throw EndOfInput{};
         return byte;
     }
     bool keyPressed() override {
-        flush();
+        flushShowingCursor();
         RawMode raw(inputIsTerminal_);
         pollfd waiting{STDIN_FILENO, POLLIN, 0};
         return ::poll(&waiting, 1, 0) > 0;
     }
-    std::string readLine(std::size_t maxLength) override {
-        if (!inputIsTerminal_) {
-            flush();
-            return pipedLine(maxLength);
-        }
-        RawMode raw(true);
-        flush();
-        return editLine(maxLength);
+    std::string readLine(std::size_t maxLength, std::string_view typedAlready) override {
+        RawMode raw(inputIsTerminal_);
+        flushShowingCursor();
+        std::string line = cutText(typedAlready, maxLength);
+        return inputIsTerminal_ ? editLine(maxLength, line) : pipedLine(maxLength, line);
     }
     void flushKeyboard() override {
         if (inputIsTerminal_) ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -248,8 +250,33 @@ class TerminalConsole : public Console {
         if (shadowed_) draw();
         writeOut();
     }
+    void beginFullScreen() override {
+        if (fullScreen_) return;
+        fullScreen_ = true;
+        if (inputIsTerminal_ && !rawModeActive) enterRawMode();
+    }
+    void endFullScreen() override {
+        restoreTerminal();
+        if (shadowed_) draw();
+        showCursor();
+        fullScreen_ = false;
+        if (coloured_) out_ += "\x1b[0m";
+        coloured_ = false;
+        writeOut();
+    }
 
   private:
+    // Before a read the latest screen goes out, then the cursor shows where the key lands.
+    void flushShowingCursor() {
+        if (shadowed_) draw();
+        showCursor();
+        writeOut();
+    }
+    void showCursor() {
+        if (!cursorHidden_) return;
+        out_ += "\x1b[?25h";
+        cursorHidden_ = false;
+    }
     void writeOut() {
         std::size_t done = 0;
         while (done < out_.size()) {
@@ -365,8 +392,7 @@ class TerminalConsole : public Console {
             currentBlank();
     }
     // A line typed at the terminal in raw mode: echo, backspace, Enter ends it.
-    std::string editLine(std::size_t maxLength) {
-        std::string line;
+    std::string editLine(std::size_t maxLength, std::string line) {
         for (;;) {
             unsigned char byte;
             if (!readByte(byte)) {
@@ -392,9 +418,8 @@ class TerminalConsole : public Console {
         return line;
     }
     // A line of piped input: ends at LF, a CR before it is dropped.
-    std::string pipedLine(std::size_t maxLength) {
-        std::string line;
-        bool any = false;
+    std::string pipedLine(std::size_t maxLength, std::string line) {
+        bool any = !line.empty();
         unsigned char byte;
         while (readByte(byte)) {
             any = true;
@@ -412,6 +437,8 @@ class TerminalConsole : public Console {
     bool outputIsTerminal_;
     bool shadowed_ = false;
     bool coloured_ = false;
+    bool fullScreen_ = false;
+    bool cursorHidden_ = false;
     int colour_ = 7, background_ = 0;
     std::string out_;
     // The shadow copy: what the program wrote, and what the terminal shows.

@@ -1,8 +1,32 @@
-// brevedit: the configuration editor.
+// brevedit: the sysop's configuration editor.
 
-#include <cstdio>
+#include "command_line.h"
+#include "console.h"
+#include "editor_run.h"
+#include "program_main.h"
 
-int main() {
-    std::fprintf(stderr, "brevedit: the configuration editor is not built yet.\n");
-    return 2;
+#include <memory>
+
+namespace {
+
+const ProgramHelp brevEditHelp = {
+    "brevedit",
+    "brevedit [--help | --version]",
+    {"The sysop's full-screen editor of the engine's settings, its NPCs in player.dat and the",
+     "texts NPCs use; run it in the engine's directory.",
+     "Exit codes: 0 done (Q on the main menu); 2 an unknown argument; 3 the input ended while",
+     "a key was awaited; any other number is the system's error number of a file that could",
+     "not be read or written."}};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::optional<int> code = answerCommandLine(commandArguments(argc, argv), brevEditHelp))
+        return *code;
+    std::unique_ptr<Console> console = makeTerminalConsole();
+    EditorRun run{*console, {}, ""};
+    return runProgram("brevedit", *console, [&] {
+        FullScreenSession session(*console);
+        runEditor(run);
+    });
 }

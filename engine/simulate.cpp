@@ -36,7 +36,7 @@ class QuietConsole : public Console {
     // Nobody is at the keyboard of a simulation.
     int readKey() override { throw EndOfInput{}; }
     bool keyPressed() override { return false; }
-    std::string readLine(std::size_t) override { throw EndOfInput{}; }
+    std::string readLine(std::size_t, std::string_view) override { throw EndOfInput{}; }
     void flushKeyboard() override {}
     const std::string& kept() const { return kept_; }
 

@@ -17,7 +17,8 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsTouchNoFile) {
         const char* program;
         bool ownArguments; // refuses its unknown arguments with its own screen
     };
-    const Case cases[] = {{"brevock", false}, {"brevbull", false}, {"orvane", true}};
+    const Case cases[] = {
+        {"brevock", false}, {"brevbull", false}, {"brevedit", false}, {"orvane", true}};
     std::map<std::string, std::string> before = folderContents(folder.path());
     for (const Case& c : cases) {
         std::string program = c.program;

@@ -1,0 +1,150 @@
+#include "widgets.h"
+
+#include "colour_text.h"
+#include "console.h"
+#include "text_file.h"
+
+#include <algorithm>
+#include <cctype>
+
+bool isEnter(int key) {
+    return key == enterKey || key == '\n';
+}
+
+int upperKey(int key) {
+    return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+}
+
+void writeColourLine(Console& console, std::string_view text) {
+    writeColourText(console, text, true);
+}
+
+namespace {
+
+// Blanks from the column on, kept inside the row so a field never spills into the next.
+std::string blanks(int count, int fromColumn) {
+    int room = screenColumns - fromColumn + 1;
+    return std::string(static_cast<std::size_t>(std::clamp(count, 0, std::max(room, 0))), ' ');
+}
+
+} // namespace
+
+FieldEntry editInPlace(Console& console, int column, int row, std::string_view shown,
+                       int trailingBlanks, int eraseWidth) {
+    console.setBackground(1);
+    console.setTextColour(colour::yellow);
+    console.gotoXY(column, row);
+    console.write(shown);
+    int afterShown = column + static_cast<int>(shown.size());
+    console.write(blanks(trailingBlanks, afterShown));
+    console.gotoXY(column, row);
+    int key = console.readKey();
+    FieldEntry entry;
+    if (isEnter(key)) {
+        console.setBackground(0);
+        return entry;
+    }
+    console.write(blanks(eraseWidth, column));
+    console.gotoXY(column, row);
+    // A backspace as the first key takes nothing back but itself.
+    std::string first;
+    if (key != '\b' && key != 127) first.assign(1, static_cast<char>(key));
+    console.write(first);
+    entry.text = console.readLine(255, first);
+    entry.made = true;
+    console.setBackground(0);
+    return entry;
+}
+
+void drawMenuLines(Console& console, const std::vector<MenuLine>& lines) {
+    for (const MenuLine& line : lines) {
+        if (line.groupStart) console.writeLine();
+        console.writeLine(line.label);
+    }
+}
+
+int runMenuKey(Console& console, const std::vector<MenuLine>& lines) {
+    int key = upperKey(console.readKey());
+    for (const MenuLine& line : lines)
+        if (line.key == key) {
+            if (line.action) line.action();
+            return key;
+        }
+    return 0;
+}
+
+bool askYesNo(Console& console) {
+    return upperKey(console.readKey()) == 'Y';
+}
+
+void pauseForEnter(Console& console, const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (i + 1 < lines.size())
+            console.writeLine(lines[i]);
+        else
+            console.write(lines[i]);
+    while (!isEnter(console.readKey())) {
+    }
+    console.writeLine();
+}
+
+std::optional<long long> wholeNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) return std::nullopt;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+        if (value > 100000000000000LL) return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::optional<std::uint8_t> lowByteEntry(std::string_view text) {
+    std::optional<long long> value = wholeNumber(text);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint8_t>(static_cast<unsigned long long>(*value) & 0xFF);
+}
+
+std::optional<std::int16_t> signed16Entry(std::string_view text) {
+    std::optional<long long> value = wholeNumber(text);
+    if (!value || *value < -32768 || *value > 32767) return std::nullopt;
+    return static_cast<std::int16_t>(*value);
+}
+
+int itemCount(const TextList& list) {
+    return static_cast<int>(list.items.size());
+}
+
+bool listFull(const TextList& list) {
+    return list.items.size() >= list.capacity;
+}
+
+void nextItem(TextList& list) {
+    if (list.current < itemCount(list)) ++list.current;
+}
+
+void previousItem(TextList& list, int first) {
+    if (list.current > first) --list.current;
+}
+
+bool appendItem(TextList& list, std::string_view text) {
+    if (listFull(list)) return false;
+    list.items.push_back(cutText(text, list.textLimit));
+    list.current = itemCount(list);
+    return true;
+}
+
+void removeItem(TextList& list, int n) {
+    if (n < 1 || n > itemCount(list)) return;
+    list.items.erase(list.items.begin() + (n - 1));
+}
+
+void replaceItem(TextList& list, int n, std::string_view text) {
+    if (text.empty() || n < 1 || n > itemCount(list)) return;
+    list.items[static_cast<std::size_t>(n - 1)] = cutText(text, list.textLimit);
+}

@@ -1,0 +1,175 @@
+// brevedit's start-up: the first-run questions, the main menu and the configuration screen.
+
+#include "editor_fixture.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(EditorSetUp, FirstRunAsksTheQuestionsAndWritesElevenLines) {
+    EditorFixture f;
+    // A refused answer is asked again; 300 keeps its low 8 bits.
+    f.console.type("/bbs/wyrm\n"
+                   "abc\n300\n"
+                   "2\n"
+                   "3\n"
+                   "4\n"
+                   "x\n\n5\n"
+                   "yN"
+                   "Q");
+    runEditor(f.run);
+    EXPECT_EQ(f.lines("brevock.cfg"),
+              (Lines{"44", "2", "3", "/bbs/wyrm/", "", "", "", "4", "5", "TRUE", "FALSE"}));
+    EXPECT_EQ(f.run.config.wyrmholdPath, "/bbs/wyrm/");
+    EXPECT_EQ(f.run.config.forestFightsPerDay, 44);
+    EXPECT_FALSE(f.console.inputLeft());
+    const std::string& seen = f.console.transcript();
+    std::size_t questions = seen.find("What is the path to your Wyrmhold Directory?");
+    std::size_t writing = seen.find(
+        "Would you like female NPCs to hand kids over to human males? [Y/N]Writing to File...");
+    std::size_t menu = seen.find("Main Menu");
+    EXPECT_LT(questions, writing);
+    EXPECT_NE(writing, std::string::npos);
+    EXPECT_LT(writing, menu) << "the questions come before the menu";
+}
+
+TEST(EditorSetUp, QuestionScreenLayout) {
+    EditorFixture f;
+    f.console.type("/w/\n1\n2\n3\n4\nabc\n");
+    EXPECT_THROW(askSetUpQuestions(f.run), EndOfInput); // stopped at the re-asked bar question
+    const ScreenConsole& s = f.console;
+    EXPECT_EQ(s.cell(1, 1).colour, 10);
+    const std::string pathQuestion =
+        "What is the path to your Wyrmhold Directory? (i.e. C:\\WYRMHOLD\\)? ";
+    EXPECT_EQ(s.text(1, 1, static_cast<int>(pathQuestion.size())), pathQuestion);
+    EXPECT_EQ(s.text(5, 2, 50), std::string(50, '\xB0')) << "the rest of the light-shade bar";
+    EXPECT_EQ(s.cell(54, 2).colour, 7);
+    EXPECT_EQ(s.text(55, 2, 1), " ") << "54 characters long";
+    struct Row {
+        int row;
+        std::string question;
+        int cursorColumn;
+    };
+    const Row rows[] = {
+        {4, "How many forest fights/events should NPCs have per day?", 58},
+        {6, "How many player fights should NPCs have per day?", 51},
+        {8, "How many levels NPCs fight up or down in player fights?", 58},
+        {10, "How many levels should NPCs be allowed to advance per day?", 61},
+        {11, "Random Number chance that NPCs will talk in the bar (Lower = More)", 69},
+    };
+    for (const Row& r : rows) {
+        int length = static_cast<int>(r.question.size());
+        EXPECT_EQ(s.text(1, r.row, length), r.question);
+        EXPECT_EQ(s.cell(1, r.row).colour, 11);
+        EXPECT_EQ(s.text(length + 1, r.row, 2), " [") << r.row;
+        EXPECT_EQ(s.cell(length + 2, r.row).colour, 7);
+        EXPECT_EQ(s.text(r.cursorColumn + 2, r.row, 1), "]") << "the answer goes inside";
+    }
+    EXPECT_EQ(s.text(69, 11, 4), "  ] ") << "the refused answer was wiped";
+    EXPECT_FALSE(fileExists(f.file("brevock.cfg")));
+}
+
+TEST(EditorSetUp, TypedPathsGetOneClosingSeparator) {
+    const std::pair<std::string, std::string> cases[] = {{"/bbs/wyrm", "/bbs/wyrm/"},
+                                                         {"/bbs/wyrm/", "/bbs/wyrm/"},
+                                                         {"C:\\WYRM\\", "C:\\WYRM\\"},
+                                                         {"", "/"}};
+    for (const auto& [typed, kept] : cases)
+        EXPECT_EQ(withClosingSeparator(typed), kept) << typed;
+}
+
+TEST(EditorSetUp, MainMenuScreenAndKeys) {
+    EditorFixture f;
+    saveEngineConfig(f.run.config, f.file("brevock.cfg"));
+    f.console.type("z");
+    EXPECT_THROW(runEditor(f.run), EndOfInput);
+    const Lines expected = {"Main Menu",
+                            "",
+                            "",
+                            " <N>PC Editor",
+                            " <E>dit NPC Configuration",
+                            " <B>ar Text Editor",
+                            " <I>mport Bar Text File",
+                            " <W>eapons Editor",
+                            " <A>rmor Editor",
+                            " <L>og Writing Editor",
+                            " <P>op-Up Text Editor",
+                            "",
+                            " <1> Replisense Editor",
+                            " <2> Message Sending Editor",
+                            " <3> NPC/Player Attachments Editor",
+                            "",
+                            " <Q>uit"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::string row = f.console.row(static_cast<int>(i) + 1);
+        EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), expected[i]) << i + 1;
+    }
+    EXPECT_EQ(f.console.cell(2, 4).colour, 10);
+    const std::string& seen = f.console.transcript();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), '\f'), 2) << "an unlisted key redraws";
+}
+
+TEST(EditorConfiguration, KeysEditTheSettingsAndAnyOtherKeySaves) {
+    EditorFixture f;
+    writeTextLines(f.file("brevock.cfg"), {"10", "20", "30", "/old/", "old five", "old six",
+                                           "old seven", "40", "50", "TRUE", "FALSE"});
+    loadEditorConfig(f.run);
+    f.console.type("1\r"    // Enter keeps 10
+                   "2x9\n"  // a letter-led entry is ignored
+                   "3300\n" // low 8 bits: 44
+                   "4\b7\n" // the first key erased
+                   "6/new/path\n"
+                   "an"  // A: no
+                   "By"  // B: yes
+                   "z"); // an unlisted key saves like Q
+    editConfiguration(f.run);
+    EXPECT_FALSE(f.console.inputLeft());
+    EXPECT_EQ(f.lines("brevock.cfg"),
+              (Lines{"10", "20", "44", "/new/path/", "", "", "", "7", "50", "FALSE", "TRUE"}));
+}
+
+TEST(EditorConfiguration, ScreenRowsAndColours) {
+    EditorFixture f;
+    writeTextLines(f.file("brevock.cfg"),
+                   {"1", "2", "3", "/w/", "", "", "", "4", "5", "TRUE", "FALSE"});
+    loadEditorConfig(f.run);
+    f.console.type("A");
+    EXPECT_THROW(editConfiguration(f.run), EndOfInput);
+    EXPECT_EQ(f.screenText(), "Your Configuration:\n"
+                              "\n"
+                              "1. Fights/Day : 1\n"
+                              "2. User Fights: 2\n"
+                              "3. Level Range: 3\n"
+                              "4. Lvl Advance: 4\n"
+                              "5. Random Bar : 5\n"
+                              "6. Wyrmhold Path  : /w/\n"
+                              "A. Every Day? : TRUE\n"
+                              "B. Have Kids? : FALSE\n"
+                              "\n"
+                              "Enter the number or letter of your choice, or Q to quit >\n"
+                              "\n"
+                              "Should _every_ NPC run _every_ night?  If not, Brevock will "
+                              "choose if a NPC\n"
+                              "runs based on his ROMANCE, TALKATIVE, and BLOODTHIRSTY meters!\n"
+                              "[Y/N] ?\n" +
+                                  std::string(9, '\n'));
+    EXPECT_EQ(f.console.cell(1, 1).colour, 11);
+    EXPECT_EQ(f.console.cell(1, 3).colour, 10);
+    EXPECT_EQ(f.console.cell(17, 3).colour, 14);
+    EXPECT_EQ(f.console.cell(21, 8).colour, 14);
+    EXPECT_EQ(f.console.cell(1, 12).colour, 3);
+}
+
+TEST(EditorConfiguration, PathEntryIsCutTo100) {
+    EditorFixture f;
+    saveEngineConfig(f.run.config, f.file("brevock.cfg"));
+    f.console.type("6" + std::string(120, 'p') + "\nq");
+    editConfiguration(f.run);
+    EXPECT_EQ(f.run.config.wyrmholdPath, std::string(100, 'p'));
+    EXPECT_EQ(f.lines("brevock.cfg")[3], std::string(100, 'p'));
+}
+
+} // namespace
