@@ -3,6 +3,9 @@
 
 struct EngineRun;
 
+// Levels run from 1 to 12: the masters train up to it and the forest has monsters for each.
+constexpr int highestLevel = 12;
+
 // Staggered arrivals: appends the NPCs due tonight from stagger.dat.
 void addStaggeredNpcs(EngineRun& run);
 

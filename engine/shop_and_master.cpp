@@ -42,7 +42,6 @@ struct MasterStep {
     const char* master;
     std::int16_t hitPointsMax, strength, defense;
 };
-constexpr int highestLevel = 12;
 constexpr std::array<MasterStep, highestLevel - 1> masters = {{
     {100, "Halder", 10, 5, 2},
     {400, "Barak", 15, 7, 3},

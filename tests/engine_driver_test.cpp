@@ -122,4 +122,25 @@ TEST_F(EngineNight, StampsTheGuardBeforeALaterFailure) {
     EXPECT_TRUE(pathExists(guardFile())) << "a run that fails later still counts as today's";
 }
 
+TEST_F(EngineNight, NpcsOfImpossibleLevelsLiveTheirDay) {
+    SampleWorldOptions options;
+    options.npcs = 3;
+    world = makeSampleWorld(folder.path(), options);
+    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    const std::int16_t levels[] = {13, 0, 12};
+    int changed = 0;
+    for (PlayerRecord& record : records)
+        if (isNpc(record)) record.level = levels[changed++];
+    ASSERT_EQ(changed, 3);
+    writePlayerFile(world.hostDirectory, records);
+
+    ProgramResult result = night();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const PlayerRecord& record : readPlayerFile(world.hostDirectory)) {
+        if (!isNpc(record)) continue;
+        EXPECT_GE(record.level, 1) << record.name;
+        EXPECT_LE(record.level, 12) << record.name;
+    }
+}
+
 } // namespace
