@@ -30,6 +30,16 @@ void loadTableWhileNobodyIsOnline(EngineRun& run) {
     }
 }
 
+// Records without a name leave the file and the ones behind move up; their mail files move
+// with them, or each would read the mail of the player before it.
+void compactPlayerFile(EngineRun& run) {
+    std::vector<int> dropped;
+    for (int record = 1; record <= run.playerCount(); ++record)
+        if (run.table[record].name.empty()) dropped.push_back(record);
+    savePlayerTable(run.hostDirectory(), run.table);
+    moveMailAlong(run.hostDirectory(), run.playerCount(), dropped);
+}
+
 void runNight(EngineRun& run) {
     run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
     requirePlayerFile(run);
@@ -48,7 +58,7 @@ void runNight(EngineRun& run) {
 
     // Compact first, so the new arrivals follow the last real record.
     run.console.clearScreen();
-    savePlayerTable(directory, run.table);
+    compactPlayerFile(run);
     addStaggeredNpcs(run);
     loadTableWhileNobodyIsOnline(run);
 
