@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+// New NPCs never take player.dat past this many records: the rest of the engine's 151
+// places are kept for the host game's own new players.
+constexpr int newNpcRecordLimit = 148;
+
 constexpr std::uint8_t maleSex = 0;
 constexpr std::uint8_t femaleSex = 5;
 

@@ -22,8 +22,9 @@ void requirePlayerFile(EngineRun& run) {
 }
 
 // The engine's load: the night never starts, or goes on, while a player is in the game.
-void loadTableWhileNobodyIsOnline(EngineRun& run) {
-    run.table = loadPlayerTable(run.hostDirectory());
+// changedSoFar says what the night has written before this load, for a refusal to report.
+void loadTableWhileNobodyIsOnline(EngineRun& run, const std::string& changedSoFar = "") {
+    run.table = loadPlayerTable(run.hostDirectory(), engineTableCapacity, changedSoFar);
     if (!onlineRecords(run.table).empty()) {
         run.console.writeLine("A player's on-line!!!");
         throw ProgramExit{0};
@@ -60,7 +61,8 @@ void runNight(EngineRun& run) {
     run.console.clearScreen();
     compactPlayerFile(run);
     addStaggeredNpcs(run);
-    loadTableWhileNobodyIsOnline(run);
+    loadTableWhileNobodyIsOnline(run, "npctime.dat is stamped, and player.dat was compacted and "
+                                      "took tonight's staggered arrivals before this load");
 
     run.console.clearScreen();
     drawStatusFrame(run.console);

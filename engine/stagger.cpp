@@ -5,6 +5,7 @@
 #include "numbers.h"
 #include "text_file.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -41,29 +42,48 @@ void addStaggeredNpcs(EngineRun& run) {
     int todayCount = daysLeft == 1 ? npcsLeft : npcsLeft / daysLeft;
 
     const std::string& directory = run.hostDirectory();
+    // Pairs taken off the front of the list tonight; restFrom is the first line left.
+    int consumed = 0;
+    std::size_t restFrom = list.position();
     if (todayCount > 0) {
+        std::vector<PlayerRecord> records = readPlayerFile(directory);
+        int room = std::max(0, newNpcRecordLimit - static_cast<int>(records.size()));
         NewNpcGear gear = loadNewNpcGear(run.engineDirectory);
         // Like every new record, the first one is built over the last record of the file.
-        PlayerRecord buffer = readPlayerFile(directory).back();
-        for (int i = 0; i < todayCount; ++i) {
+        PlayerRecord buffer = records.back();
+        for (; consumed < todayCount; ++consumed) {
+            std::size_t pairStart = list.position();
             std::string name = list.next();
+            // A blank line, or a pair the list promised but does not hold, adds nobody.
+            bool adds = !cutText(name, recordLayout::nameMax).empty();
+            // Past the limit the engine would refuse every later night: the NPC waits.
+            if (adds && room == 0) {
+                restFrom = pairStart;
+                break;
+            }
             run.console.setTextColour(11);
             std::string sexLine = list.next();
-            // A blank line, or a pair the list promised but does not hold, adds nobody.
-            if (cutText(name, recordLayout::nameMax).empty()) continue;
+            restFrom = list.position();
+            if (!adds) continue;
             setNewNpcFields(buffer, name, sexFromLine(sexLine), run.dayNumber, gear, run.random);
             appendPlayerRecord(directory, buffer);
+            --room;
         }
     }
 
-    if (daysLeft > 1) {
-        std::vector<std::string> rest(list.lines().begin() +
-                                          std::min(list.position(), list.lines().size()),
-                                      list.lines().end());
+    int waiting = todayCount - consumed;
+    if (waiting > 0)
+        run.console.writeLine("Staggered arrivals: " + std::to_string(waiting) +
+                              (waiting == 1 ? " NPC waits" : " NPCs wait") +
+                              " for a later night (PLAYER.DAT is full at " +
+                              std::to_string(newNpcRecordLimit) + " records)");
+    if (daysLeft > 1 || waiting > 0) {
+        std::vector<std::string> rest(
+            list.lines().begin() + std::min(restFrom, list.lines().size()), list.lines().end());
         if (rest.empty()) rest.push_back("");
         writeTextLines(run.enginePath(staggerCopy), rest);
-        std::vector<std::string> lines = {std::to_string(daysLeft - 1),
-                                          std::to_string(npcsLeft - todayCount)};
+        std::vector<std::string> lines = {std::to_string(std::max(daysLeft - 1, 1)),
+                                          std::to_string(npcsLeft - consumed)};
         lines.insert(lines.end(), rest.begin(), rest.end());
         writeTextLines(run.enginePath(staggerList), lines);
         return;

@@ -15,8 +15,7 @@
 
 namespace {
 
-// Keeps a few slots of the engine's table free for the host game's own new players.
-constexpr int recordLimit = 148;
+constexpr int recordLimit = newNpcRecordLimit;
 
 const char* const staggerList = "stagger.dat";
 const char* const namePool = "names.txt";

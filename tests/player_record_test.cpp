@@ -220,6 +220,32 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
     EXPECT_EQ(loadPlayerTable(directory).count(), 151);
 }
 
+TEST_F(PlayerFile, ARefusalSaysWhatTheCallerHasAlreadyChanged) {
+    std::string oneRecord(playerRecordSize, '\0');
+    oneRecord[0] = 1;
+    oneRecord[1] = 'A';
+    std::string many;
+    for (int i = 0; i < 152; ++i)
+        many += oneRecord;
+    const std::string cases[] = {many, oneRecord + oneRecord.substr(0, 100)};
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        writeFileBytes(directory + "player.dat", bytes);
+        for (const std::string& changed : {std::string(), std::string("the guard is stamped")}) {
+            try {
+                loadPlayerTable(directory, engineTableCapacity, changed);
+                ADD_FAILURE() << "the file was loaded";
+            } catch (const IoError& error) {
+                const std::string said = changed.empty() ? "; nothing was changed" : "; " + changed;
+                EXPECT_TRUE(error.detail.ends_with(said)) << error.detail;
+                if (!changed.empty()) {
+                    EXPECT_EQ(error.detail.find("nothing was changed"), std::string::npos);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PlayerFile, CapitalLetterFilesFromDosAreUsedAndKeepTheirName) {
     writePlayerFile(directory, someRecords(2));
     std::rename((directory + "player.dat").c_str(), (directory + "PLAYER.DAT").c_str());
