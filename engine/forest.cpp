@@ -50,13 +50,7 @@ std::string monsterFilePath(const EngineRun& run) {
 }
 
 const std::vector<Monster>& monsterFile(EngineRun& run) {
-    if (!run.monsters) {
-        std::vector<std::uint8_t> bytes = readWholeFile(monsterFilePath(run));
-        std::vector<Monster> monsters;
-        for (std::size_t at = 0; at + monsterRecordSize <= bytes.size(); at += monsterRecordSize)
-            monsters.push_back(decodeMonster(bytes.data() + at));
-        run.monsters = std::move(monsters);
-    }
+    if (!run.monsters) run.monsters = readMonsterFile(monsterFilePath(run));
     return *run.monsters;
 }
 
@@ -254,4 +248,12 @@ std::string fightPhraseLine(EngineRun& run, const std::string& phraseFile,
     // Nothing short enough: the last phrase drawn, held to a news line's usual width.
     return cutText(formatFightPhrase(run, phrase, firstName, secondName),
                    std::min(width, newsWidth));
+}
+
+std::vector<Monster> readMonsterFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes = readWholeFile(path);
+    std::vector<Monster> monsters;
+    for (std::size_t at = 0; at + monsterRecordSize <= bytes.size(); at += monsterRecordSize)
+        monsters.push_back(decodeMonster(bytes.data() + at));
+    return monsters;
 }

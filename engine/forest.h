@@ -3,8 +3,13 @@
 // the fight phrases of the news.
 
 #include <string>
+#include <vector>
 
 struct EngineRun;
+struct Monster;
+
+// Every whole 239-byte record of a monster file (lenemy.dat); a torn last record is left out.
+std::vector<Monster> readMonsterFile(const std::string& path);
 
 // One chance in twenty that a blow in the forest or against the dragon is a power move.
 bool powerMove(EngineRun& run);
