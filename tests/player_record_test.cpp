@@ -156,6 +156,16 @@ class PlayerFile : public ::testing::Test {
   protected:
     ScratchFolder folder;
     std::string directory = folder.path() + "/";
+    // count records named "A", as player.dat bytes.
+    static std::string recordsNamedA(int count) {
+        std::string record(playerRecordSize, '\0');
+        record[0] = 1;
+        record[1] = 'A';
+        std::string bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += record;
+        return bytes;
+    }
     std::vector<PlayerRecord> someRecords(int count) {
         std::vector<PlayerRecord> records;
         for (int i = 0; i < count; ++i)
@@ -196,12 +206,8 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
         std::string bytes;
         int code;
     };
-    std::string oneRecord(playerRecordSize, '\0');
-    oneRecord[0] = 1;
-    oneRecord[1] = 'A';
-    std::string many;
-    for (int i = 0; i < 152; ++i)
-        many += oneRecord;
+    const std::string oneRecord = recordsNamedA(1);
+    const std::string many = recordsNamedA(152);
     const Case cases[] = {{"empty", "", EIO},
                           {"half a record", oneRecord + oneRecord.substr(0, 100), EINVAL},
                           {"152 records", many, EFBIG}};
@@ -221,12 +227,8 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
 }
 
 TEST_F(PlayerFile, ARefusalSaysWhatTheCallerHasAlreadyChanged) {
-    std::string oneRecord(playerRecordSize, '\0');
-    oneRecord[0] = 1;
-    oneRecord[1] = 'A';
-    std::string many;
-    for (int i = 0; i < 152; ++i)
-        many += oneRecord;
+    const std::string oneRecord = recordsNamedA(1);
+    const std::string many = recordsNamedA(152);
     const std::string cases[] = {many, oneRecord + oneRecord.substr(0, 100)};
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes.size());
