@@ -8,8 +8,12 @@
 namespace {
 
 std::string makeFolder() {
-    char name[] = "/tmp/brevock-fuzz-XXXXXX";
-    if (!::mkdtemp(name)) std::abort();
+    // In memory where the system has it: every run writes several files.
+    char inMemory[] = "/dev/shm/brevock-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/brevock-fuzz-XXXXXX";
+    const char* name = ::mkdtemp(inMemory);
+    if (!name) name = ::mkdtemp(onDisk);
+    if (!name) std::abort();
     static std::string made = name;
     std::atexit([] { std::filesystem::remove_all(made); });
     return made + "/";

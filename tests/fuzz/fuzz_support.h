@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// A folder under /tmp made once per process and removed when it ends; ends in "/".
+// A folder under /dev/shm (or /tmp) made once per process and removed when it ends; ends in "/".
 const std::string& fuzzFolder();
 
 // Writes the bytes as fuzzFolder() + name, replacing what was there.
