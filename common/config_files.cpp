@@ -4,12 +4,17 @@
 #include "io_error.h"
 #include "text_file.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace {
 
-std::uint8_t byteSetting(TextReader& reader, const std::string& path) {
-    int lineNumber = static_cast<int>(reader.position()) + 1;
+// The reader stops counting at the end of the file, so the caller names the line.
+std::uint8_t byteSetting(TextReader& reader, const std::string& path, int lineNumber) {
+    if (reader.atEnd())
+        throwIoError("read", path, EINVAL,
+                     "line " + std::to_string(lineNumber) + " is missing: the file has only " +
+                         std::to_string(reader.lines().size()) + " lines");
     return static_cast<std::uint8_t>(requireNumber(reader.next(), path, lineNumber) & 0xFF);
 }
 
@@ -22,14 +27,14 @@ bool trueSetting(TextReader& reader) {
 EngineConfig loadEngineConfig(const std::string& path) {
     TextReader reader(path);
     EngineConfig config;
-    config.forestFightsPerDay = byteSetting(reader, path);
-    config.playerFightsPerDay = byteSetting(reader, path);
-    config.levelRange = byteSetting(reader, path);
+    config.forestFightsPerDay = byteSetting(reader, path, 1);
+    config.playerFightsPerDay = byteSetting(reader, path, 2);
+    config.levelRange = byteSetting(reader, path, 3);
     config.wyrmholdPath = reader.next(255);
     for (int reserved = 5; reserved <= 7; ++reserved)
         reader.next();
-    config.levelsPerDay = byteSetting(reader, path);
-    config.barChance = byteSetting(reader, path);
+    config.levelsPerDay = byteSetting(reader, path, 8);
+    config.barChance = byteSetting(reader, path, 9);
     config.runEveryDay = trueSetting(reader);
     config.handOverKids = trueSetting(reader);
     return config;

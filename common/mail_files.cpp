@@ -4,6 +4,7 @@
 #include "player_record.h"
 #include "text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -28,6 +29,32 @@ std::string mailPath(const std::string& directory, int recordNumber) {
 void appendMail(const std::string& directory, int recordNumber,
                 const std::vector<std::string>& lines) {
     appendTextLines(mailPath(directory, recordNumber), lines, true);
+}
+
+void moveMailAlong(const std::string& hostDirectory, int recordCount,
+                   const std::vector<int>& removedRecords) {
+    std::vector<bool> removed(static_cast<std::size_t>(std::max(recordCount, 0)) + 1, false);
+    for (int record : removedRecords)
+        if (record >= 1 && record <= recordCount) removed[static_cast<std::size_t>(record)] = true;
+    int place = 0;
+    for (int record = 1; record <= recordCount; ++record) {
+        if (removed[static_cast<std::size_t>(record)]) continue;
+        if (++place == record) continue;
+        std::string from = resolvePath(mailPath(hostDirectory, record));
+        std::string to = resolvePath(mailPath(hostDirectory, place));
+        if (fileExists(from)) {
+            // Byte for byte: a long line or a Ctrl-Z stays as the host game wrote it.
+            std::vector<std::uint8_t> bytes = readWholeFile(from);
+            replaceWholeFile(
+                to, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } else if (fileExists(to)) {
+            removeFile(to);
+        }
+    }
+    for (int emptied = place + 1; emptied <= recordCount; ++emptied) {
+        std::string path = resolvePath(mailPath(hostDirectory, emptied));
+        if (fileExists(path)) removeFile(path);
+    }
 }
 
 std::string formatSenderNumber(int recordNumber) {

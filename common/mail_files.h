@@ -17,6 +17,13 @@ std::string mailPath(const std::string& directory, int recordNumber);
 // Appends the lines to record r's mail file, creating it when missing.
 void appendMail(const std::string& directory, int recordNumber,
                 const std::vector<std::string>& lines);
+// Takes the mail files along when the records listed in removedRecords (record numbers)
+// leave a table of recordCount records and the records behind them move up, so nobody reads
+// another player's mail: each moved record's file goes over the file of its new place, a
+// new place whose record had no file loses the one there, and the places left empty at the
+// end lose theirs.
+void moveMailAlong(const std::string& hostDirectory, int recordCount,
+                   const std::vector<int>& removedRecords);
 // The three digits of record r's player number, as end lines carry them.
 std::string formatSenderNumber(int recordNumber);
 // The lines of a note from the sending record with the given content lines.

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+// New NPCs never take player.dat past this many records: the rest of the engine's 151
+// places are kept for the host game's own new players.
+constexpr int newNpcRecordLimit = 148;
+
 // The first lines of weapons.txt and armor.txt, the gear every new NPC starts with.
 struct NewNpcGear {
     std::string weaponName;

@@ -133,14 +133,16 @@ bool isNpc(const PlayerRecord& record) {
     return record.realName == npcMarker;
 }
 
-std::vector<PlayerRecord> readPlayerFile(const std::string& directory) {
+std::vector<PlayerRecord> readPlayerFile(const std::string& directory,
+                                         const std::string& changedSoFar) {
     std::string path = playerFilePath(directory);
+    const std::string outcome = changedSoFar.empty() ? "nothing was changed" : changedSoFar;
     std::vector<std::uint8_t> bytes = readWholeFile(path);
     if (bytes.empty()) throwIoError("read", path, EIO, "the file holds no record");
     if (bytes.size() % playerRecordSize != 0)
         throwIoError("load", path, EINVAL,
                      "damaged: its size of " + std::to_string(bytes.size()) +
-                         " bytes is not a whole number of 236-byte records; nothing was changed");
+                         " bytes is not a whole number of 236-byte records; " + outcome);
     std::vector<PlayerRecord> records;
     records.reserve(bytes.size() / playerRecordSize);
     for (std::size_t at = 0; at < bytes.size(); at += playerRecordSize)
@@ -148,13 +150,15 @@ std::vector<PlayerRecord> readPlayerFile(const std::string& directory) {
     return records;
 }
 
-PlayerTable loadPlayerTable(const std::string& directory, int capacity) {
+PlayerTable loadPlayerTable(const std::string& directory, int capacity,
+                            const std::string& changedSoFar) {
     PlayerTable table;
-    table.records = readPlayerFile(directory);
+    table.records = readPlayerFile(directory, changedSoFar);
     if (table.count() > capacity)
         throwIoError("load", playerFilePath(directory), EFBIG,
                      "holds " + std::to_string(table.count()) + " records, more than the " +
-                         std::to_string(capacity) + " this program can hold; nothing was changed");
+                         std::to_string(capacity) + " this program can hold; " +
+                         (changedSoFar.empty() ? "nothing was changed" : changedSoFar));
     return table;
 }
 

@@ -90,12 +90,16 @@ struct PlayerTable {
 };
 
 // Every record of directory + "player.dat" as it stands. Throws IoError when the file
-// cannot be read, is empty or is not a whole number of records.
-std::vector<PlayerRecord> readPlayerFile(const std::string& directory);
+// cannot be read, is empty or is not a whole number of records (see loadPlayerTable for
+// changedSoFar).
+std::vector<PlayerRecord> readPlayerFile(const std::string& directory,
+                                         const std::string& changedSoFar = "");
 
 // Every record of player.dat; refuses a file of more than capacity records. The on-line
-// marks are left to the caller: the engine stops on them, the editor only warns.
-PlayerTable loadPlayerTable(const std::string& directory, int capacity = engineTableCapacity);
+// marks are left to the caller: the engine stops on them, the editor only warns. A refusal
+// says that nothing was changed, or changedSoFar when the caller has already written files.
+PlayerTable loadPlayerTable(const std::string& directory, int capacity = engineTableCapacity,
+                            const std::string& changedSoFar = "");
 // The record numbers of the records marked on-line (onlineNow not 0), in file order.
 std::vector<int> onlineRecords(const PlayerTable& table);
 // The engine's save: rewrites player.dat whole, leaving out records with an empty name.

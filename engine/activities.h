@@ -1,6 +1,8 @@
 #pragma once
 // The steps of a night that the driver and the scheduler call, one source file each.
 
+#include "player_record.h" // highestLevel
+
 struct EngineRun;
 
 // Staggered arrivals: appends the NPCs due tonight from stagger.dat.

@@ -25,14 +25,7 @@ std::string monsterFilePath(const EngineRun& run) {
 }
 
 const std::vector<Monster>& monsterFile(EngineRun& run) {
-    if (!run.nightFiles.monsters) {
-        std::vector<std::uint8_t> bytes = readWholeFile(monsterFilePath(run));
-        std::vector<Monster> monsters;
-        for (std::size_t at = 0; at + monsterLayout::recordSize <= bytes.size();
-             at += monsterLayout::recordSize)
-            monsters.push_back(decodeMonster(bytes.data() + at));
-        run.nightFiles.monsters = std::move(monsters);
-    }
+    if (!run.nightFiles.monsters) run.nightFiles.monsters = readMonsterFile(monsterFilePath(run));
     return *run.nightFiles.monsters;
 }
 
@@ -124,4 +117,13 @@ void receiveMagic(EngineRun& run) {
         else
             npc.charClass = static_cast<std::uint8_t>(charClass % 3 + 1);
     }
+}
+
+std::vector<Monster> readMonsterFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes = readWholeFile(path);
+    std::vector<Monster> monsters;
+    for (std::size_t at = 0; at + monsterLayout::recordSize <= bytes.size();
+         at += monsterLayout::recordSize)
+        monsters.push_back(decodeMonster(bytes.data() + at));
+    return monsters;
 }

@@ -1,7 +1,14 @@
 #pragma once
 // The forest's pieces that other activities use: one monster fight and magic training.
 
+#include <string>
+#include <vector>
+
 struct EngineRun;
+struct Monster;
+
+// Every whole 239-byte record of a monster file (lenemy.dat); a torn last record is left out.
+std::vector<Monster> readMonsterFile(const std::string& path);
 
 // One fight against a monster of the given level, drawn from lenemy.dat.
 void fightMonster(EngineRun& run, int level);

@@ -26,8 +26,9 @@ void requirePlayerFile(EngineRun& run) {
 }
 
 // The engine's load: the night never starts, or goes on, while a player is in the game.
-void loadTableWhileNobodyIsOnline(EngineRun& run) {
-    run.table = loadPlayerTable(run.hostDirectory());
+// changedSoFar says what the night has written before this load, for a refusal to report.
+void loadTableWhileNobodyIsOnline(EngineRun& run, const std::string& changedSoFar = "") {
+    run.table = loadPlayerTable(run.hostDirectory(), engineTableCapacity, changedSoFar);
     if (!onlineRecords(run.table).empty()) {
         run.console.writeLine("A player's on-line!!!");
         run.console.flush();
@@ -35,6 +36,16 @@ void loadTableWhileNobodyIsOnline(EngineRun& run) {
                      onlineRecordsText(run.table).c_str());
         throw ProgramExit{0};
     }
+}
+
+// Records without a name leave the file and the ones behind move up; their mail files move
+// with them, or each would read the mail of the player before it.
+void compactPlayerFile(EngineRun& run) {
+    std::vector<int> dropped;
+    for (int record = 1; record <= run.playerCount(); ++record)
+        if (run.table[record].name.empty()) dropped.push_back(record);
+    savePlayerTable(run.hostDirectory(), run.table);
+    moveMailAlong(run.hostDirectory(), run.playerCount(), dropped);
 }
 
 // Stops keeping the night's record however the night ends; only a night that saved the
@@ -79,9 +90,10 @@ void runNight(EngineRun& run) {
 
     // Compact first, so the new arrivals follow the last real record.
     run.console.clearScreen();
-    savePlayerTable(directory, run.table);
+    compactPlayerFile(run);
     addStaggeredNpcs(run);
-    loadTableWhileNobodyIsOnline(run);
+    loadTableWhileNobodyIsOnline(run, "npctime.dat is stamped, and player.dat was compacted and "
+                                      "took tonight's staggered arrivals before this load");
 
     run.console.clearScreen();
     drawStatusFrame(run.console);

@@ -7,6 +7,8 @@
 #include "numbers.h"
 #include "status_screen.h"
 
+#include <algorithm>
+
 namespace {
 
 int countNpcs(const PlayerTable& table) {
@@ -30,6 +32,12 @@ void repairMeters(PlayerRecord& npc) {
     repairMeter(npc.bloodLevel, 1, 5);
     repairMeter(npc.talkativeLevel, 1, 5);
     repairMeter(npc.romanceLevel, 5, 10);
+}
+
+// The forest has monsters and the masters have steps only for levels 1 to 12; a level put
+// outside them by hand would stop every night at this NPC's first fight.
+void repairLevel(PlayerRecord& npc) {
+    npc.level = std::clamp<std::int16_t>(npc.level, 1, highestLevel);
 }
 
 // The record number of the next NPC at or after record; past the table when none is left.
@@ -105,6 +113,7 @@ void runAllNpcs(EngineRun& run) {
         repairMoney(npc);
         showProgress(run.console, k * 100 / npcCount);
         repairMeters(npc);
+        repairLevel(npc);
         npc.lastDayPlayed = run.dayNumber;
         npc.hitPoints = npc.hitPointsMax;
         showNpcName(run.console, npc.name);

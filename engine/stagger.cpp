@@ -1,4 +1,5 @@
 #include "activities.h"
+#include "colour_text.h"
 #include "engine_run.h"
 #include "io_error.h"
 #include "new_npc.h"
@@ -6,6 +7,7 @@
 #include "numbers.h"
 #include "text_file.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -47,38 +49,59 @@ void addStaggeredNpcs(EngineRun& run) {
 
     const std::string& directory = run.hostDirectory();
     std::string arrivals;
+    // Pairs taken off the front of the list tonight; restFrom is the first line left.
+    int consumed = 0;
+    std::size_t restFrom = list.position();
     if (todayCount > 0) {
+        std::vector<PlayerRecord> records = readPlayerFile(directory);
+        int room = std::max(0, newNpcRecordLimit - static_cast<int>(records.size()));
         NewNpcGear gear = loadNewNpcGear(run.engineDirectory);
         // Like every new record, the first one is built over the last record of the file.
-        PlayerRecord buffer = readPlayerFile(directory).back();
+        PlayerRecord buffer = records.back();
         std::array<std::uint8_t, playerRecordSize> bytes;
-        for (int i = 0; i < todayCount; ++i) {
+        for (; consumed < todayCount; ++consumed) {
+            std::size_t pairStart = list.position();
             std::string name = list.next();
-            run.console.setTextColour(11);
-            std::string sexLine = list.next();
             // A blank line, or a pair the list promised but does not hold, adds nobody.
-            if (cutText(name, recordLayout::nameMax).empty()) continue;
+            bool adds = !cutText(name, recordLayout::nameMax).empty();
+            // Past the limit the engine would refuse every later night: the NPC waits.
+            if (adds && room == 0) {
+                restFrom = pairStart;
+                break;
+            }
+            run.console.setTextColour(colour::lightCyan);
+            std::string sexLine = list.next();
+            restFrom = list.position();
+            if (!adds) continue;
             setNewNpcFields(buffer, name, sexFromLine(sexLine), run.dayNumber, gear, run.random);
             encodePlayerRecord(buffer, bytes.data());
             arrivals.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            --room;
         }
     }
 
-    std::vector<std::string> rest(
-        list.lines().begin() + std::min(list.position(), list.lines().size()), list.lines().end());
+    int waiting = todayCount - consumed;
+    if (waiting > 0)
+        run.console.writeLine("Staggered arrivals: " + std::to_string(waiting) +
+                              (waiting == 1 ? " NPC waits" : " NPCs wait") +
+                              " for a later night (PLAYER.DAT is full at " +
+                              std::to_string(newNpcRecordLimit) + " records)");
+    std::vector<std::string> rest(list.lines().begin() + std::min(restFrom, list.lines().size()),
+                                  list.lines().end());
     if (rest.empty()) rest.push_back("");
-    std::vector<std::string> lines = {std::to_string(daysLeft - 1),
-                                      std::to_string(npcsLeft - todayCount)};
+    std::vector<std::string> lines = {std::to_string(std::max(daysLeft - 1, 1)),
+                                      std::to_string(npcsLeft - consumed)};
     lines.insert(lines.end(), rest.begin(), rest.end());
+    bool listStays = daysLeft > 1 || waiting > 0;
     std::optional<std::string> newList;
-    if (daysLeft > 1) newList = joinTextLines(lines);
+    if (listStays) newList = joinTextLines(lines);
     // The records go in with one write, and the list follows; a kill between the two is
     // finished by the next run instead of adding the same NPCs twice.
     noteArrivals(resolvePath(directory + "player.dat"), arrivals, run.enginePath(staggerList),
                  newList, date.year * 10000LL + date.month * 100 + date.day);
     if (!arrivals.empty()) appendToFile(directory + "player.dat", arrivals, false);
 
-    if (daysLeft > 1) {
+    if (listStays) {
         writeTextLines(run.enginePath(staggerCopy), rest);
         writeTextLines(run.enginePath(staggerList), lines);
         noteArrivalsDone();

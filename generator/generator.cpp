@@ -8,14 +8,14 @@
 #include "text_file.h"
 
 #include <cctype>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Keeps a few slots of the engine's table free for the host game's own new players.
-constexpr int recordLimit = 148;
+constexpr int recordLimit = newNpcRecordLimit;
 
 const char* const staggerList = "stagger.dat";
 const char* const namePool = "names.txt";
@@ -149,6 +149,24 @@ void stopWith(Console& console, const char* message) {
     throw ProgramExit{0};
 }
 
+// A count of nothing ends the run before anything is touched, "-s" included, so a waiting
+// stagger list is not replaced by an empty one. The screen stays as it always was; standard
+// error says why, for the sysop whose script typed "orvane -a" or "orvane 3x -a".
+void stopWithNothingToAdd(const GeneratorRun& run) {
+    const std::string count = argument(run, 1);
+    std::size_t digits = count.find_first_not_of(" \t");
+    if (digits != std::string::npos && (count[digits] == '+' || count[digits] == '-')) ++digits;
+    bool isNumber =
+        digits < count.size() && count.find_first_not_of("0123456789", digits) == std::string::npos;
+    if (isNumber)
+        std::cerr << "orvane: the count of NPCs is 0; nothing was added\n";
+    else
+        std::cerr << "orvane: \"" << count
+                  << "\" is not a number of NPCs; nothing was added (the count comes first, as "
+                     "in \"orvane 5 -a\")\n";
+    throw ProgramExit{0};
+}
+
 } // namespace
 
 void generate(GeneratorRun& run) {
@@ -176,6 +194,7 @@ void generate(GeneratorRun& run) {
     run.npcCount = wholeNumberOrZero(argument(run, 1));
     if (run.npcCount < 0 || run.npcCount + run.recordCount > recordLimit)
         stopWith(run.console, "Too Many NPCs!");
+    if (run.npcCount == 0) stopWithNothingToAdd(run);
 
     run.staggered = switchGiven(run, 'S');
     if (run.staggered) {

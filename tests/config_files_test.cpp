@@ -47,6 +47,33 @@ TEST_F(ConfigFiles, EngineConfigWithoutANumberIsAnInputError) {
     }
 }
 
+TEST_F(ConfigFiles, EngineConfigNamesTheLineThatLacksItsNumber) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {{}, "line 1 is missing: the file has only 0 lines"},
+        {{"10", "3", "2"}, "line 8 is missing: the file has only 3 lines"},
+        {{"10", "3", "2", "/srv/"}, "line 8 is missing: the file has only 4 lines"},
+        {{"10", "3", "2", "/srv/", "", "", "", "1"},
+         "line 9 is missing: the file has only 8 lines"},
+        {{"10", "x3", "2", "/srv/", "", "", "", "1", "8"}, "line 2 is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        write("brevock.cfg", c.lines);
+        try {
+            loadEngineConfig(path("brevock.cfg"));
+            ADD_FAILURE() << "a short file was accepted";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.detail, c.detail);
+            EXPECT_EQ(error.file, path("brevock.cfg"));
+            EXPECT_NE(error.code, 0);
+        }
+    }
+}
+
 TEST_F(ConfigFiles, LogSwitchesAreOffOnlyForN) {
     write("logwrite.cfg", {"N", "n", "y", "x"}); // line 5 missing: empty, so on
     LogSwitches switches = loadLogSwitches(path("logwrite.cfg"));

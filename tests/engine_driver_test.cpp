@@ -80,6 +80,31 @@ TEST_F(EngineNight, CompactsRecordsWithEmptyNames) {
     EXPECT_EQ(after, expected);
 }
 
+TEST_F(EngineNight, CompactionTakesTheMailFilesAlong) {
+    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    ASSERT_EQ(records.size(), 5u);
+    records[1].name = "";
+    writePlayerFile(world.hostDirectory, records);
+    // Record 4 (player 3) has no mail; the file of the place it moves to must go.
+    for (int player : {0, 1, 2, 4})
+        writeFileBytes(world.hostDirectory + "mail" + std::to_string(player) + ".dat",
+                       "for " + records[static_cast<std::size_t>(player)].name + "\r\n");
+
+    ASSERT_EQ(night().exitCode, 0);
+    std::vector<PlayerRecord> after = readPlayerFile(world.hostDirectory);
+    ASSERT_EQ(after.size(), 4u);
+    for (int player = 0; player < 5; ++player) {
+        std::string path = world.hostDirectory + "mail" + std::to_string(player) + ".dat";
+        SCOPED_TRACE(path);
+        bool hadMail = player < 4 && player != 2;
+        ASSERT_EQ(pathExists(path), hadMail);
+        if (hadMail) {
+            EXPECT_EQ(readFileBytes(path),
+                      "for " + after[static_cast<std::size_t>(player)].name + "\r\n");
+        }
+    }
+}
+
 TEST_F(EngineNight, RefusesPlayerFilesItCannotHold) {
     std::string record = readFileBytes(playerFile()).substr(0, 236);
     struct Case {
@@ -125,6 +150,27 @@ TEST_F(EngineNight, StampsTheGuardBeforeALaterFailure) {
     ProgramResult result = night();
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_TRUE(pathExists(guardFile())) << "a run that fails later still counts as today's";
+}
+
+TEST_F(EngineNight, NpcsOfImpossibleLevelsLiveTheirDay) {
+    SampleWorldOptions options;
+    options.npcs = 3;
+    world = makeSampleWorld(folder.path(), options);
+    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    const std::int16_t levels[] = {13, 0, 12};
+    int changed = 0;
+    for (PlayerRecord& record : records)
+        if (isNpc(record)) record.level = levels[changed++];
+    ASSERT_EQ(changed, 3);
+    writePlayerFile(world.hostDirectory, records);
+
+    ProgramResult result = night();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const PlayerRecord& record : readPlayerFile(world.hostDirectory)) {
+        if (!isNpc(record)) continue;
+        EXPECT_GE(record.level, 1) << record.name;
+        EXPECT_LE(record.level, 12) << record.name;
+    }
 }
 
 } // namespace

@@ -104,6 +104,38 @@ TEST(OrvaneSyntax, ShownWithoutCountAndNothingChanges) {
     }
 }
 
+TEST(OrvaneNothingToAdd, SaysWhyOnStandardErrorAndChangesNothing) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::string notANumber = " is not a number of NPCs; nothing was added (the count comes "
+                                   "first, as in \"orvane 5 -a\")\n";
+    const Case cases[] = {
+        {{"3x", "-a"}, "orvane: \"3x\"" + notANumber},
+        {{"-a"}, "orvane: \"-a\"" + notANumber},
+        {{"5-", "-s"}, "orvane: \"5-\"" + notANumber},
+        {{"0"}, "orvane: the count of NPCs is 0; nothing was added\n"},
+        {{" 00", "-s", "-a"}, "orvane: the count of NPCs is 0; nothing was added\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        ScratchFolder folder;
+        SampleWorld world = makeSampleWorld(folder.path());
+        writeTextLines(world.engineDirectory + "stagger.dat", {"2", "1", "Waiting", "F"});
+        std::string players = readFileBytes(world.hostDirectory + "player.dat");
+        std::string pool = readFileBytes(world.engineDirectory + "names.txt");
+
+        ProgramResult result = orvane(world, c.arguments, "4\n");
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
+        EXPECT_EQ(readFileBytes(world.engineDirectory + "names.txt"), pool);
+        EXPECT_EQ(readTextLines(world.engineDirectory + "stagger.dat"),
+                  (std::vector<std::string>{"2", "1", "Waiting", "F"}));
+    }
+}
+
 TEST(OrvaneLimits, NeverLetsThePlayerFilePass148Records) {
     struct Case {
         int records;

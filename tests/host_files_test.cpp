@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
+#include <unistd.h>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -348,4 +353,78 @@ TEST_F(HostFilesTest, NoteWithoutEndLineRunsToTheEndOfTheFile) {
     std::vector<MailMessage> messages = takeAll(directory, 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].noteLines, (Lines{"one", "two"}));
+}
+
+namespace {
+
+// The folder's files and their contents.
+std::map<std::string, std::string> folderFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = readFileBytes(entry.path().string());
+    return files;
+}
+
+} // namespace
+
+TEST(MailMove, MailFilesFollowTheirRecordsWhenRecordsLeave) {
+    using Files = std::map<std::string, std::string>;
+    struct Case {
+        const char* what;
+        int recordCount;
+        std::vector<int> removed;
+        Files before, after;
+    };
+    // Each file's text names the player whose mail it was before the move.
+    const Case cases[] = {
+        {"second of five",
+         5,
+         {2},
+         {{"mail0.dat", "p0"},
+          {"mail1.dat", "p1"},
+          {"mail2.dat", "p2"},
+          {"mail3.dat", "p3"},
+          {"mail4.dat", "p4\r\n\x1a"}},
+         {{"mail0.dat", "p0"},
+          {"mail1.dat", "p2"},
+          {"mail2.dat", "p3"},
+          {"mail3.dat", "p4\r\n\x1a"}}},
+        {"a moved record without mail leaves none at its new place",
+         5,
+         {2},
+         {{"mail0.dat", "p0"}, {"mail1.dat", "p1"}, {"mail3.dat", "p3"}, {"mail4.dat", "p4"}},
+         {{"mail0.dat", "p0"}, {"mail2.dat", "p3"}, {"mail3.dat", "p4"}}},
+        {"two gaps, one file in capitals",
+         5,
+         {2, 4},
+         {{"mail0.dat", "p0"},
+          {"mail1.dat", "p1"},
+          {"mail2.dat", "p2"},
+          {"mail3.dat", "p3"},
+          {"MAIL4.DAT", "p4"}},
+         {{"mail0.dat", "p0"}, {"mail1.dat", "p2"}, {"mail2.dat", "p4"}}},
+        {"the first record, the second without mail",
+         4,
+         {1},
+         {{"mail1.dat", "p1"}, {"mail3.dat", "p3"}},
+         {{"mail0.dat", "p1"}, {"mail2.dat", "p3"}}},
+        {"the last record",
+         3,
+         {3},
+         {{"mail0.dat", "p0"}, {"mail1.dat", "p1"}, {"mail2.dat", "p2"}},
+         {{"mail0.dat", "p0"}, {"mail1.dat", "p1"}}},
+        {"nobody leaves",
+         3,
+         {},
+         {{"mail0.dat", "p0"}, {"mail2.dat", "p2"}},
+         {{"mail0.dat", "p0"}, {"mail2.dat", "p2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder host;
+        for (const auto& [name, text] : c.before)
+            writeFileBytes(host / name, text);
+        moveMailAlong(host.path() + "/", c.recordCount, c.removed);
+        EXPECT_EQ(folderFiles(host.path()), c.after);
+    }
 }

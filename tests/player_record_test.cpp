@@ -156,6 +156,16 @@ class PlayerFile : public ::testing::Test {
   protected:
     ScratchFolder folder;
     std::string directory = folder.path() + "/";
+    // count records named "A", as player.dat bytes.
+    static std::string recordsNamedA(int count) {
+        std::string record(playerRecordSize, '\0');
+        record[0] = 1;
+        record[1] = 'A';
+        std::string bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += record;
+        return bytes;
+    }
     std::vector<PlayerRecord> someRecords(int count) {
         std::vector<PlayerRecord> records;
         for (int i = 0; i < count; ++i)
@@ -196,12 +206,8 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
         std::string bytes;
         int code;
     };
-    std::string oneRecord(playerRecordSize, '\0');
-    oneRecord[0] = 1;
-    oneRecord[1] = 'A';
-    std::string many;
-    for (int i = 0; i < 152; ++i)
-        many += oneRecord;
+    const std::string oneRecord = recordsNamedA(1);
+    const std::string many = recordsNamedA(152);
     const Case cases[] = {{"empty", "", EIO},
                           {"half a record", oneRecord + oneRecord.substr(0, 100), EINVAL},
                           {"152 records", many, EFBIG}};
@@ -218,6 +224,28 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
     }
     writeFileBytes(directory + "player.dat", many.substr(0, 151 * playerRecordSize));
     EXPECT_EQ(loadPlayerTable(directory).count(), 151);
+}
+
+TEST_F(PlayerFile, ARefusalSaysWhatTheCallerHasAlreadyChanged) {
+    const std::string oneRecord = recordsNamedA(1);
+    const std::string many = recordsNamedA(152);
+    const std::string cases[] = {many, oneRecord + oneRecord.substr(0, 100)};
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        writeFileBytes(directory + "player.dat", bytes);
+        for (const std::string& changed : {std::string(), std::string("the guard is stamped")}) {
+            try {
+                loadPlayerTable(directory, engineTableCapacity, changed);
+                ADD_FAILURE() << "the file was loaded";
+            } catch (const IoError& error) {
+                const std::string said = changed.empty() ? "; nothing was changed" : "; " + changed;
+                EXPECT_TRUE(error.detail.ends_with(said)) << error.detail;
+                if (!changed.empty()) {
+                    EXPECT_EQ(error.detail.find("nothing was changed"), std::string::npos);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PlayerFile, CapitalLetterFilesFromDosAreUsedAndKeepTheirName) {

@@ -133,6 +133,24 @@ TEST(Scheduler, MetersAreRepairedBeforeTheyDecide) {
     }
 }
 
+TEST(Scheduler, LevelsOutsideOneToTwelveAreBroughtIntoRange) {
+    struct Case {
+        int level, repaired;
+    };
+    const Case cases[] = {{0, 1}, {-4, 1}, {1, 1}, {7, 7}, {12, 12}, {13, 12}, {300, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Night night;
+        PlayerRecord npc = npcWithMeters("Ona", 1, 1, 5);
+        npc.level = static_cast<std::int16_t>(c.level);
+        night.run.table.records = {npc};
+        night.random.add(3, 0); // stays home: the repair does not wait for the day to start
+        runAllNpcs(night.run);
+        EXPECT_TRUE(night.random.finished());
+        EXPECT_EQ(night.run.table[1].level, c.repaired);
+    }
+}
+
 TEST(Scheduler, TemperamentDecidesWhoTakesPart) {
     struct Case {
         int blood, talkative, romance;

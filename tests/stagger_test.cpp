@@ -147,6 +147,67 @@ TEST_F(StaggeredArrivals, DayCountsAndShortLists) {
     }
 }
 
+// New NPCs never take player.dat past 148 records; those that do not fit wait in the list.
+TEST_F(StaggeredArrivals, ArrivalsStopAt148Records) {
+    struct Case {
+        int records;
+        Lines list;
+        Lines added;
+        Lines listAfter;    // empty: the list is deleted
+        const char* status; // empty: no NPC waits
+    };
+    const Case cases[] = {
+        {146,
+         {"1", "4", "Alaric", "M", "Bryn", "F", "Corvin", "M", "Delia", "F"},
+         {"Alaric", "Bryn"},
+         {"1", "2", "Corvin", "M", "Delia", "F"},
+         "Staggered arrivals: 2 NPCs wait for a later night (PLAYER.DAT is full at 148 records)"},
+        {148,
+         {"3", "6", "Alaric", "M", "Bryn", "F", "Corvin", "M"},
+         {},
+         {"2", "6", "Alaric", "M", "Bryn", "F", "Corvin", "M"},
+         "Staggered arrivals: 2 NPCs wait for a later night (PLAYER.DAT is full at 148 records)"},
+        // A blank pair adds nobody and so takes no room.
+        {147,
+         {"1", "3", "", "M", "Bryn", "F", "Corvin", "M"},
+         {"Bryn"},
+         {"1", "1", "Corvin", "M"},
+         "Staggered arrivals: 1 NPC waits for a later night (PLAYER.DAT is full at 148 records)"},
+        {150,
+         {"1", "1", "Alaric", "M"},
+         {},
+         {"1", "1", "Alaric", "M"},
+         "Staggered arrivals: 1 NPC waits for a later night (PLAYER.DAT is full at 148 records)"},
+        {146, {"1", "2", "Alaric", "M", "Bryn", "F"}, {"Alaric", "Bryn"}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + " records, list " + c.list[0] + " / " + c.list[1]);
+        SampleWorldOptions options;
+        options.humans = c.records;
+        world = makeSampleWorld(folder.path(), options);
+        writeTextLines(engineFile("stagger.dat"), c.list);
+
+        ScreenConsole console;
+        night(console, static_cast<int>(c.added.size()));
+        std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+        Lines added;
+        for (std::size_t i = static_cast<std::size_t>(c.records); i < records.size(); ++i)
+            added.push_back(records[i].name);
+        EXPECT_EQ(added, c.added);
+        EXPECT_LE(records.size(), std::max<std::size_t>(148, c.records));
+        if (c.listAfter.empty())
+            EXPECT_FALSE(pathExists(engineFile("stagger.dat")));
+        else
+            EXPECT_EQ(readTextLines(engineFile("stagger.dat")), c.listAfter);
+        const std::string shown = console.transcript();
+        if (*c.status)
+            EXPECT_NE(shown.find(std::string(c.status) + "\n"), std::string::npos) << shown;
+        else
+            EXPECT_EQ(shown.find("Staggered arrivals"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("DAYS = 1") != std::string::npos, c.listAfter.empty());
+    }
+}
+
 TEST_F(StaggeredArrivals, AListWhoseCountsAreNotNumbersIsLeftAlone) {
     const Lines lists[] = {{"three", "5", "Alaric", "M"}, {"3", "", "Alaric", "M"},
                            {"3", "5x", "Alaric", "M"},    {"", "5", "Alaric", "M"},
@@ -211,3 +272,36 @@ TEST(StaggeredArrivalsNight, NewcomersJoinTheNightTheyArrive) {
 }
 
 } // namespace
+
+// orvane checks the limit against the file as it is when the list is written; a later
+// direct addition must not let the list's arrivals take player.dat past what the engine
+// loads, or every night after would be refused.
+TEST(StaggeredArrivalsNight, AListThatNoLongerFitsWaitsInsteadOfOverfillingTheFile) {
+    ScratchFolder folder;
+    SampleWorldOptions options;
+    options.humans = 140;
+    SampleWorld world = makeSampleWorld(folder.path(), options);
+    auto run = [&](const char* program, const std::vector<std::string>& arguments,
+                   const std::string& input) {
+        ProgramResult result =
+            runProgram(program, arguments, world.engineDirectory, input, {{"BREVOCK_SEED", "3"}});
+        EXPECT_EQ(result.exitCode, 0) << program << ": " << result.err;
+        return result;
+    };
+    run("orvane", {"8", "-s", "-a"}, "1\n");
+    run("orvane", {"8", "-a"}, "");
+    ASSERT_EQ(readPlayerFile(world.hostDirectory).size(), 148u);
+    const Lines list = readTextLines(world.engineDirectory + "stagger.dat");
+    ASSERT_EQ(list.size(), 18u);
+
+    for (int night = 1; night <= 2; ++night) {
+        SCOPED_TRACE(night);
+        std::remove((world.engineDirectory + "npctime.dat").c_str());
+        ProgramResult result = run("brevock", {}, "");
+        EXPECT_EQ(readPlayerFile(world.hostDirectory).size(), 148u);
+        EXPECT_EQ(readTextLines(world.engineDirectory + "stagger.dat"), list);
+        EXPECT_NE(result.out.find("Staggered arrivals: 8 NPCs wait for a later night (PLAYER.DAT "
+                                  "is full at 148 records)"),
+                  std::string::npos);
+    }
+}

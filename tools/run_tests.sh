@@ -27,4 +27,6 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBREVOCK_SANITIZE=ON
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+# The fuzz targets, a few seconds each (skipped without clang++).
+bash tools/run_fuzz.sh 4
 echo "All tests passed, plain and under the sanitizers."

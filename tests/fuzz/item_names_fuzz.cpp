@@ -1,0 +1,16 @@
+// weapons.txt and armor.txt as a sysop may leave them.
+
+#include "config_files.h"
+#include "fuzz_support.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    writeFuzzFile("weapons.txt", data, size);
+    refusingBadInput([&] {
+        ItemNames names = loadItemNames(fuzzFolder() + "weapons.txt");
+        for (int item = -1; item <= 17; ++item)
+            if (itemName(names, item).size() > 20) std::abort();
+    });
+    return 0;
+}

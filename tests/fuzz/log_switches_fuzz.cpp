@@ -1,0 +1,10 @@
+// logwrite.cfg as a sysop may leave it.
+
+#include "config_files.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    writeFuzzFile("logwrite.cfg", data, size);
+    refusingBadInput([&] { loadLogSwitches(fuzzFolder() + "logwrite.cfg"); });
+    return 0;
+}
