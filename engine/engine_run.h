@@ -3,6 +3,7 @@
 
 #include "config_files.h"
 #include "console.h"
+#include "message_files.h"
 #include "player_record.h"
 #include "random.h"
 
@@ -48,6 +49,10 @@ struct EngineRun {
     std::map<std::string, PhraseList> phraseLists; // by file name
     std::optional<ItemNames> weaponNames;          // weapons.txt
     std::optional<ItemNames> armorNames;           // armor.txt
+    std::optional<PhraseFile> barPhrases;          // phrases.txt
+    std::optional<ReplyTable> replyTable;          // aireply.cfg
+    std::optional<RandomMail> randomMail;          // aimail.cfg
+    std::optional<AttachedTexts> attachedTexts;    // attached.cfg
 
     // The engine's own directory ("" for the current one, else ending in "/"): brevock.cfg,
     // the other settings files, stagger.dat and the scratch file live there.
