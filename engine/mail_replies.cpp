@@ -33,6 +33,19 @@ std::optional<int> noteSenderNumber(const std::string& endLine) {
     return noteSender(endLine);
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The sender's player number of a request line; none when its characters 3 to 5 are no
+// number (a bare "`I" would otherwise read as player 0).
+std::optional<int> requestSenderNumber(const std::string& line) {
+    bool number = line.size() > 2 &&
+                  (isDigit(line[2]) || (line[2] == ' ' && line.size() > 3 && isDigit(line[3])));
+    if (!number) return std::nullopt;
+    return requestSender(line);
+}
+
 void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
     std::vector<std::string> content;
     for (const std::string& quoted : readTextLines(run.enginePath("temp.fil")))
@@ -94,8 +107,8 @@ void readNpcMail(EngineRun& run) {
             addSaturated(run.npc().experience, codeAmount(line));
         else if (message->kind == MailMessage::Kind::note)
             answerNote(run, *message);
-        else
-            answerRequest(run, code, requestSender(line));
+        else if (std::optional<int> sender = requestSenderNumber(line))
+            answerRequest(run, code, *sender);
     }
     closeMailbox(mailbox);
 }
