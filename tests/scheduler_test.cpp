@@ -300,6 +300,16 @@ TEST(Scheduler, TheBankFollowsALostPlayerFight) {
     npc.bank = 1000;
     npc.hitPointsMax = 20;
     night.run.table.records = {brute, npc};
+    // No random or attachment mail, no phrase worth a bar file.
+    night.run.engineDirectory = night.run.config.wyrmholdPath;
+    writeTextLines(night.run.enginePath("aimail.cfg"), {"200"});
+    writeTextLines(night.run.enginePath("attached.cfg"), {"NEVER"});
+    writeTextLines(night.run.enginePath("phrases.txt"), {"0"});
+    night.random.add(1, 0); // a romantic message, but there is no woman to send it to
+    night.random.add(3, 0); // bar.txt, which is missing: the NPC's words are lost
+    night.random.add(0, 0);
+    night.random.add(0, 0);
+    night.random.add(3, 0); // not to the inn
     night.random.add(1, 0); // no wider range
     night.random.add(1, 0); // no more fights
     night.random.add(2, 1); // the attempt on Brute goes on
