@@ -133,6 +133,14 @@ std::optional<Progress> readProgress(const std::string& progressPath) {
     return progress;
 }
 
+// Cutting a file to nothing is one step that cannot leave half of it, so a read mailbox is
+// emptied in place rather than replaced (which would flush a new file to disk for every NPC).
+void emptyMailbox(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) throwIoError("open", path);
+    if (::close(fd) != 0) throwIoError("write", path);
+}
+
 } // namespace
 
 Mailbox openMailbox(const std::string& hostDirectory, int recordNumber,
@@ -176,7 +184,10 @@ void closeMailbox(Mailbox& mailbox) {
         arrived = now.substr(mailbox.original.size());
     else
         arrived = now; // changed behind our back: keep all of it rather than lose mail
-    if (!(now.empty() && arrived.empty())) replaceWholeFile(mailbox.path, arrived);
+    if (!arrived.empty())
+        replaceWholeFile(mailbox.path, arrived);
+    else if (!now.empty())
+        emptyMailbox(mailbox.path);
     if (fileExists(mailbox.progressPath)) removeFile(mailbox.progressPath);
     mailbox.exists = false;
 }

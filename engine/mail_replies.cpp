@@ -46,6 +46,14 @@ std::optional<int> requestSenderNumber(const std::string& line) {
     return requestSender(line);
 }
 
+// temp.fil is scratch, read back at once and worth nothing after a crash, so it is written
+// plainly: the flush to disk of an atomic rewrite, once for every note, would cost a busy
+// night many seconds.
+void writeQuotedText(const std::string& path, const std::vector<std::string>& lines) {
+    if (fileExists(path)) removeFile(path);
+    appendToFile(path, joinTextLines(lines), true);
+}
+
 void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
     std::vector<std::string> content;
     for (const std::string& quoted : readTextLines(run.enginePath("temp.fil")))
@@ -66,7 +74,7 @@ void answerNote(EngineRun& run, const MailMessage& note) {
     lines.front() = note.firstLine;
     std::vector<std::string> quoted;
     if (lines.size() > 2) quoted.assign(lines.begin() + 1, lines.end() - 1);
-    writeTextLines(run.enginePath("temp.fil"), quoted);
+    writeQuotedText(run.enginePath("temp.fil"), quoted);
     int k = static_cast<int>(lines.size());
     for (int j = 1; j <= k; ++j)
         if (tryReply(run, lines[static_cast<std::size_t>(j - 1)], *sender, k - j)) return;
