@@ -22,6 +22,10 @@ std::string capitals(std::string text) {
     return text;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // The sender's player number from characters 3 to 5 of a note's end line; none when they
 // are not a whole number.
 std::optional<int> noteSenderNumber(const std::string& endLine) {
@@ -29,12 +33,8 @@ std::optional<int> noteSenderNumber(const std::string& endLine) {
     std::size_t first = digits.find_first_not_of(' ');
     if (first == std::string::npos) return std::nullopt;
     for (std::size_t i = first; i < digits.size(); ++i)
-        if (digits[i] < '0' || digits[i] > '9') return std::nullopt;
+        if (!isDigit(digits[i])) return std::nullopt;
     return noteSender(endLine);
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // The sender's player number of a request line; none when its characters 3 to 5 are no
