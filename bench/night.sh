@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Times one heavy night against a night in which no NPC takes part, on the same world of
-# 148 records (28 humans, 120 NPCs with full mailboxes), side by side.
+# Times one heavy night and one social night against a night in which no NPC takes part, on
+# the same world of 148 records (28 humans, 120 NPCs with full mailboxes), side by side.
 #
-#   bench/night.sh [RUNS]        build, make both worlds, time RUNS pairs (default 5)
+#   bench/night.sh [RUNS]        build, make the worlds, time RUNS rounds (default 5)
 #   bench/night.sh --night DIR   put DIR's world back as it was made and run one night in it
 #
 # The heavy world has eager NPCs (meters 5, 5, 10), runEveryDay TRUE and every number of
 # brevock.cfg at its top: 255 forest turns, 255 player fights, a level range of 12, five
-# visits to the master. The quiet world is made by the same command; only its NPCs' meters
+# visits to the master. The social world has the same NPCs, meters and mailboxes (20 notes
+# and romantic requests from the humans in every NPC's mailbox) and barChance 1, but no
+# forest turns, player fights or master visits: its night is mail, romance, bar and inn.
+# The quiet world is made by the same command; only its NPCs' meters
 # are 1, 1, 5 and runEveryDay is FALSE, so the scheduler sends every NPC home. What is left
 # in the quiet night is the fixed cost: configuration, two loads and two saves of the player
 # file, the status screen, and the scheduler's repairs.
@@ -47,10 +50,11 @@ fi
 rm -f "$log"
 
 # Line 4 (the host directory) is left as make_sample_world wrote it.
+# settings WORLD RUN_EVERY_DAY FOREST_TURNS PLAYER_FIGHTS MASTER_VISITS
 settings() {
     local cfg=$1/brevock/brevock.cfg every_day=$2 host
     host=$(sed -n '4p' "$cfg" | tr -d '\r')
-    printf '%s\r\n' 255 255 12 "$host" "" "" "" 5 1 "$every_day" TRUE >"$cfg"
+    printf '%s\r\n' "$3" "$4" 12 "$host" "" "" "" "$5" 1 "$every_day" TRUE >"$cfg"
 }
 
 # The NPCs are records 29 to 148 of 236 bytes each.
@@ -94,13 +98,16 @@ make_world() {
 
 work=$(mkdir -p "$work" && cd "$work" && pwd)
 heavy=$work/heavy
+social=$work/social
 quiet=$work/quiet
 make_world "$heavy"
-settings "$heavy" TRUE
+settings "$heavy" TRUE 255 255 5
+make_world "$social"
+settings "$social" TRUE 0 0 0
 make_world "$quiet"
-settings "$quiet" FALSE
+settings "$quiet" FALSE 255 255 5
 keep_npcs_home "$quiet"
-for world in "$heavy" "$quiet"; do cp -a "$world/wyrmhold" "$world/made"; done
+for world in "$heavy" "$social" "$quiet"; do cp -a "$world/wyrmhold" "$world/made"; done
 
 seconds_of() {
     local start end
@@ -112,26 +119,39 @@ seconds_of() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "one warm-up pair, then $runs pairs, heavy and quiet in turn (wall seconds)"
+echo "one warm-up round, then $runs rounds, heavy, social and quiet in turn (wall seconds)"
 (one_night "$heavy")
+(one_night "$social")
 (one_night "$quiet")
-heavy_times=() quiet_times=() ratios=()
+heavy_times=() social_times=() quiet_times=() ratios=() social_ratios=()
 for _ in $(seq "$runs"); do
     h=$(seconds_of "$heavy")
+    s=$(seconds_of "$social")
     q=$(seconds_of "$quiet")
     heavy_times+=("$h")
+    social_times+=("$s")
     quiet_times+=("$q")
     ratios+=("$(awk -v h="$h" -v q="$q" 'BEGIN { printf "%.2f", h / q }')")
-    printf 'heavy %7s   quiet %7s\n' "$h" "$q"
+    social_ratios+=("$(awk -v s="$s" -v q="$q" 'BEGIN { printf "%.2f", s / q }')")
+    printf 'heavy %7s   social %7s   quiet %7s\n' "$h" "$s" "$q"
 done
-printf 'median: heavy %s s, quiet %s s, ratio heavy/quiet pair by pair %s\n' \
+printf 'median: heavy %s s, social %s s, quiet %s s\n' \
     "$(printf '%s\n' "${heavy_times[@]}" | median)" \
-    "$(printf '%s\n' "${quiet_times[@]}" | median)" \
-    "$(printf '%s\n' "${ratios[@]}" | median)"
+    "$(printf '%s\n' "${social_times[@]}" | median)" \
+    "$(printf '%s\n' "${quiet_times[@]}" | median)"
+printf 'ratio to the quiet night, round by round, median: heavy %s, social %s\n' \
+    "$(printf '%s\n' "${ratios[@]}" | median)" \
+    "$(printf '%s\n' "${social_ratios[@]}" | median)"
 
 # What the heavy night did, from the last run.
 news=$heavy/wyrmhold/lognow.txt
 echo "heavy night: $(grep -c 'in the Forest!' "$news") forest deaths," \
     "$(grep -c 'in a vicious battle!' "$news") player kills," \
     "$(grep -c 'in self defense!' "$news") NPCs killed in self defence in the news"
-echo "to time them with another tool: bench/night.sh --night $heavy  and  bench/night.sh --night $quiet"
+# What the social night did, from the last run.
+host=$social/wyrmhold
+echo "social night: $(cat "$host"/mail{0..27}.dat | grep -c '`0> ') lines quoted in replies," \
+    "$(cat "$host"/mail{0..27}.dat | grep -c 'Romantic Mail Return') romantic answers to the humans," \
+    "$(grep -c 'agrees to have dinner\|got laid by\|refuses to dine\|seriously snubbed' "$host/lognow.txt")" \
+    "romance lines in the news"
+echo "to time them with another tool: bench/night.sh --night $heavy  (or $social, $quiet)"

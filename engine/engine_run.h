@@ -3,6 +3,7 @@
 
 #include "config_files.h"
 #include "console.h"
+#include "message_files.h"
 #include "monster_file.h"
 #include "numbers.h"
 #include "player_record.h"
@@ -27,6 +28,10 @@ struct NightFiles {
     std::map<std::string, PhraseList> phraseLists; // by file name
     std::optional<ItemNames> weaponNames;          // weapons.txt
     std::optional<ItemNames> armorNames;           // armor.txt
+    std::optional<PhraseFile> barPhrases;          // phrases.txt
+    std::optional<ReplyTable> replyTable;          // aireply.cfg
+    std::optional<RandomMail> randomMail;          // aimail.cfg
+    std::optional<AttachedTexts> attachedTexts;    // attached.cfg
 };
 
 // What the night adds to settings of brevock.cfg (the file itself is never rewritten): the

@@ -1,6 +1,61 @@
+#include "inn.h"
+
 #include "activities.h"
 #include "engine_run.h"
+#include "news_and_bars.h"
+#include "numbers.h"
+#include "status_screen.h"
+#include "text_file.h"
 
-// The inn is not built yet: no romance, no marriage.
-void visitInn(EngineRun&) {}
-void tryMarryBarmaid(EngineRun&) {}
+namespace {
+
+// Weddings with the barmaid stay off: nothing in the settings turns them on.
+constexpr bool barmaidWeddings = false;
+
+} // namespace
+
+void visitInn(EngineRun& run) {
+    if (run.barmaidTaken) return;
+    if (run.random.draw(3) != 1) return;
+    showFlirting(run.console, "Got Laid..." + std::string(10, ' '));
+    PlayerRecord& npc = run.npc();
+    bool female = npc.sex == 5;
+    bool success = npc.charm >= 6;
+    if (run.logSwitches.logLays) {
+        int r = run.random.draw(6) + 1;
+        std::string line = "`0  " + npc.name;
+        if (success) {
+            announce(run.hostDirectory(), npc,
+                     female ? run.popupTexts.laidBardText : run.popupTexts.laidBarmaidText,
+                     run.random);
+            line += female ? " `%Got laid by `0Brannoc!" : " `%Got laid by `#Violet`%!";
+        } else if (r > npc.charm) {
+            line += female ? " `%was called a whore by `0Brannoc!"
+                           : " `%Got kicked in the groin by `#Violet`%!";
+        } else {
+            return;
+        }
+        writeNews(run.hostDirectory(), {line});
+    }
+    if (success) {
+        addSaturated(npc.laidCount, 1);
+        addSaturated(npc.experience, 200LL * npc.level);
+    }
+}
+
+void marryBarmaid(EngineRun& run) {
+    PlayerRecord& npc = run.npc();
+    if (run.barmaidTaken || npc.sex == 5) return;
+    if (run.random.draw(20) != 3) return;
+    writeTextLines(run.hostDirectory() + "marrage.dat", {std::to_string(run.currentIndex - 1)});
+    writeNews(run.hostDirectory(), {"`2  `#Violet`2 has `%MARRIED `0" + npc.name + "`2!!!!!"});
+    addSaturated(npc.experience, 1000LL * npc.level);
+    if (run.random.draw(npc.talkativeLevel) > 2 && !run.popupTexts.marryText.empty())
+        spreadAnnouncement(run.hostDirectory(), npc.name, run.popupTexts.marryText, run.random);
+    // She is married now: a later NPC of the same night must not wed her over again.
+    run.barmaidTaken = true;
+}
+
+void tryMarryBarmaid(EngineRun& run) {
+    if (barmaidWeddings) marryBarmaid(run);
+}

@@ -1,5 +1,122 @@
+#include "mail_replies.h"
+
 #include "activities.h"
 #include "engine_run.h"
+#include "mail_files.h"
+#include "message_files.h"
+#include "numbers.h"
+#include "text_file.h"
 
-// Mail reading is not built yet: NPC mailboxes are left as they are.
-void readNpcMail(EngineRun&) {}
+#include <optional>
+
+namespace {
+
+const ReplyTable& replyTable(EngineRun& run) {
+    if (!run.nightFiles.replyTable) run.nightFiles.replyTable = loadReplyTable(run.engineDirectory);
+    return *run.nightFiles.replyTable;
+}
+
+std::string capitals(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The sender's player number from characters 3 to 5 of a note's end line; none when they
+// are not a whole number.
+std::optional<int> noteSenderNumber(const std::string& endLine) {
+    std::string digits = endLine.size() > 2 ? endLine.substr(2, 3) : "";
+    std::size_t first = digits.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    for (std::size_t i = first; i < digits.size(); ++i)
+        if (!isDigit(digits[i])) return std::nullopt;
+    return noteSender(endLine);
+}
+
+// The sender's player number of a request line; none when its characters 3 to 5 are no
+// number (a bare "`I" would otherwise read as player 0).
+std::optional<int> requestSenderNumber(const std::string& line) {
+    bool number = line.size() > 2 &&
+                  (isDigit(line[2]) || (line[2] == ' ' && line.size() > 3 && isDigit(line[3])));
+    if (!number) return std::nullopt;
+    return requestSender(line);
+}
+
+// temp.fil is scratch, read back at once and worth nothing after a crash, so it is written
+// plainly: the flush to disk of an atomic rewrite, once for every note, would cost a busy
+// night many seconds.
+void writeQuotedText(const std::string& path, const std::vector<std::string>& lines) {
+    if (fileExists(path)) removeFile(path);
+    appendToFile(path, joinTextLines(lines), true);
+}
+
+void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
+    std::vector<std::string> content;
+    for (const std::string& quoted : readTextLines(run.enginePath("temp.fil")))
+        content.push_back("`0> " + quoted);
+    if (content.empty()) content.push_back("`0> ");
+    content.push_back("`%  " + reply);
+    appendMail(run.hostDirectory(), senderNumber + 1,
+               noteLines(run.currentIndex, run.npc(), content));
+}
+
+void answerNote(EngineRun& run, const MailMessage& note) {
+    std::vector<std::string> lines = note.noteLines;
+    if (lines.empty()) return;
+    std::optional<int> sender = noteSenderNumber(lines.back());
+    if (!sender || senderRecord(run, *sender) == 0) return;
+    // The separator under the header is no text of the sender's; the header is searched
+    // in its place, so a keyword in it (the sender's name, "sent you") may answer.
+    lines.front() = note.firstLine;
+    std::vector<std::string> quoted;
+    if (lines.size() > 2) quoted.assign(lines.begin() + 1, lines.end() - 1);
+    writeQuotedText(run.enginePath("temp.fil"), quoted);
+    int k = static_cast<int>(lines.size());
+    for (int j = 1; j <= k; ++j)
+        if (tryReply(run, lines[static_cast<std::size_t>(j - 1)], *sender, k - j)) return;
+}
+
+} // namespace
+
+int senderRecord(const EngineRun& run, int senderNumber) {
+    int record = senderNumber + 1;
+    return record >= 1 && record <= run.playerCount() ? record : 0;
+}
+
+bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft) {
+    std::string text = capitals(line);
+    const ReplyTable& table = replyTable(run);
+    if (table.neverAnswer) return false;
+    for (const ReplyPair& pair : table.pairs) {
+        std::string keyword = capitals(pair.keyword);
+        // A keyword at the very first character does not count.
+        if (!keyword.empty() && text.find(keyword, 1) != std::string::npos) {
+            sendReply(run, senderNumber, pair.reply);
+            return true;
+        }
+    }
+    if (linesLeft != 2 || table.defaultReply.empty()) return false;
+    sendReply(run, senderNumber, table.defaultReply);
+    return true;
+}
+
+void readNpcMail(EngineRun& run) {
+    Mailbox mailbox = openMailbox(run.hostDirectory(), run.currentIndex, run.engineDirectory);
+    while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
+        const std::string& line = message->firstLine;
+        char code = line.size() > 1 ? line[1] : '\0';
+        if (code == 'b')
+            addSaturated(run.npc().bank, codeAmount(line));
+        else if (code == 'E')
+            addSaturated(run.npc().experience, codeAmount(line));
+        else if (message->kind == MailMessage::Kind::note)
+            answerNote(run, *message);
+        else if (std::optional<int> sender = requestSenderNumber(line))
+            answerRequest(run, code, *sender);
+    }
+    closeMailbox(mailbox);
+}

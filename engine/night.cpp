@@ -7,8 +7,8 @@
 #include "io_error.h"
 #include "mail_files.h"
 #include "night_record.h"
-#include "rollback.h"
 #include "player_record.h"
+#include "rollback.h"
 #include "status_screen.h"
 #include "text_file.h"
 

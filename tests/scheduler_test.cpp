@@ -34,6 +34,24 @@ struct Night {
     EngineRun run;
 };
 
+// Mail, romance and the bar draw what they must and change nothing: no random or attachment
+// mail, no phrase worth a bar file, no woman to court. The romantic message draws first.
+void quietenSocialSteps(Night& night) {
+    night.run.engineDirectory = night.run.config.wyrmholdPath;
+    writeTextLines(night.run.enginePath("aimail.cfg"), {"200"});
+    writeTextLines(night.run.enginePath("attached.cfg"), {"NEVER"});
+    writeTextLines(night.run.enginePath("phrases.txt"), {"0"});
+    night.random.add(1, 0); // a romantic message, but there is no woman to send it to
+}
+
+// Bar and inn after the shops: bar.txt is missing, so the words are lost; no inn.
+void scriptQuietBarAndInn(Night& night) {
+    night.random.add(3, 0);
+    night.random.add(0, 0);
+    night.random.add(0, 0);
+    night.random.add(3, 0);
+}
+
 } // namespace
 
 TEST(Scheduler, TableWithoutNpcsLeavesTheProgressAtZero) {
@@ -319,6 +337,8 @@ TEST(Scheduler, TheBankFollowsALostPlayerFight) {
     npc.bank = 1000;
     npc.hitPointsMax = 20;
     night.run.table.records = {brute, npc};
+    quietenSocialSteps(night);
+    scriptQuietBarAndInn(night);
     night.random.add(1, 0); // no wider range
     night.random.add(1, 0); // no more fights
     night.random.add(2, 1); // the attempt on Brute goes on
@@ -358,6 +378,7 @@ PlayerRecord npcForTheDay(int level) {
 }
 
 void startEagerDay(Night& night, int forestTurns) {
+    quietenSocialSteps(night);
     night.run.config.runEveryDay = true;
     night.run.config.forestFightsPerDay = static_cast<std::uint8_t>(forestTurns);
     night.run.config.levelsPerDay = 0;
@@ -403,7 +424,8 @@ TEST(Scheduler, StatPointsFoundInTheForestAreSpentTheSameDay) {
     night.run.table.records = {npcForTheDay(1)};
     night.random.add(25, 5); // a stat point
     night.random.add(3, 2);  // spent after the forest: strength
-    night.random.add(1, 0);  // the player fights' calm draws
+    scriptQuietBarAndInn(night);
+    night.random.add(1, 0); // the player fights' calm draws
     night.random.add(1, 0);
     runAllNpcs(night.run);
     EXPECT_TRUE(night.random.finished());

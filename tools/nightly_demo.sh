@@ -15,9 +15,11 @@ engine_dir=scratch/world/brevock
 host_dir=scratch/world/wyrmhold
 
 # The host game's colour codes as terminal colours: `1-`9 as themselves, `0 light green,
-# `. green, `% white, `! light cyan, `@ light red, `# light magenta, `$ yellow.
+# `. green, `% white, `! light cyan, `@ light red, `# light magenta, `$ yellow. Lines of
+# mail that carry an action for the game ("`-005", "`E20", ...) are shown as they stand.
 show_colours() {
     sed -e 's/\r$//' \
+        -e '/^`[-TYUIEVb{`]/b' \
         -e 's/`1/\x1b[0;34m/g; s/`2/\x1b[0;32m/g; s/`3/\x1b[0;36m/g; s/`4/\x1b[0;31m/g' \
         -e 's/`5/\x1b[0;35m/g; s/`6/\x1b[0;33m/g; s/`7/\x1b[0;37m/g; s/`8/\x1b[0;90m/g' \
         -e 's/`9/\x1b[0;94m/g; s/`0/\x1b[0;92m/g; s/`\./\x1b[0;32m/g; s/`%/\x1b[0;97m/g' \
@@ -37,6 +39,20 @@ echo "   done (status screen in scratch/brevock-screen.log)"
 echo
 echo "== Today's news ($host_dir/lognow.txt)"
 show_colours < "$host_dir/lognow.txt"
+echo
+echo "== The bar ($host_dir/bar.txt) and the dark bar ($host_dir/darkbar.txt)"
+show_colours < "$host_dir/bar.txt"
+echo "   --"
+show_colours < "$host_dir/darkbar.txt"
+echo
+# The first human player with mail: the NPCs' answers to the letters the players left them.
+for mail in "$host_dir"/mail[0-4].dat; do
+    if [ -s "$mail" ]; then
+        echo "== Mail the NPCs sent to player $(basename "$mail" .dat | tr -d 'a-z') ($mail)"
+        show_colours < "$mail"
+        break
+    fi
+done
 echo
 echo "== NPC rankings (brevbull in $engine_dir)"
 (cd "$engine_dir" && "$root/build/brevbull" </dev/null >/dev/null) || echo "brevbull ended with code $?"

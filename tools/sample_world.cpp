@@ -5,6 +5,7 @@
 #include "news_and_bars.h"
 #include "text_file.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -95,6 +96,104 @@ const int levelGains[11][3] = {{10, 5, 2},     {15, 7, 3},      {20, 10, 5},    
                                {50, 20, 15},   {75, 35, 22},    {100, 50, 37},  {185, 75, 60},
                                {250, 110, 80}, {350, 150, 120}, {550, 200, 150}};
 const int gearBonus[16] = {0, 1, 3, 10, 15, 25, 35, 50, 75, 100, 150, 225, 300, 400, 600, 1000};
+
+namespace {
+
+// The bar talk of the sample world; "%1" to "%9" name the speaker of an earlier entry.
+std::vector<std::string> barPhrases() {
+    return {"Anyone seen my boots?",
+            "%1, you owe me a drink!",
+            "The forest is restless tonight.",
+            "I hear the dragon stirs in the north.",
+            "Violet poured me a double, %2 can be jealous.",
+            "Brannoc's songs get longer every night.",
+            "%9 is right, for once.",
+            "Who let %8 in here?",
+            "Ale! And keep it coming.",
+            "I slew three Mossy Newts before breakfast.",
+            "%7, I heard you ran from a Boar.",
+            "The master says I am nearly ready.",
+            "`@Somebody stole my dagger!",
+            "Quiet, %9. Some of us are drinking.",
+            "My armour has more dents than a tinker's pot.",
+            "Is it true the Elder Gorgon never sleeps?",
+            "`#Brannoc winked at me. I swear it.",
+            "Another round on %6!",
+            "I could beat %5 with one hand.",
+            "The bank charges too much for a guard at the door.",
+            "Has anyone been past the Howling Harpies?",
+            "%4 snores like a Storm Troll.",
+            "`$Gold, gold, gold. Is that all you think of?",
+            "I will be a hero by the new moon.",
+            "Nobody listens to %3.",
+            "The stew tastes of old boots again.",
+            "I would not go into the forest tonight, friends.",
+            "%2 and %1 should settle it outside.",
+            "Keep your voices down, the barmaid has a headache.",
+            "To the Red Dragon's long sleep!",
+            "Half of what %8 says is true. The small half.",
+            "I sharpened my blade for an hour and it is still blunt."};
+}
+
+// A bar file: each entry a speaker line and a speech line.
+std::vector<std::string>
+barWindow(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<std::string> lines;
+    for (const auto& [speaker, speech] : entries) {
+        lines.push_back("  `%" + speaker + ":");
+        lines.push_back("  `2" + speech);
+    }
+    return lines;
+}
+
+// Words a player would write, and what the NPCs answer.
+std::vector<std::string> replyTable() {
+    return {"Thank you for your letter, I shall think on it.",
+            "dragon",
+            "The dragon? Only fools and heroes go looking for it.",
+            "gold",
+            "Gold comes and goes, friend. Mostly goes.",
+            "inn",
+            "The inn? I will see you there after dark.",
+            "marry",
+            "`#Marry? Buy me dinner first.",
+            "fight",
+            "`@Any time you like. Bring a healer.",
+            "help",
+            "Help yourself first; the forest helps nobody.",
+            "hello",
+            "Hello yourself! Pull up a stool.",
+            "sorry",
+            "Sorry does not mend my shield.",
+            "level",
+            "My master says patience. I say more trolls."};
+}
+
+// Letter n from a human player: a note with words the reply table knows, or a romantic
+// request in the layout the host game writes.
+std::vector<std::string> humanLetter(int senderRecord, const PlayerRecord& sender, int n) {
+    static const std::vector<std::vector<std::string>> notes = {
+        {"  `%Hello there, how goes the hunting?", "  `%Meet me at the inn."},
+        {"  `%Have you seen the dragon? I have a plan.", "  `%Write back."},
+        {"  `%You still owe me gold from last night."},
+        {"  `%Care to fight me at dawn?", "  `%Or are you scared?"},
+        {"  `%The weather is fine today."}};
+    static const char* const requests[] = {"`T", "`Y", "`U", "`I"};
+    static const char* const requestWords[] = {"is flirting with you!", "wants a kiss!",
+                                               "wants to treat you to dinner!",
+                                               "wants to spend the night with you!"};
+    std::size_t k = static_cast<std::size_t>(n / 2);
+    if (n % 2 == 0) return noteLines(senderRecord, sender, notes[k % notes.size()]);
+    std::size_t r = k % 4;
+    return {"  `2Romantic Message From `0" + sender.name + "`2!",
+            noteSeparator,
+            "  `2" + sender.name + " " + requestWords[r],
+            "  `2",
+            std::string(requests[r]) + std::to_string(senderRecord - 1),
+            ""};
+}
+
+} // namespace
 
 PlayerRecord sampleHuman(const std::string& name, int level) {
     PlayerRecord r;
@@ -191,20 +290,44 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
                                           "`g picked a fight with `e and lost it.",
                                           "`e sent `g back to the inn in a barrow."}));
     writeTextLines(host + "lognow.txt", {"`%  The news of Wyrmhold", newsDivider});
-    writeTextLines(host + "bar.txt", {"  `%Tobin Ashgrove:", "  `2Another round for the house!",
-                                      "  `%Mira Kestrel:", "  `2Keep your coin, Tobin."});
+    // Full windows of nine entries, so the NPCs' "%1" to "%9" always name somebody.
+    writeTextLines(host + "bar.txt",
+                   barWindow({{"Tobin Ashgrove", "Another round for the house!"},
+                              {"Mira Kestrel", "Keep your coin, Tobin."},
+                              {"Jory Fallow", "Has anyone seen a Bog Boar this big?"},
+                              {"Anwen Blackbrook", "`#Brannoc sings only sad songs tonight."},
+                              {"Tobin Ashgrove", "Then sing him a happy one, Anwen."},
+                              {"Hal Dunmore", "I lost my helmet in the Thorn Wights' den."},
+                              {"Mira Kestrel", "It suits you better without."},
+                              {"Jory Fallow", "`$Drinks are on Hal!"},
+                              {"Hal Dunmore", "They are not."}}));
     writeTextLines(host + "darkbar.txt",
-                   {"  `%Hal Dunmore:", "  `2Who left the door open? It smells of trolls."});
+                   barWindow({{"Hal Dunmore", "Who left the door open? It smells of trolls."},
+                              {"Anwen Blackbrook", "That is no troll, that is Jory."},
+                              {"Jory Fallow", "`@Say that in the forest, Anwen."},
+                              {"Mira Kestrel", "Hush, both of you. Someone is listening."},
+                              {"Hal Dunmore", "Let them listen."},
+                              {"Tobin Ashgrove", "I hear the Red Dragon has woken."},
+                              {"Anwen Blackbrook", "You hear a lot of things, Tobin."},
+                              {"Mira Kestrel", "Most of them in here."},
+                              {"Jory Fallow", "Another jug, and less talk."}}));
 
-    for (int i = 0; i < options.npcs && options.mailPerNpc > 0; ++i) {
-        int recordNumber = options.humans + i + 1;
-        for (int m = 0; m < options.mailPerNpc; ++m)
-            sendNote(host, 1, records[0], recordNumber,
-                     {"  `%Hello there, how goes the hunting?", "  `%Meet me at the inn."});
+    // Letters from the human players: mailPerNpc in every NPC's mailbox, and two in each of
+    // the first few mailboxes after the humans, for the NPCs orvane adds there.
+    int mailboxes = std::max(options.npcs, options.humans > 0 ? options.lettersForNewNpcs : 0);
+    for (int i = 0; i < mailboxes; ++i) {
+        int count = i < options.npcs && options.mailPerNpc > 0 ? options.mailPerNpc
+                    : i < options.lettersForNewNpcs            ? 2
+                                                               : 0;
+        for (int m = 0; m < count; ++m) {
+            int sender = 1 + (i + m) % options.humans;
+            appendMail(host, options.humans + i + 1,
+                       humanLetter(sender, records[static_cast<std::size_t>(sender - 1)], i + m));
+        }
     }
 
     writeTextLines(engine + "brevock.cfg",
-                   {"10", "3", "2", host, "", "", "", "1", "8", "TRUE", "TRUE"});
+                   {"10", "3", "2", host, "", "", "", "1", "2", "TRUE", "TRUE"});
     writeTextLines(engine + "logwrite.cfg", {"Y", "Y", "Y", "Y", "Y"});
     writeTextLines(engine + "popup.cfg",
                    {"`0Wedding bells ring for me and Violet!", "`%I have sent %N to the healers!",
@@ -214,22 +337,23 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
                     "`#Violet saved her best smile for me."});
     writeTextLines(engine + "weapons.txt", weaponNames);
     writeTextLines(engine + "armor.txt", armorNames);
-    writeTextLines(engine + "phrases.txt",
-                   {"6", "Anyone seen my boots?", "%1, you owe me a drink!",
-                    "The forest is restless tonight.", "I hear the dragon stirs in the north.",
-                    "Violet poured me a double, %2 can be jealous.",
-                    "Brannoc's songs get longer every night."});
-    writeTextLines(engine + "aireply.cfg",
-                   {"Thank you for your letter, I shall think on it.", "dragon",
-                    "The dragon? Only fools and heroes go looking for it.", "gold",
-                    "Gold comes and goes, friend. Mostly goes.", "inn",
-                    "The inn? I will see you there after dark."});
+    std::vector<std::string> phrases = barPhrases();
+    phrases.insert(phrases.begin(), std::to_string(phrases.size()));
+    writeTextLines(engine + "phrases.txt", phrases);
+    writeTextLines(engine + "aireply.cfg", replyTable());
     writeTextLines(engine + "aimail.cfg",
                    {"0", "Watch your back in the forest.", "I hear you have been training hard.",
-                    "Care to share a drink at the inn?"});
+                    "Care to share a drink at the inn?", "The Bog Trolls are thick this season.",
+                    "Your armour squeaks. Oil it before you get us both killed.",
+                    "I saw you at the master's door. Nervous?",
+                    "`#A little bird told me Violet asked about you.",
+                    "The bank keeps my gold safer than my pockets do.",
+                    "If you find a Frost Wyrmling's tooth, I will buy it.",
+                    "`@Stay out of my corner of the forest!"});
     writeTextLines(engine + "attached.cfg",
                    {"You struck me down, but I still think of you.",
-                    "A little gold for you. Spend it wisely.", "I cannot stop thinking of you."});
+                    "`$A little gold for you. Spend it on something pretty.",
+                    "`#I cannot stop thinking of you."});
     writeTextLines(engine + "names.txt", poolNames);
     writeTextLines(engine + "npcbull.cfg",
                    {host, "npcrank.ans", "npcrank.txt", "plrank.ans", "plrank.txt"});

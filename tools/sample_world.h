@@ -11,7 +11,10 @@ struct SampleWorldOptions {
     int humans = 5;         // human players in player.dat
     int npcs = 0;           // NPCs already in player.dat
     bool eagerNpcs = false; // NPCs with the highest temperament meters
-    int mailPerNpc = 0;     // notes waiting in each NPC's mailbox
+    int mailPerNpc = 0;     // letters (notes and romantic requests) in each NPC's mailbox
+    // Mailboxes after the humans that hold two letters each when the world has no NPCs with
+    // mailPerNpc: the NPCs orvane adds next find them.
+    int lettersForNewNpcs = 8;
     std::int16_t dayNumber = 42;
 };
 
