@@ -180,31 +180,13 @@ bool dropLevel(PlayerRecord& npc, const ItemNames& weapons, const ItemNames& arm
     return true;
 }
 
-void renumberMailAfterDelete(const std::string& hostDirectory, int removed, int oldCount) {
-    // Record r + 1 moved to place r: its mail moves from mail<r>.dat to mail<r - 1>.dat.
-    // The rename takes the file whole; a missing source clears the destination, which held
-    // the mail of the record that moved away from it.
-    for (int r = removed; r < oldCount; ++r) {
-        std::string source = resolvePath(mailPath(hostDirectory, r + 1));
-        std::string destination = resolvePath(mailPath(hostDirectory, r));
-        if (fileExists(source)) {
-            if (source != destination && std::rename(source.c_str(), destination.c_str()) != 0)
-                throwIoError("rename", source);
-        } else if (fileExists(destination)) {
-            removeFile(destination);
-        }
-    }
-    // The former last place now has no player.
-    std::string last = resolvePath(mailPath(hostDirectory, oldCount));
-    if (fileExists(last)) removeFile(last);
-}
-
 bool deleteCurrentNpc(const std::string& hostDirectory, NpcEditorState& state) {
     int removed = state.current;
     int oldCount = state.table.count();
     state.table.records.erase(state.table.records.begin() + (removed - 1));
     state.origins.erase(state.origins.begin() + (removed - 1));
-    renumberMailAfterDelete(hostDirectory, removed, oldCount);
+    // The players behind move up one place, and their mail with them.
+    moveMailAlong(hostDirectory, oldCount, {removed});
     for (int r = removed - 1; r >= 1; --r)
         if (isNpc(state.table[r])) {
             state.current = r;

@@ -39,11 +39,6 @@ int npcPosition(const PlayerTable& table, int recordNumber);
 bool raiseLevel(PlayerRecord& npc, const ItemNames& weapons, const ItemNames& armors);
 bool dropLevel(PlayerRecord& npc, const ItemNames& weapons, const ItemNames& armors);
 
-// The mail files follow their players after record r of count records is removed: each
-// moved record's mail takes the place before it, and no file is left behind under a number
-// whose player it does not belong to.
-void renumberMailAfterDelete(const std::string& hostDirectory, int removed, int oldCount);
-
 // Removes the current record (mail renumbered) and shows the nearest NPC: the one before,
 // else the one after. False when no NPC remains.
 bool deleteCurrentNpc(const std::string& hostDirectory, NpcEditorState& state);
