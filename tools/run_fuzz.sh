@@ -17,7 +17,7 @@ fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(player_file monster_file engine_config log_switches popup_texts item_names
-             stagger_list mailbox)
+             stagger_list mailbox message_files)
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
