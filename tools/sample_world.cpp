@@ -276,18 +276,18 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
     replaceWholeFile(host + "lenemy.dat", monsterFile());
     writeTextLines(host + "normsay.dat",
                    phraseFile("Forest deaths", {"`e left `g face down in the bracken.",
-                                                "`g never saw `e coming through the fog.",
+                                                "`e came through the fog, and `g never saw it.",
                                                 "Thanks to `e, the crows will feast on `g tonight.",
                                                 "`e made short work of poor `g.",
-                                                "`g tripped over a root, and `e did the rest."}));
+                                                "`e did the rest once `g tripped over a root."}));
     writeTextLines(host + "goodsay.dat",
                    phraseFile("Victories", {"`e begged for mercy, but `g had none to give.",
-                                            "`g stood over `e and laughed.",
+                                            "`e lay still while `g laughed.",
                                             "`e will think twice before crossing `g again.",
                                             "Steel rang, and `e fell before `g."}));
     writeTextLines(host + "badsay.dat",
                    phraseFile("Defeats", {"`e swatted `g like a summer fly.",
-                                          "`g picked a fight with `e and lost it.",
+                                          "`e taught `g not to pick fights.",
                                           "`e sent `g back to the inn in a barrow."}));
     writeTextLines(host + "lognow.txt", {"`%  The news of Wyrmhold", newsDivider});
     // Full windows of nine entries, so the NPCs' "%1" to "%9" always name somebody.
