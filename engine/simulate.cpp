@@ -7,6 +7,7 @@
 #include "mail_files.h"
 #include "news_and_bars.h"
 #include "night.h"
+#include "night_record.h"
 #include "random.h"
 #include "text_file.h"
 
@@ -450,6 +451,10 @@ SimulationReport simulateNights(const std::string& engineDirectory, const Simula
     const std::string engineCopy = folder.path + "brevock/";
     const std::string hostCopy = folder.path + "wyrmhold/";
     copyFiles(engineDirectory, engineCopy);
+    // What a stopped real night left behind names the real files: it is the real night's to
+    // take back, never the copy's.
+    for (const char* state : {nightRecordFile, mailboxProgressFile})
+        if (fileExists(engineCopy + state)) removeFile(engineCopy + state);
     copyFiles(config.wyrmholdPath, hostCopy);
     pointConfigAt(engineCopy + "brevock.cfg", hostCopy);
 

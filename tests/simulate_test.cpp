@@ -3,6 +3,7 @@
 
 #include "mail_files.h"
 #include "news_and_bars.h"
+#include "night_record.h"
 #include "player_record.h"
 #include "sample_world.h"
 #include "simulate.h"
@@ -309,6 +310,30 @@ TEST_F(Simulation, FiveNightsReportWhatTheCopiedFilesShow) {
     EXPECT_EQ(deaths, forest + fights);
     EXPECT_EQ(levels, gained);
     EXPECT_EQ(tableRows(lines, "night   avg").size(), 5u) << "one chart line a night";
+}
+
+TEST_F(Simulation, WhatAStoppedRealNightLeftIsNeverTakenUpByTheCopy) {
+    // A real night stopped while an NPC read its mail, with its record of changes left.
+    int npc = 0;
+    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    for (int r = 1; r <= static_cast<int>(records.size()) && npc == 0; ++r)
+        if (isNpc(records[static_cast<std::size_t>(r - 1)]) &&
+            fileExists(mailPath(world.hostDirectory, r)))
+            npc = r;
+    ASSERT_NE(npc, 0) << "the fixture gives NPCs mail";
+    NightRecord record;
+    beginNightRecord(record, world.engineDirectory + nightRecordFile, "2026-12-14", 41,
+                     world.hostDirectory);
+    appendTextLines(world.hostDirectory + "lognow.txt", {"  A night that never ended."}, false);
+    Mailbox mailbox = openMailbox(world.hostDirectory, npc, world.engineDirectory);
+    ASSERT_TRUE(takeMailMessage(mailbox).has_value());
+    leaveNightRecord(record);
+    std::map<std::string, std::string> real = folderContents(world.root);
+
+    ProgramResult result = brevock({"--simulate", "2"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "") << "the stopped night is the real night's to report";
+    EXPECT_EQ(folderContents(world.root), real) << "the real files are only read";
 }
 
 TEST_F(Simulation, OneSeedRepeatsTheWholeSimulation) {
