@@ -47,8 +47,8 @@ std::optional<int> requestSenderNumber(const std::string& line) {
 }
 
 // temp.fil is scratch, read back at once and worth nothing after a crash, so it is written
-// plainly: the flush to disk of an atomic rewrite, once for every note, would cost a busy
-// night many seconds.
+// plainly: an atomic rewrite for every note (a temporary file, a rename) costs a busy mail
+// night about a third of its time.
 void writeQuotedText(const std::string& path, const std::vector<std::string>& lines) {
     if (fileExists(path)) removeFile(path);
     appendToFile(path, joinTextLines(lines), true);

@@ -75,7 +75,7 @@ class StoppedNight : public ::testing::Test {
 
 TEST_F(StoppedNight, KilledNightIsTakenBackByteForByte) {
     writeLastDayOfArrivals();
-    std::map<std::string, std::string> found = filesUnder(folder.path());
+    std::map<std::string, std::string> found = folderContents(folder.path());
     killAtTheLastArrivalDay();
     ASSERT_TRUE(pathExists(world.engineDirectory + "stagger.dat")) << "killed before its end";
     ASSERT_NE(readFileBytes(playerFile()), found["/wyrmhold/player.dat"]);
@@ -89,7 +89,7 @@ TEST_F(StoppedNight, KilledNightIsTakenBackByteForByte) {
 
     ProgramResult rollback = brevock({"--rollback"});
     EXPECT_EQ(rollback.exitCode, 0) << rollback.err;
-    EXPECT_EQ(filesUnder(folder.path()), found);
+    EXPECT_EQ(folderContents(folder.path()), found);
 
     // Taken back, the night runs again as if it had never been started.
     ProgramResult night = brevock();
@@ -115,7 +115,7 @@ TEST_F(StoppedNight, RerunAfterAKillInTheArrivalsDoesNotAddThemTwice) {
 }
 
 TEST_F(StoppedNight, NightEndedWithAnErrorIsTakenBackOnceItsCauseIsMended) {
-    std::map<std::string, std::string> found = filesUnder(folder.path());
+    std::map<std::string, std::string> found = folderContents(folder.path());
     std::string popup = world.engineDirectory + "popup.cfg";
     std::rename(popup.c_str(), (folder / "popup.saved").c_str());
     ProgramResult failed = brevock();
@@ -124,7 +124,7 @@ TEST_F(StoppedNight, NightEndedWithAnErrorIsTakenBackOnceItsCauseIsMended) {
     std::rename((folder / "popup.saved").c_str(), popup.c_str());
 
     EXPECT_EQ(brevock({"--rollback"}).exitCode, 0);
-    EXPECT_EQ(filesUnder(folder.path()), found);
+    EXPECT_EQ(folderContents(folder.path()), found);
     ProgramResult nothingLeft = brevock({"--rollback"});
     EXPECT_EQ(nothingLeft.exitCode, 0);
     EXPECT_NE(nothingLeft.out.find("no stopped night"), std::string::npos) << nothingLeft.out;

@@ -113,7 +113,7 @@ TEST(NightRecord, ANightKilledAtAnyChangeIsTakenBackByteForByte) {
             SCOPED_TRACE("killed at change " + std::to_string(killAt) +
                          (beforeNote ? " before the record heard of it" : " as it was made"));
             MiniNight night;
-            std::map<std::string, std::string> found = filesUnder(night.folder.path());
+            std::map<std::string, std::string> found = folderContents(night.folder.path());
             ASSERT_EQ(liveUntilKilled(night, killAt, beforeNote), -SIGKILL);
 
             ScreenConsole console;
@@ -121,7 +121,7 @@ TEST(NightRecord, ANightKilledAtAnyChangeIsTakenBackByteForByte) {
             EngineRun run(console, random);
             run.engineDirectory = night.engine;
             rollBackNight(run);
-            EXPECT_EQ(filesUnder(night.folder.path()), found);
+            EXPECT_EQ(folderContents(night.folder.path()), found);
         }
     }
 }
@@ -132,7 +132,7 @@ TEST(NightRecord, RollbackRefusesWhenAFileChangedSinceAndNamesIt) {
     std::string record = readFileBytes(night.engine + nightRecordFile);
     // The host game ran in between and wrote the news.
     appendTextLines(night.host + "lognow.txt", {"  Mira slew a dragon."}, false);
-    std::map<std::string, std::string> now = filesUnder(night.folder.path());
+    std::map<std::string, std::string> now = folderContents(night.folder.path());
 
     ScreenConsole console;
     ScriptedRandom random;
@@ -146,7 +146,7 @@ TEST(NightRecord, RollbackRefusesWhenAFileChangedSinceAndNamesIt) {
     } catch (const ProgramExit& stop) {
         EXPECT_NE(stop.code, 0);
     }
-    EXPECT_EQ(filesUnder(night.folder.path()), now) << "a refusal changes nothing";
+    EXPECT_EQ(folderContents(night.folder.path()), now) << "a refusal changes nothing";
 }
 
 TEST(NightRecord, AFileTheNightWasCreatingWhenKilledIsStillItsOwn) {

@@ -42,16 +42,8 @@ bool pathExists(const std::string& path) {
 std::map<std::string, std::string> folderContents(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        files[entry.path().string()] =
+        files[entry.path().string().substr(folder.size())] =
             entry.is_regular_file() ? readFileBytes(entry.path().string()) : "<folder>";
-    return files;
-}
-
-std::map<std::string, std::string> filesUnder(const std::string& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[entry.path().string().substr(root.size())] = readFileBytes(entry.path());
     return files;
 }
 

@@ -35,7 +35,6 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 bool pathExists(const std::string& path);
-// Every file and folder under a folder, a file with its bytes: to show that nothing changed.
+// Every file and folder under a folder, by its path below it, a file with its bytes: to
+// show that nothing changed.
 std::map<std::string, std::string> folderContents(const std::string& folder);
-// Every file under root, by its path below root, with its bytes.
-std::map<std::string, std::string> filesUnder(const std::string& root);
