@@ -4,12 +4,13 @@
 // has been written out; the console itself is destroyed by the caller afterwards, which
 // hands the terminal back as it was found.
 
+#include "exit_codes.h"
+
 #include <functional>
 #include <string>
 
 class Console;
 
-// Exit code of an error nobody expected (an internal fault, not a file's).
-constexpr int internalErrorExit = 70;
+constexpr int internalErrorExit = exitInternal;
 
 int runProgram(const std::string& program, Console& console, const std::function<void()>& body);

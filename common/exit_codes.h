@@ -1,0 +1,12 @@
+#pragma once
+// Every exit code the four programs give, in one table. A failed file operation exits
+// with its errno value (1 to 63 on Linux), so the programs' own codes lie above that
+// range, in the sysexits.h style, where cron and scripts can tell them apart.
+
+constexpr int exitOk = 0;               // a night, a fixed message, --help
+constexpr int exitEndOfInput = 3;       // an interactive program's input ended
+constexpr int exitUsage = 64;           // a wrong argument (EX_USAGE)
+constexpr int exitInternal = 70;        // an error nobody expected (EX_SOFTWARE)
+constexpr int exitLocked = 75;          // another run holds the engine's lock (EX_TEMPFAIL)
+constexpr int exitCheckFailed = 78;     // brevock --check found what would stop a night
+constexpr int exitRollbackRefused = 79; // --rollback found files changed since the night
