@@ -42,8 +42,7 @@ std::string rightAligned(long long number, std::size_t width) {
 
 std::string rankingRow(const PlayerRecord& record, BulletinForm form) {
     std::string row = record.sex == femaleSex ? paint(femaleMark, form) : "  ";
-    int classIndex = record.charClass == 1 ? 0 : record.charClass == 2 ? 1 : 2;
-    row += paint(classMarks[classIndex], form);
+    row += paint(classMarks[classIndex(record)], form);
     row += paint(nameColour, form);
     row += record.name;
     row.append(21 - std::min<std::size_t>(record.name.size(), 20), ' ');
@@ -52,7 +51,7 @@ std::string rankingRow(const PlayerRecord& record, BulletinForm form) {
     row += rightAligned(record.level, 2);
     row += "       ";
     for (int skill = 0; skill < 3; ++skill)
-        row += record.classSkill[skill] > 39 ? paint(masteredMarks[skill], form) : "  ";
+        row += hasMastered(record, skill) ? paint(masteredMarks[skill], form) : "  ";
     row += "    ";
     row += paint(record.dead == deadFlag ? deadMark : aliveMark, form);
     return row;
@@ -106,14 +105,27 @@ std::vector<int> rankingOrder(const PlayerTable& table) {
     return order;
 }
 
+std::vector<int> rankedRecords(const PlayerTable& table, RankingKind kind) {
+    std::vector<int> ranked;
+    for (int k : rankingOrder(table))
+        if (isNpc(table[k]) == (kind == RankingKind::npcs)) ranked.push_back(k);
+    return ranked;
+}
+
+int classIndex(const PlayerRecord& record) {
+    return record.charClass == 1 ? 0 : record.charClass == 2 ? 1 : 2;
+}
+
+bool hasMastered(const PlayerRecord& record, int skill) {
+    return record.classSkill[static_cast<std::size_t>(skill)] > 39;
+}
+
 std::vector<std::string> rankingLines(const PlayerTable& table, RankingKind kind,
                                       BulletinForm form) {
     std::vector<std::string> lines;
     appendHead(lines, kind, form);
-    for (int k : rankingOrder(table)) {
-        const PlayerRecord& record = table[k];
-        if (isNpc(record) == (kind == RankingKind::npcs)) lines.push_back(rankingRow(record, form));
-    }
+    for (int k : rankedRecords(table, kind))
+        lines.push_back(rankingRow(table[k], form));
     lines.push_back("");
     return lines;
 }

@@ -28,6 +28,14 @@ BulletinConfig readBulletinConfig(const std::string& path);
 // experience keep their file order.
 std::vector<int> rankingOrder(const PlayerTable& table);
 
+// The record numbers one ranking lists (the NPCs or the human players), in ranking order.
+std::vector<int> rankedRecords(const PlayerTable& table, RankingKind kind);
+
+// The class a record shows: 0 for "D" (class 1), 1 for "M" (class 2), 2 for "T" (any other).
+int classIndex(const PlayerRecord& record);
+// Whether the record's skill in class skill + 1 (0 to 2) counts as mastered.
+bool hasMastered(const PlayerRecord& record, int skill);
+
 // One bulletin's lines, head to closing empty line.
 std::vector<std::string> rankingLines(const PlayerTable& table, RankingKind kind,
                                       BulletinForm form);

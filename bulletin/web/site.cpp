@@ -1,0 +1,164 @@
+#include "site.h"
+
+#include "config_files.h"
+#include "history.h"
+#include "io_error.h"
+#include "pages.h"
+#include "rankings.h"
+#include "text_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+// The date line npctime.dat holds after a night; today when there is none to be had.
+std::string nightDate(const std::string& guardPath) {
+    if (fileExists(guardPath)) {
+        std::vector<std::string> lines = readTextLines(resolvePath(guardPath));
+        if (lines.size() >= 2 && isNightDate(lines[1])) return lines[1];
+    }
+    return isoDate(today());
+}
+
+std::vector<std::string> linesIfAny(const std::string& path) {
+    return fileExists(path) ? readTextLines(resolvePath(path)) : std::vector<std::string>{};
+}
+
+bool startsWith(const std::string& text, const std::string& head) {
+    return text.compare(0, head.size(), head) == 0;
+}
+
+// Whether a file of the site's own stands at path (a page with our mark, the history with
+// its head); a link or anything but a plain file never counts as ours.
+bool writtenBySite(const std::string& path, const std::string& mark) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    std::vector<std::uint8_t> bytes = readWholeFile(path);
+    std::string head(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 512));
+    return head.find(mark) != std::string::npos;
+}
+
+bool isPresent(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// A damaged history is kept beside under a name of its own, never thrown away.
+std::string setAside(const std::string& directory, const std::string& night) {
+    std::string base = directory + historyFileName + ".damaged-" + night;
+    std::string name = base;
+    for (int more = 2; isPresent(name); ++more)
+        name = base + "-" + std::to_string(more);
+    std::error_code error;
+    std::filesystem::rename(directory + historyFileName, name, error);
+    if (error) throwIoError("rename", directory + historyFileName, error.value(), error.message());
+    return name;
+}
+
+// The history with tonight's figures added, unless the night is already recorded.
+std::vector<HistoryLine> updatedHistory(const std::string& directory, const SiteInput& input,
+                                        SiteReport& report) {
+    std::string path = directory + historyFileName;
+    std::vector<HistoryLine> history;
+    if (isPresent(path)) {
+        std::string wrong;
+        std::optional<std::vector<HistoryLine>> read;
+        struct stat status;
+        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            read = parseHistory(readTextLines(path), wrong);
+        else
+            wrong = "it is not a plain file";
+        if (read) {
+            history = *read;
+        } else {
+            std::string keptAs = setAside(directory, input.night);
+            report.warnings.push_back(path + " is damaged (" + wrong + "); kept as " + keptAs +
+                                      ", and the charts start again from this night");
+        }
+    }
+    if (!holdsNight(history, input.night))
+        for (int k : rankedRecords(input.ranking, RankingKind::npcs))
+            history.push_back(historyLineOf(input.night, input.ranking[k]));
+    return history;
+}
+
+std::string historyText(const std::vector<HistoryLine>& history) {
+    std::vector<std::string> lines = {historyHeader};
+    for (const HistoryLine& line : history)
+        lines.push_back(formatHistoryLine(line));
+    return joinTextLines(lines);
+}
+
+// Our pages of NPCs who are no longer ranked (deleted or renamed) go with them.
+void removeOldNpcPages(const std::string& directory,
+                       const std::map<std::string, std::string>& files) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        std::string name = entry.path().filename().string();
+        if (!startsWith(name, "npc-") || name.size() < 9 ||
+            name.compare(name.size() - 5, 5, ".html") != 0 || files.count(name) > 0)
+            continue;
+        if (writtenBySite(directory + name, pageMark)) removeFile(directory + name);
+    }
+}
+
+} // namespace
+
+SiteReport writeSite(const std::string& directoryGiven, const std::string& configPath,
+                     const std::string& guardPath) {
+    if (!fileExists(configPath))
+        throwIoError("open", configPath, ENOENT,
+                     "is missing; brevbull runs in the directory that holds it");
+    BulletinConfig config = readBulletinConfig(resolvePath(configPath));
+
+    SiteInput input;
+    input.allRecords = readPlayerFile(config.bulletinGamePath);
+    input.ranking = loadRankingTable(config.bulletinGamePath);
+    input.night = nightDate(guardPath);
+    input.news = linesIfAny(config.bulletinGamePath + "lognow.txt");
+    input.bar = linesIfAny(config.bulletinGamePath + "bar.txt");
+    input.darkBar = linesIfAny(config.bulletinGamePath + "darkbar.txt");
+
+    std::string directory = directoryGiven;
+    if (directory.back() != '/') directory += '/';
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) throwIoError("create", directoryGiven, error.value(), error.message());
+
+    // Every page is checked before anything is written, so a refusal leaves the folder as
+    // it was.
+    std::vector<std::string> pageNames = npcPageNames(input.ranking);
+    std::map<std::string, std::string> files;
+    for (int k = 1; k <= input.ranking.count(); ++k)
+        if (!pageNames[static_cast<std::size_t>(k - 1)].empty())
+            files[pageNames[static_cast<std::size_t>(k - 1)]] = "";
+    files["index.html"] = files["news.html"] = files["bar.html"] = "";
+    for (const auto& [name, unused] : files) {
+        // The file layer would also take a PAGE.HTML for page.html.
+        std::string real = resolvePath(directory + name);
+        if (isPresent(real) && !writtenBySite(real, pageMark))
+            throwIoError(
+                "write", real, EEXIST,
+                "was not written by brevbull; it is left as it is and nothing was written");
+    }
+
+    SiteReport report;
+    input.history = updatedHistory(directory, input, report);
+    for (int k = 1; k <= input.ranking.count(); ++k)
+        if (!pageNames[static_cast<std::size_t>(k - 1)].empty())
+            files[pageNames[static_cast<std::size_t>(k - 1)]] = npcPage(input, input.ranking[k]);
+    files["news.html"] = newsPage(input);
+    files["bar.html"] = barPage(input);
+    files["index.html"] = indexPage(input, pageNames);
+
+    replaceWholeFile(directory + historyFileName, historyText(input.history));
+    for (const auto& [name, page] : files)
+        if (name != "index.html") replaceWholeFile(directory + name, page);
+    // The index last: its links never lead to a page not yet written.
+    replaceWholeFile(directory + "index.html", files["index.html"]);
+    removeOldNpcPages(directory, files);
+    report.indexPath = directory + "index.html";
+    return report;
+}
