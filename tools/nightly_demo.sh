@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs, makes a fresh sample world in scratch/, lets the NPCs live one night
-# in it, shows what happened and what the next week would bring.
+# in it, shows what happened, writes the board's web site and shows what the next week would
+# bring.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -8,7 +9,7 @@ root=$(pwd)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
 
-rm -rf scratch/world
+rm -rf scratch/world scratch/site
 mkdir -p scratch
 build/make_sample_world scratch/world >/dev/null
 engine_dir=scratch/world/brevock
@@ -63,6 +64,11 @@ else
     sed 's/\r$//' "$engine_dir/npcrank.txt"
 fi
 echo "(player rankings: $engine_dir/plrank.ans and plrank.txt)"
+echo
+echo "== The board's web site (brevbull --html in $engine_dir)"
+(cd "$engine_dir" && "$root/build/brevbull" --html "$root/scratch/site") ||
+    echo "brevbull --html ended with code $?"
+echo "   $root/scratch/site/index.html"
 echo
 echo "== The week to come, simulated (brevock --simulate 7 in $engine_dir)"
 # Runs on a copy: the world above stays as the night left it.

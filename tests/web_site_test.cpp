@@ -1,0 +1,282 @@
+// brevbull --html: the pages' text rules, the history file, and the program's care for the
+// folder it writes into. What the pages look like in a browser is in browser_test.cpp.
+
+#include "history.h"
+#include "pages.h"
+#include "player_record.h"
+#include "sample_world.h"
+#include "sha256.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+TEST(WebText, GameTextIsEscapedAndShownAsUtf8) {
+    struct Case {
+        std::string cp437, html;
+    };
+    const std::vector<Case> cases = {
+        {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
+        {"\"><script>", "&quot;&gt;&lt;script&gt;"},
+        {"Tom & Jo's", "Tom &amp; Jo&#39;s"},
+        {"Caf\x82 \xb0\xdb\xe1", "Caf\xc3\xa9 \xe2\x96\x91\xe2\x96\x88\xc3\x9f"},
+        {std::string("a\tb\x1b[31m\x7f", 9), "a?b?[31m?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escapeText(c.cp437), c.html) << c.cp437;
+}
+
+TEST(WebText, ColourCodesBecomeSpansAndCarryToTheNextLine) {
+    EXPECT_EQ(colouredLines({"plain `2green `%<b>", "still white`", "", "``x"}),
+              (std::vector<std::string>{
+                  "<p><span class=\"c7\">plain </span><span class=\"c2\">green </span>"
+                  "<span class=\"c15\">&lt;b&gt;</span></p>",
+                  "<p><span class=\"c15\">still white</span></p>", "<p><br></p>",
+                  "<p><span class=\"c15\">x</span></p>"}));
+}
+
+double luminance(const char* hex) {
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+        double c = std::stoi(std::string(hex + 1 + 2 * i, 2), nullptr, 16) / 255.0;
+        sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+
+TEST(WebText, EveryGameColourReadsOnTheGameBackground) {
+    double background = luminance(gameBackground);
+    for (int c = 0; c < 16; ++c) {
+        double contrast = (luminance(pageColours[c]) + 0.05) / (background + 0.05);
+        EXPECT_GE(contrast, 4.5) << "colour " << c << " " << pageColours[c];
+        EXPECT_NE(styleSheet.find(".c" + std::to_string(c) + "{color:" + pageColours[c] + "}"),
+                  std::string::npos);
+    }
+}
+
+TEST(WebText, StyleSheetDigestIsTheOneThePolicyAllows) {
+    struct Case {
+        std::string bytes, digest;
+    };
+    // Known digests, in base64 as a security policy writes them.
+    const std::vector<Case> cases = {
+        {"", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU="},
+        {"abc", "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="},
+        {std::string(1000, 'a'), "Qe3s5C1j6Nm/UVqbppMuHCDLyfWl0TRkWttdsblzfqM="},
+    };
+    for (const Case& c : cases) {
+        std::array<std::uint8_t, 32> digest = sha256(c.bytes);
+        EXPECT_EQ(base64(digest.data(), digest.size()), c.digest) << c.bytes.size() << " bytes";
+    }
+    std::array<std::uint8_t, 32> sheet = sha256(styleSheet);
+    EXPECT_NE(securityPolicy().find("style-src 'sha256-" + base64(sheet.data(), 32) + "'"),
+              std::string::npos);
+    EXPECT_NE(securityPolicy().find("script-src 'none'"), std::string::npos);
+}
+
+TEST(WebText, NpcPagesGetSafeNamesOfTheirOwn) {
+    PlayerTable table;
+    for (const char* name : {"Brisa Vale", "brisa  vale!", "Tobin", "", "\"><script>", "../x"})
+        table.records.push_back(sampleNpc(name, 1, false));
+    table.records[2] = sampleHuman("Tobin", 1);
+    EXPECT_EQ(npcPageNames(table),
+              (std::vector<std::string>{"npc-brisa-vale.html", "npc-brisa-vale-2.html", "",
+                                        "npc-unnamed.html", "npc-script.html", "npc-x.html"}));
+}
+
+TEST(WebText, ChartHasOnePointPerNight) {
+    for (std::size_t nights : {0u, 1u, 3u}) {
+        std::vector<std::string> dates = {"2031-01-01", "2031-01-02", "2031-01-03"};
+        dates.resize(nights);
+        std::string svg = nightChart("Level", dates, std::vector<long long>(nights, 4));
+        std::size_t points = 0;
+        for (std::size_t at = svg.find("<circle"); at != std::string::npos;
+             at = svg.find("<circle", at + 1))
+            ++points;
+        EXPECT_EQ(points, nights);
+        EXPECT_EQ(svg.find("nan"), std::string::npos);
+    }
+}
+
+TEST(WebHistory, LinesGoAndComeBackTheSame) {
+    PlayerRecord npc = sampleNpc("Old \"Grim\", Jr", 7, false);
+    npc.experience = -12;
+    npc.dead = deadFlag;
+    npc.gold = 2147483647;
+    HistoryLine line = historyLineOf("2031-02-28", npc);
+    std::string wrong;
+    std::optional<std::vector<HistoryLine>> back =
+        parseHistory({historyHeader, formatHistoryLine(line)}, wrong);
+    ASSERT_TRUE(back) << wrong;
+    ASSERT_EQ(back->size(), 1u);
+    EXPECT_EQ(formatHistoryLine((*back)[0]), formatHistoryLine(line));
+    EXPECT_EQ((*back)[0].name, "Old \"Grim\", Jr");
+    EXPECT_TRUE((*back)[0].dead);
+    EXPECT_EQ(historyName("a\r\nb"), "a??b");
+}
+
+TEST(WebHistory, DamagedFilesAreRefused) {
+    const std::string good = "2031-01-01,\"Brisa\",2,300,30,10,0,1,0";
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string wrong; // empty: read
+    };
+    const std::vector<Case> cases = {
+        {"good", {historyHeader, good, good}, ""},
+        {"head only", {historyHeader}, ""},
+        {"empty file", {}, "the first line is not the history's head"},
+        {"foreign head", {"name,level", good}, "the first line is not the history's head"},
+        {"line cut short",
+         {historyHeader, good, "2031-01-02,\"Brisa\",2,3"},
+         "line 3: it does not hold the nine fields"},
+        {"open quote",
+         {historyHeader, "2031-01-01,\"Brisa,2,300,30,10,0,1,0"},
+         "line 2: it does not hold the nine fields"},
+        {"not a date",
+         {historyHeader, "2031-13-01,\"Brisa\",2,300,30,10,0,1,0"},
+         "line 2: \"2031-13-01\" is not a date"},
+        {"not a number",
+         {historyHeader, "2031-01-01,\"Brisa\",2,3e2,30,10,0,1,0"},
+         "line 2: \"3e2\" is not a figure it can hold"},
+        {"too large",
+         {historyHeader, "2031-01-01,\"Brisa\",2,2147483648,30,10,0,1,0"},
+         "line 2: \"2147483648\" is not a figure it can hold"},
+        {"dead is 0 or 1",
+         {historyHeader, "2031-01-01,\"Brisa\",2,300,30,10,0,1,5"},
+         "line 2: \"5\" is not a figure it can hold"},
+    };
+    for (const Case& c : cases) {
+        std::string wrong;
+        std::optional<std::vector<HistoryLine>> read = parseHistory(c.lines, wrong);
+        EXPECT_EQ(read.has_value(), c.wrong.empty()) << c.what;
+        EXPECT_EQ(wrong, c.wrong) << c.what;
+    }
+}
+
+// A sample world with NPCs; the site goes into a folder beside it.
+class WebSite : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SampleWorldOptions options;
+        options.npcs = 4;
+        world = makeSampleWorld(folder / "world", options);
+    }
+    // The page of the first NPC of player.dat.
+    std::string firstNpcPage() {
+        for (const std::string& name : npcPageNames(loadRankingTable(world.hostDirectory)))
+            if (!name.empty()) return name;
+        return "none";
+    }
+    ProgramResult html(const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> all = {"--html", site()};
+        if (!arguments.empty()) all = arguments;
+        return runProgram("brevbull", all, world.engineDirectory);
+    }
+    std::string site() const { return folder / "site"; }
+    std::string inSite(const std::string& name) const { return site() + "/" + name; }
+    void stampNight(const std::string& date) {
+        writeFileBytes(world.engineDirectory + "npctime.dat", "2053\r\n" + date + "\r\n");
+    }
+    std::vector<std::string> historyNights() {
+        std::vector<std::string> nights;
+        std::vector<std::string> lines = readTextLines(inSite("brevbull-history.csv"));
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            nights.push_back(lines[i].substr(0, 10));
+        return nights;
+    }
+
+    ScratchFolder folder;
+    SampleWorld world;
+};
+
+TEST_F(WebSite, EachNightIsRecordedOnce) {
+    for (const char* night : {"2031-01-01", "2031-01-01", "2031-01-02"}) {
+        stampNight(night);
+        ProgramResult result = html();
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+    std::vector<std::string> expected(4, "2031-01-01");
+    expected.insert(expected.end(), 4, "2031-01-02");
+    EXPECT_EQ(historyNights(), expected);
+    EXPECT_NE(readFileBytes(inSite("index.html")).find("2031-01-02</time>"), std::string::npos);
+}
+
+TEST_F(WebSite, DamagedHistoryIsSetAsideWithAWarning) {
+    stampNight("2031-01-01");
+    ASSERT_EQ(html().exitCode, 0);
+    std::string history = readFileBytes(inSite("brevbull-history.csv"));
+    std::string damaged = history.substr(0, history.size() - 9) + "\r\nhalf a li";
+    writeFileBytes(inSite("brevbull-history.csv"), damaged);
+    stampNight("2031-01-02");
+
+    ProgramResult result = html();
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("brevbull: " + inSite("brevbull-history.csv") + " is damaged ("),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFileBytes(inSite("brevbull-history.csv.damaged-2031-01-02")), damaged);
+    EXPECT_EQ(historyNights(), std::vector<std::string>(4, "2031-01-02"));
+}
+
+TEST_F(WebSite, FilesTheSiteDidNotWriteAreNeverReplaced) {
+    struct Case {
+        const char* what;
+        std::string name; // a file of the sysop's own in the folder
+    };
+    const std::vector<Case> cases = {
+        {"an index of the sysop's own", "index.html"},
+        {"the same name in capitals", "NEWS.HTML"},
+        {"a page that would be an NPC's", firstNpcPage()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(site());
+        std::filesystem::create_directories(site());
+        writeFileBytes(inSite(c.name), "<p>my board</p>\n");
+        std::map<std::string, std::string> before = folderContents(site());
+
+        ProgramResult result = html();
+
+        EXPECT_EQ(result.exitCode, EEXIST);
+        EXPECT_NE(result.err.find("was not written by brevbull"), std::string::npos) << result.err;
+        EXPECT_EQ(folderContents(site()), before);
+    }
+}
+
+TEST_F(WebSite, OldNpcPagesOfOursGoAndOtherFilesStay) {
+    std::filesystem::create_directories(site());
+    writeFileBytes(inSite("notes.txt"), "keep me");
+    writeFileBytes(inSite("npc-mine.html"), "<p>not a page of brevbull</p>");
+    ASSERT_EQ(html().exitCode, 0);
+    std::string ownPage = readFileBytes(inSite(firstNpcPage()));
+    writeFileBytes(inSite("npc-gone-by.html"), ownPage);
+
+    ASSERT_EQ(html().exitCode, 0);
+
+    EXPECT_FALSE(pathExists(inSite("npc-gone-by.html")));
+    EXPECT_EQ(readFileBytes(inSite("notes.txt")), "keep me");
+    EXPECT_EQ(readFileBytes(inSite("npc-mine.html")), "<p>not a page of brevbull</p>");
+    EXPECT_TRUE(pathExists(inSite(firstNpcPage())));
+}
+
+TEST_F(WebSite, WrongArgumentsAreRefused) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--html"}, {"--html", ""}, {"--html", "a", "b"}, {"--web"}}) {
+        ProgramResult result = html(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments.size();
+        EXPECT_NE(result.err.find("usage: brevbull"), std::string::npos);
+    }
+    EXPECT_FALSE(pathExists(site()));
+}
+
+} // namespace
