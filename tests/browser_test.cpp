@@ -246,6 +246,8 @@ TEST_F(Browser, NoPageAsksForAnythingOutsideItsFolderOrIsWiderThanAPhone) {
             .at(0);
     browser.call("Network.enable", "{}", session);
     browser.call("Page.enable", "{}", session);
+    // What the markup asks for, whether or not the pages' policy would let it through.
+    browser.call("Page.setBypassCSP", "{\"enabled\":true}", session);
     browser.call("Emulation.setDeviceMetricsOverride",
                  "{\"width\":390,\"height\":844,\"deviceScaleFactor\":1,\"mobile\":true}", session);
     std::vector<std::string> pages = allPages();
