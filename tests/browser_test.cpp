@@ -273,6 +273,16 @@ TEST_F(Browser, NoPageAsksForAnythingOutsideItsFolderOrIsWiderThanAPhone) {
         std::size_t value = width.find("\"value\":");
         ASSERT_NE(value, std::string::npos) << width;
         EXPECT_LE(std::stoi(width.substr(value + 8)), 390) << "the page scrolls sideways";
+        // A language, a title, and header cells on every table.
+        std::string facts = browser.call(
+            "Runtime.evaluate",
+            "{\"expression\":\"document.documentElement.lang + '|' + document.title + '|' + "
+            "document.querySelectorAll('table:not(:has(th))').length\",\"returnByValue\":true}",
+            session);
+        std::vector<std::string> values = jsonStrings(facts, "value");
+        ASSERT_EQ(values.size(), 1u) << facts;
+        EXPECT_EQ(values[0].rfind("en|Wyrmhold - ", 0), 0u) << values[0];
+        EXPECT_EQ(values[0].substr(values[0].size() - 2), "|0") << values[0];
     }
 }
 
