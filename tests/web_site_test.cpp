@@ -269,6 +269,24 @@ TEST_F(WebSite, OldNpcPagesOfOursGoAndOtherFilesStay) {
     EXPECT_TRUE(pathExists(inSite(firstNpcPage())));
 }
 
+TEST_F(WebSite, MissingGameFilesStopBeforeTheFolderIsMade) {
+    struct Case {
+        const char* what;
+        std::string removed, said;
+    };
+    const std::vector<Case> cases = {
+        {"no player.dat", world.hostDirectory + "player.dat", "player.dat: No such file"},
+        {"no npcbull.cfg", world.engineDirectory + "npcbull.cfg", "npcbull.cfg: is missing"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(c.removed);
+        ProgramResult result = html();
+        EXPECT_EQ(result.exitCode, ENOENT) << c.what;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_FALSE(pathExists(site())) << c.what;
+    }
+}
+
 TEST_F(WebSite, WrongArgumentsAreRefused) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--html"}, {"--html", ""}, {"--html", "a", "b"}, {"--web"}}) {
