@@ -38,8 +38,9 @@ std::string buildStyleSheet() {
         "tbody tr:nth-child(even){background:#1c1c1c}"
         ".n{text-align:right}"
         ".game{font-family:monospace;background:#000;padding:.5rem;margin:0 0 .6rem;"
-        "white-space:pre-wrap;overflow-wrap:anywhere}"
-        ".game p{margin:0}"
+        "overflow-wrap:anywhere}"
+        // Blanks kept as the game lines them up; the lines between the paragraphs are not text.
+        ".game p{margin:0;white-space:pre-wrap}"
         "dl.card{display:grid;grid-template-columns:max-content 1fr;gap:.15rem 1rem;margin:0}"
         "dt{color:#60ffff}dd{margin:0}"
         "meter{width:7rem}"
