@@ -2,6 +2,7 @@
 // folder it writes into. What the pages look like in a browser is in browser_test.cpp.
 
 #include "history.h"
+#include "news_and_bars.h"
 #include "pages.h"
 #include "player_record.h"
 #include "sample_world.h"
@@ -101,6 +102,41 @@ TEST(WebText, ChartHasOnePointPerNight) {
             ++points;
         EXPECT_EQ(points, nights);
         EXPECT_EQ(svg.find("nan"), std::string::npos);
+    }
+}
+
+TEST(WebText, NpcPageShowsItsRecordAndTheNewsThatNamesIt) {
+    SiteInput input;
+    input.allRecords = {sampleHuman("Tam & Co", 3), sampleNpc("Brisa", 4, false)};
+    PlayerRecord& npc = input.allRecords[1];
+    npc.admiredName = "<Tam>";
+    npc.bloodLevel = 3;
+    input.news = {"  `0Brisa `2has beaten `0Halder!", "  `0Hal `2sleeps.", newsDivider};
+    input.history = {{"2031-01-01", "Brisa", 3, 90, 30, 0, 0, 0, true},
+                     {"2031-01-01", "Hal", 3, 90, 30, 0, 0, 0, true},
+                     {"2031-01-02", "Brisa", 4, 120, 30, 0, 0, 0, false}};
+    struct Case {
+        int loverNumber;
+        std::string loverRow; // empty: none shown
+    };
+    for (const Case& c :
+         {Case{1, "<dt>Lover</dt><dd>Tam &amp; Co</dd>"}, Case{0, ""}, Case{3, ""}, Case{-1, ""}}) {
+        npc.loverNumber = static_cast<std::int16_t>(c.loverNumber);
+        std::string page = npcPage(input, npc);
+        EXPECT_EQ(page.find("<dt>Lover</dt>") != std::string::npos, !c.loverRow.empty());
+        if (!c.loverRow.empty()) {
+            EXPECT_NE(page.find(c.loverRow), std::string::npos);
+        }
+        EXPECT_NE(page.find("<dt>Admires</dt><dd>&lt;Tam&gt;</dd>"), std::string::npos);
+        EXPECT_NE(page.find("<dt>Nights found dead</dt><dd>1</dd>"), std::string::npos);
+        EXPECT_NE(page.find("<meter min=\"1\" max=\"5\" value=\"3\">"), std::string::npos);
+        EXPECT_NE(page.find("has beaten "), std::string::npos);
+        EXPECT_EQ(page.find("sleeps"), std::string::npos) << "a line that does not name it";
+        std::size_t points = 0;
+        for (std::size_t at = page.find("<circle"); at != std::string::npos;
+             at = page.find("<circle", at + 1))
+            ++points;
+        EXPECT_EQ(points, 2u * 2u) << "two nights in each of the two charts";
     }
 }
 

@@ -305,10 +305,9 @@ std::string npcPage(const SiteInput& input, const PlayerRecord& npc) {
         experience.push_back(line.experience);
         deaths += line.dead ? 1 : 0;
     }
-    std::string lover = "nobody";
-    if (npc.loverNumber >= 1 && npc.loverNumber <= static_cast<int>(input.allRecords.size()) &&
-        !input.allRecords[static_cast<std::size_t>(npc.loverNumber - 1)].name.empty())
-        lover = escapeText(input.allRecords[static_cast<std::size_t>(npc.loverNumber - 1)].name);
+    std::string lover;
+    if (npc.loverNumber >= 1 && npc.loverNumber <= static_cast<int>(input.allRecords.size()))
+        lover = input.allRecords[static_cast<std::size_t>(npc.loverNumber - 1)].name;
     std::string card =
         figureRow("Level", std::to_string(npc.level)) +
         figureRow("Experience", std::to_string(npc.experience)) +
@@ -323,8 +322,10 @@ std::string npcPage(const SiteInput& input, const PlayerRecord& npc) {
         figureRow("Nights found dead", std::to_string(deaths)) +
         figureRow("Status", npc.dead == deadFlag ? "Dead" : "Alive") +
         meterRow("Blood", npc.bloodLevel, 1, 5) + meterRow("Talkative", npc.talkativeLevel, 1, 5) +
-        meterRow("Romance", npc.romanceLevel, 5, 10) + figureRow("Lover", lover) +
-        figureRow("Admires", npc.admiredName.empty() ? "nobody" : escapeText(npc.admiredName));
+        meterRow("Romance", npc.romanceLevel, 5, 10);
+    // Lover and admired player only when they name someone.
+    if (!lover.empty()) card += figureRow("Lover", escapeText(lover));
+    if (!npc.admiredName.empty()) card += figureRow("Admires", escapeText(npc.admiredName));
     std::vector<std::string> named;
     if (!npc.name.empty())
         for (const std::string& line : input.news)
