@@ -303,8 +303,10 @@ TEST_F(Browser, ScreenshotsOnADesktopAndAPhoneAreNotBlank) {
         EXPECT_EQ(facts.height, c.height);
         EXPECT_GT(facts.drawnShare, 0.02);
         EXPECT_GE(facts.colours, 8u);
-        std::printf("[ SHOT     ] %s: %dx%d, %.1f%% of pixels drawn, %zu colours\n", size.c_str(),
-                    facts.width, facts.height, 100 * facts.drawnShare, facts.colours);
+        std::printf("[ SHOT     ] %s: %dx%d, %ju bytes, %.1f%% of pixels drawn, %zu colours\n",
+                    size.c_str(), facts.width, facts.height,
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(png)),
+                    100 * facts.drawnShare, facts.colours);
     }
 }
 
