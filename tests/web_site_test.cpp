@@ -289,9 +289,11 @@ TEST_F(WebSite, FilesTheSiteDidNotWriteAreNeverReplaced) {
     }
 }
 
-TEST_F(WebSite, OldNpcPagesOfOursGoAndOtherFilesStay) {
+TEST_F(WebSite, LeftoversOfOursGoAndOtherFilesStay) {
     std::filesystem::create_directories(site());
     writeFileBytes(inSite("notes.txt"), "keep me");
+    writeFileBytes(inSite(".index.html.Ab12Cd"), "<p>half a pa");
+    writeFileBytes(inSite(".notes.txt.Ab12Cd"), "the sysop's");
     writeFileBytes(inSite("npc-mine.html"), "<p>not a page of brevbull</p>");
     ASSERT_EQ(html().exitCode, 0);
     std::string ownPage = readFileBytes(inSite(firstNpcPage()));
@@ -303,6 +305,8 @@ TEST_F(WebSite, OldNpcPagesOfOursGoAndOtherFilesStay) {
     EXPECT_EQ(readFileBytes(inSite("notes.txt")), "keep me");
     EXPECT_EQ(readFileBytes(inSite("npc-mine.html")), "<p>not a page of brevbull</p>");
     EXPECT_TRUE(pathExists(inSite(firstNpcPage())));
+    EXPECT_FALSE(pathExists(inSite(".index.html.Ab12Cd")));
+    EXPECT_EQ(readFileBytes(inSite(".notes.txt.Ab12Cd")), "the sysop's");
 }
 
 TEST_F(WebSite, MissingGameFilesStopBeforeTheFolderIsMade) {

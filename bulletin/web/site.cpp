@@ -92,14 +92,22 @@ std::string historyText(const std::vector<HistoryLine>& history) {
     return joinTextLines(lines);
 }
 
+bool isNpcPageName(const std::string& name) {
+    return startsWith(name, "npc-") && name.size() >= 9 &&
+           name.compare(name.size() - 5, 5, ".html") == 0;
+}
+
+bool isSiteFileName(const std::string& name) {
+    return name == "index.html" || name == "news.html" || name == "bar.html" ||
+           name == historyFileName || isNpcPageName(name);
+}
+
 // Our pages of NPCs who are no longer ranked (deleted or renamed) go with them.
 void removeOldNpcPages(const std::string& directory,
                        const std::map<std::string, std::string>& files) {
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         std::string name = entry.path().filename().string();
-        if (!startsWith(name, "npc-") || name.size() < 9 ||
-            name.compare(name.size() - 5, 5, ".html") != 0 || files.count(name) > 0)
-            continue;
+        if (!isNpcPageName(name) || files.count(name) > 0) continue;
         if (writtenBySite(directory + name, pageMark)) removeFile(directory + name);
     }
 }
@@ -144,6 +152,8 @@ SiteReport writeSite(const std::string& directoryGiven, const std::string& confi
                 "was not written by brevbull; it is left as it is and nothing was written");
     }
 
+    // What a run killed between writing a page and putting it in place left behind.
+    removeLeftoverTemporaries(directory, isSiteFileName);
     SiteReport report;
     input.history = updatedHistory(directory, input, report);
     for (int k = 1; k <= input.ranking.count(); ++k)
