@@ -10,11 +10,11 @@ namespace {
 const ProgramHelp brevbullHelp = {
     "brevbull",
     "brevbull [--help | --version]",
-    {"Writes the NPC and the player rankings of Wyrmhold's player.dat as ANSI and plain-text",
-     "bulletins, where npcbull.cfg in the current directory says.",
+    {"Writes the NPC and the player rankings of Wyrmhold's player.dat as ANSI and",
+     "plain-text bulletins, where npcbull.cfg in the current directory says.",
      "Exit codes: 0 done (also after a fixed message such as a missing player.dat);",
-     "2 an unknown argument; any other number is the system's error number of a file that",
-     "could not be read or written."}};
+     "2 an unknown argument; any other number is the system's error number of a file",
+     "that could not be read or written."}};
 
 } // namespace
 
