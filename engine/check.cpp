@@ -217,7 +217,7 @@ int CheckReport::warnings() const {
 CheckReport checkInstallation(const std::string& engineDirectory, const Date& date) {
     Checker checker;
     const std::string& engine = engineDirectory;
-    const std::string here = engine.empty() ? "." : engine;
+    const std::string here = engine.empty() ? std::filesystem::current_path().string() + "/" : engine;
     std::string host;
     if (!fileExists(engine + "brevock.cfg")) {
         checker.error("brevock.cfg", "missing; \"brevock --init WYRMHOLD_DIR\" writes it");

@@ -28,8 +28,9 @@ EngineConfig startingConfig(const std::string& wyrmholdPath) {
     config.wyrmholdPath = wyrmholdPath;
     config.levelsPerDay = 1;
     config.barChance = 3;
-    // The temperament meters decide who lives a day, so NPCs differ from night to night.
-    config.runEveryDay = false;
+    // Every NPC lives every day: left to their meters, orvane's NPCs take part in only a
+    // night or two a month, and a new board looks empty.
+    config.runEveryDay = true;
     config.handOverKids = false;
     return config;
 }

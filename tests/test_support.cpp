@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,8 @@ std::string drain(int fd) {
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingDirectory, const std::string& input,
-                         const std::map<std::string, std::string>& environment) {
+                         const std::map<std::string, std::string>& environment,
+                         int asUser) {
     std::string binary = std::string(BREVOCK_BIN_DIR) + "/" + program;
     // Standard input, output and error go through files, so nothing can block.
     char inName[] = "/tmp/brevock-in-XXXXXX";
@@ -77,6 +79,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         ::dup2(inFd, 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
+        if (asUser != -1 && (::setgroups(0, nullptr) != 0 || ::setgid(asUser) != 0 ||
+                             ::setuid(asUser) != 0))
+            ::_exit(125);
         if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
         for (const auto& [name, value] : environment)
             ::setenv(name.c_str(), value.c_str(), 1);

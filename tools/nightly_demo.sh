@@ -5,8 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# Only what the demo runs: the four programs and make_sample_world, not the tests (which
+# need googletest; tools/run_tests.sh builds and runs them).
+echo "== Building brevock, brevedit, brevbull, orvane and make_sample_world in build/"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" \
+    --target brevock brevedit brevbull orvane make_sample_world |
+    sed -n -e 's|^\[ *\([0-9]*%\)\] Building CXX object \([^/]*\)/CMakeFiles/[^/]*\.dir/\(.*\)\.o$|   \1 \2/\3|p' \
+        -e 's|^\[ *\([0-9]*%\)\] Linking CXX executable \(\.\.\/\)*\(.*\)$|   \1 linking \3|p'
+echo
 
 rm -rf scratch/world
 mkdir -p scratch
