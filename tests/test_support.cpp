@@ -1,15 +1,18 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <stdexcept>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,3 +110,31 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         ::unlink(name);
     return result;
 }
+
+namespace {
+
+// Tests write only into their scratch folders: a file left in the directory the tests run
+// from (a stagger.dat in the work tree) fails the run.
+class NothingLeftInTheWorkingDirectory : public ::testing::Environment {
+  public:
+    void SetUp() override { before_ = entries(); }
+    void TearDown() override {
+        for (const std::string& name : entries())
+            if (before_.count(name) == 0) ADD_FAILURE() << "a test left " << name << " in the "
+                                                         << "working directory";
+    }
+
+  private:
+    static std::set<std::string> entries() {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::set<std::string> before_;
+};
+
+[[maybe_unused]] ::testing::Environment* const workingDirectoryGuard =
+    ::testing::AddGlobalTestEnvironment(new NothingLeftInTheWorkingDirectory);
+
+} // namespace
