@@ -64,7 +64,8 @@ void checkText(Checker& checker, const std::string& file, const std::vector<std:
                std::size_t index, const char* whatItIs) {
     const std::string text = index < lines.size() ? lines[index] : std::string();
     if (isPlaceholder(text))
-        checker.warning(lineOf(file, index), "placeholder text \"" + text + "\" would reach players");
+        checker.warning(lineOf(file, index),
+                        "placeholder text \"" + text + "\" would reach players");
     else if (blank(text))
         checker.warning(lineOf(file, index), std::string("empty ") + whatItIs);
 }
@@ -85,9 +86,8 @@ void checkWords(Checker& checker, const std::string& engine) {
             });
     if (present("logwrite.cfg"))
         checker.reads("logwrite.cfg", [&] { loadLogSwitches(engine + "logwrite.cfg"); });
-    if (present("popup.cfg") && checker.reads("popup.cfg", [&] {
-            loadPopupTexts(engine + "popup.cfg");
-        })) {
+    if (present("popup.cfg") &&
+        checker.reads("popup.cfg", [&] { loadPopupTexts(engine + "popup.cfg"); })) {
         std::vector<std::string> lines = readTextLines(engine + "popup.cfg");
         for (std::size_t i = 0; i < 9; ++i)
             checkText(checker, "popup.cfg", lines, i, "text");
@@ -100,7 +100,8 @@ void checkWords(Checker& checker, const std::string& engine) {
     }
     if (present("aireply.cfg") && checker.reads("aireply.cfg", [&] { loadReplyTable(engine); })) {
         std::vector<std::string> lines = readTextLines(engine + "aireply.cfg");
-        if (!lines.empty() && isPlaceholder(lines[0])) checkText(checker, "aireply.cfg", lines, 0, "");
+        if (!lines.empty() && isPlaceholder(lines[0]))
+            checkText(checker, "aireply.cfg", lines, 0, "");
         // Line 1 empty means: no answer without a keyword. An empty reply to a keyword is mail.
         if (lines.empty() || lines[0] != "DON'T")
             for (std::size_t keyword = 1; keyword < lines.size(); keyword += 2)
@@ -148,8 +149,8 @@ void checkRewritable(Checker& checker, const std::string& path, const std::strin
     std::string whose = " (owner " + std::to_string(status.st_uid) + ", group " +
                         std::to_string(status.st_gid) + ", mode " + mode + ")";
     if (!mayCreateIn(directory))
-        checker.error(shownAs, "the engine may not write it, nor replace it in its directory" +
-                                   whose);
+        checker.error(shownAs,
+                      "the engine may not write it, nor replace it in its directory" + whose);
     else if (status.st_uid != ::geteuid())
         checker.error(shownAs, "the engine may not write it, and a new file in its place would "
                                "not keep its owner, group and mode" +
@@ -217,7 +218,8 @@ int CheckReport::warnings() const {
 CheckReport checkInstallation(const std::string& engineDirectory, const Date& date) {
     Checker checker;
     const std::string& engine = engineDirectory;
-    const std::string here = engine.empty() ? std::filesystem::current_path().string() + "/" : engine;
+    const std::string here =
+        engine.empty() ? std::filesystem::current_path().string() + "/" : engine;
     std::string host;
     if (!fileExists(engine + "brevock.cfg")) {
         checker.error("brevock.cfg", "missing; \"brevock --init WYRMHOLD_DIR\" writes it");

@@ -47,9 +47,8 @@ std::vector<std::string> initEngineDirectory(const std::string& engineDirectory,
         write();
         lines.push_back("wrote   " + name);
     };
-    once("brevock.cfg", [&] {
-        saveEngineConfig(startingConfig(host), engineDirectory + "brevock.cfg");
-    });
+    once("brevock.cfg",
+         [&] { saveEngineConfig(startingConfig(host), engineDirectory + "brevock.cfg"); });
     if (lines.back().rfind("wrote", 0) == 0) lines.back() += " (Wyrmhold directory " + host + ")";
     for (const ShippedFile& file : shippedFiles())
         once(file.name, [&] { writeShippedFile(engineDirectory, file.name); });

@@ -36,10 +36,11 @@ TEST(EditorSetUp, FirstRunAsksTheQuestionsAndWritesElevenLines) {
     EXPECT_NE(writing, std::string::npos);
     EXPECT_LT(writing, menu) << "the questions come before the menu";
     // The fixture holds the two item lists.
-    std::size_t missing = seen.find("Still missing in this directory:\n"
-                                    "  names.txt  phrases.txt  aireply.cfg  aimail.cfg  attached.cfg"
-                                    "  popup.cfg\n  logwrite.cfg\n"
-                                    "\"brevock --init WYRMHOLD_DIR\" writes them");
+    std::size_t missing =
+        seen.find("Still missing in this directory:\n"
+                  "  names.txt  phrases.txt  aireply.cfg  aimail.cfg  attached.cfg"
+                  "  popup.cfg\n  logwrite.cfg\n"
+                  "\"brevock --init WYRMHOLD_DIR\" writes them");
     EXPECT_LT(writing, missing);
     EXPECT_LT(missing, menu) << seen.substr(writing, menu - writing);
 }

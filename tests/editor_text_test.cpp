@@ -394,8 +394,8 @@ TEST(MailEditor, FreshFileAndTheEndOfTheList) {
     f.console.type("");
     EXPECT_THROW(runMailEditor(f.run), EndOfInput);
     Lines shipped = shippedLines("aimail.cfg");
-    EXPECT_EQ(f.console.text(1, 3, 26), "Page 1. " + std::to_string(shipped.size() - 1) +
-                                            " messages total!");
+    EXPECT_EQ(f.console.text(1, 3, 26),
+              "Page 1. " + std::to_string(shipped.size() - 1) + " messages total!");
     EXPECT_EQ(f.console.text(1, 5, static_cast<int>(shipped[1].size()) + 3), "1) " + shipped[1]);
 
     EditorFixture g;

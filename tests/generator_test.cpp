@@ -310,10 +310,14 @@ TEST(OrvaneSwitches, OnlyWholeSwitchesAfterTheCountAnythingElseIsRefused) {
         std::string refused; // the argument named in the refusal; empty: accepted
     };
     const Case cases[] = {
-        {{"2", "-s", "-a"}, true, 0, ""},   {{"2", "-A", "-S"}, true, 0, ""},
-        {{"2", "-a"}, false, 2, ""},        {{"2", "x", "-a"}, false, 0, "x"},
-        {{"2", "-a", "x", "-s"}, false, 0, "x"}, {{"2", "-as", "-a"}, false, 0, "-as"},
-        {{"2", "-z"}, false, 0, "-z"},      {{"--bogus"}, false, 0, "--bogus"},
+        {{"2", "-s", "-a"}, true, 0, ""},
+        {{"2", "-A", "-S"}, true, 0, ""},
+        {{"2", "-a"}, false, 2, ""},
+        {{"2", "x", "-a"}, false, 0, "x"},
+        {{"2", "-a", "x", "-s"}, false, 0, "x"},
+        {{"2", "-as", "-a"}, false, 0, "-as"},
+        {{"2", "-z"}, false, 0, "-z"},
+        {{"--bogus"}, false, 0, "--bogus"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -326,8 +330,8 @@ TEST(OrvaneSwitches, OnlyWholeSwitchesAfterTheCountAnythingElseIsRefused) {
             std::map<std::string, std::string> before = folderContents(folder.path());
             ProgramResult result = orvane(world, c.arguments, "3\n");
             EXPECT_EQ(result.exitCode, 2);
-            EXPECT_EQ(result.err.rfind("orvane: unknown argument \"" + c.refused + "\"; usage: ", 0),
-                      0u)
+            EXPECT_EQ(
+                result.err.rfind("orvane: unknown argument \"" + c.refused + "\"; usage: ", 0), 0u)
                 << result.err;
             EXPECT_EQ(folderContents(folder.path()), before);
             continue;

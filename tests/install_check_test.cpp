@@ -42,7 +42,8 @@ std::map<std::string, std::string> folderState(const std::string& folder) {
     }
     struct stat status;
     ::lstat(folder.c_str(), &status);
-    state["."] = std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+    state["."] =
+        std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
     return state;
 }
 
@@ -55,9 +56,9 @@ TEST(ShippedFiles, FitTheLimitsOfTheirReaders) {
         std::size_t lines;     // 0: any number
     };
     const Case cases[] = {
-        {"weapons.txt", 0, 20, 15},  {"armor.txt", 0, 20, 15},     {"names.txt", 0, 20, 0},
-        {"phrases.txt", 1, 70, 0},   {"aireply.cfg", 1, 70, 0},    {"aimail.cfg", 1, 70, 0},
-        {"attached.cfg", 0, 70, 3},  {"popup.cfg", 0, 70, 9},      {"logwrite.cfg", 0, 1, 5},
+        {"weapons.txt", 0, 20, 15}, {"armor.txt", 0, 20, 15},  {"names.txt", 0, 20, 0},
+        {"phrases.txt", 1, 70, 0},  {"aireply.cfg", 1, 70, 0}, {"aimail.cfg", 1, 70, 0},
+        {"attached.cfg", 0, 70, 3}, {"popup.cfg", 0, 70, 9},   {"logwrite.cfg", 0, 1, 5},
     };
     ASSERT_EQ(shippedFiles().size(), std::size(cases));
     for (const Case& c : cases) {
@@ -73,8 +74,9 @@ TEST(ShippedFiles, FitTheLimitsOfTheirReaders) {
             EXPECT_EQ(lowerCase(lines[i]).find("fill me in"), std::string::npos) << lines[i];
         }
     }
-    EXPECT_EQ(shippedLines("phrases.txt")[0], std::to_string(shippedLines("phrases.txt").size() - 1));
-    EXPECT_EQ(shippedLines("aimail.cfg")[0], "0"); // random mail on
+    EXPECT_EQ(shippedLines("phrases.txt")[0],
+              std::to_string(shippedLines("phrases.txt").size() - 1));
+    EXPECT_EQ(shippedLines("aimail.cfg")[0], "0");         // random mail on
     EXPECT_EQ(shippedLines("aireply.cfg").size() % 2, 1u); // a default, then whole pairs
 }
 
@@ -125,8 +127,7 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
          "error: brevock.cfg: line 2 is not a whole number", 78},
         {"no Wyrmhold directory",
          [&](auto& e, auto&) { rewriteLine(e + "brevock.cfg", 3, "/nowhere/wyrmhold/"); },
-         "error: brevock.cfg line 4: the Wyrmhold directory /nowhere/wyrmhold/ does not exist",
-         78},
+         "error: brevock.cfg line 4: the Wyrmhold directory /nowhere/wyrmhold/ does not exist", 78},
         {"no player.dat", [](auto&, auto& h) { fs::remove(h + "player.dat"); },
          "error: HOSTplayer.dat: missing (\"PLAYER.DAT does not exist where you said it did!\")",
          78},
@@ -167,7 +168,9 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
          [&](auto& e, auto&) { rewriteLine(e + "popup.cfg", 2, "  Fill me in!"); },
          "warning: popup.cfg line 3: placeholder text \"  Fill me in!\" would reach players", 0},
         {"the editor's mail placeholder",
-         [&](auto& e, auto&) { writeTextLines(e + "aimail.cfg", {"0", "FILL ME IN"}); },
+         [&](auto& e, auto&) {
+             writeTextLines(e + "aimail.cfg", {"0", "FILL ME IN"});
+         },
          "warning: aimail.cfg line 2: placeholder text \"FILL ME IN\" would reach players", 0},
         {"random mail with no text",
          [&](auto& e, auto&) { writeTextLines(e + "aimail.cfg", {"0"}); },
@@ -175,7 +178,9 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
         {"an empty reply", [&](auto& e, auto&) { rewriteLine(e + "aireply.cfg", 2, ""); },
          "warning: aireply.cfg line 3: empty reply", 0},
         {"an empty attachment text",
-         [&](auto& e, auto&) { writeTextLines(e + "attached.cfg", {"I miss you.", "  "}); },
+         [&](auto& e, auto&) {
+             writeTextLines(e + "attached.cfg", {"I miss you.", "  "});
+         },
          "warning: attached.cfg line 2: empty mail text", 0},
         {"already run today",
          [&](auto& e, auto&) {
@@ -196,10 +201,11 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
             expected.replace(expected.find("HOST"), 4, spoilt.hostDirectory);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
         EXPECT_NE(("\n" + result.out).find("\n" + expected + "\n"), std::string::npos)
-            << "want: " << expected << "\ngot:\n" << result.out;
-        EXPECT_NE(result.out.find(c.exitCode == 0 ? "a night would run.\n"
-                                                  : "a night would not run.\n"),
-                  std::string::npos);
+            << "want: " << expected << "\ngot:\n"
+            << result.out;
+        EXPECT_NE(
+            result.out.find(c.exitCode == 0 ? "a night would run.\n" : "a night would not run.\n"),
+            std::string::npos);
         EXPECT_EQ(folderState(own.path()), before);
     }
 }
@@ -220,7 +226,8 @@ TEST_F(InstallCheck, ReportsAStoppedNightsRecord) {
     std::map<std::string, std::string> before = folderState(folder.path());
     ProgramResult result = check();
     EXPECT_EQ(result.exitCode, 0) << result.out;
-    EXPECT_NE(result.out.find("warning: night.rec: the night of "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("warning: night.rec: the night of "), std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find("\"brevock --rollback\" takes it back"), std::string::npos);
     EXPECT_EQ(folderState(folder.path()), before);
 }
@@ -232,26 +239,29 @@ TEST_F(InstallCheck, FilesTheNightCouldNotRewrite) {
     const int nobody = 65534;
     fs::permissions(folder.path(), fs::perms::all, fs::perm_options::add);
     for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
-        fs::permissions(entry.path(),
-                        entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
     fs::permissions(engine + "popup.cfg", fs::perms(0600));
     ProgramResult result = runProgram("brevock", {"--check"}, engine, "", {}, nobody);
     EXPECT_EQ(result.exitCode, 78) << result.out << result.err;
     for (const std::string& line :
          Lines{"error: popup.cfg: Permission denied",
-          "error: " + host + ": the engine may not create files here (a player's first mail)",
-          "error: " + host + "player.dat: the engine may not write it, nor replace it in its "
-                             "directory (owner 0, group 0, mode 0644)",
-          "error: " + engine + ": the engine may not create files here (npctime.dat, night.rec)"})
+               "error: " + host + ": the engine may not create files here (a player's first mail)",
+               "error: " + host +
+                   "player.dat: the engine may not write it, nor replace it in its "
+                   "directory (owner 0, group 0, mode 0644)",
+               "error: " + engine +
+                   ": the engine may not create files here (npctime.dat, night.rec)"})
         EXPECT_NE(("\n" + result.out).find("\n" + line + "\n"), std::string::npos)
-            << "want: " << line << "\ngot:\n" << result.out;
+            << "want: " << line << "\ngot:\n"
+            << result.out;
 
     // With a directory everybody may write, a new player.dat would be nobody's file.
     fs::permissions(host, fs::perms(0777));
     result = runProgram("brevock", {"--check"}, engine, "", {}, nobody);
-    EXPECT_NE(result.out.find("error: " + host + "player.dat: the engine may not write it, and a "
-                                                 "new file in its place would not keep its "
-                                                 "owner, group and mode"),
+    EXPECT_NE(result.out.find("error: " + host +
+                              "player.dat: the engine may not write it, and a "
+                              "new file in its place would not keep its "
+                              "owner, group and mode"),
               std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find("may not create files here (a player's"), std::string::npos);

@@ -66,8 +66,7 @@ std::string drain(int fd) {
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingDirectory, const std::string& input,
-                         const std::map<std::string, std::string>& environment,
-                         int asUser) {
+                         const std::map<std::string, std::string>& environment, int asUser) {
     std::string binary = std::string(BREVOCK_BIN_DIR) + "/" + program;
     // Standard input, output and error go through files, so nothing can block.
     char inName[] = "/tmp/brevock-in-XXXXXX";
@@ -82,8 +81,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         ::dup2(inFd, 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        if (asUser != -1 && (::setgroups(0, nullptr) != 0 || ::setgid(asUser) != 0 ||
-                             ::setuid(asUser) != 0))
+        if (asUser != -1 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(asUser) != 0 || ::setuid(asUser) != 0))
             ::_exit(125);
         if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
         for (const auto& [name, value] : environment)
@@ -120,8 +119,9 @@ class NothingLeftInTheWorkingDirectory : public ::testing::Environment {
     void SetUp() override { before_ = entries(); }
     void TearDown() override {
         for (const std::string& name : entries())
-            if (before_.count(name) == 0) ADD_FAILURE() << "a test left " << name << " in the "
-                                                         << "working directory";
+            if (before_.count(name) == 0)
+                ADD_FAILURE() << "a test left " << name << " in the "
+                              << "working directory";
     }
 
   private:

@@ -198,7 +198,8 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
                         1 + (i * 3) % 12));
     for (int i = 0; i < options.npcs; ++i)
         records.push_back(
-            sampleNpc(poolNames()[static_cast<std::size_t>(i) % poolNames().size()].substr(0, 12) + " " + std::to_string(i + 1),
+            sampleNpc(poolNames()[static_cast<std::size_t>(i) % poolNames().size()].substr(0, 12) +
+                          " " + std::to_string(i + 1),
                       1 + i % 12, options.eagerNpcs));
     for (PlayerRecord& record : records)
         record.lastDayPlayed = options.dayNumber;
@@ -251,8 +252,8 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
         // Without human players nobody writes.
         int count = options.humans == 0                          ? 0
                     : i < options.npcs && options.mailPerNpc > 0 ? options.mailPerNpc
-                    : i < options.lettersForNewNpcs            ? 2
-                                                               : 0;
+                    : i < options.lettersForNewNpcs              ? 2
+                                                                 : 0;
         for (int m = 0; m < count; ++m) {
             int sender = 1 + (i + m) % options.humans;
             appendMail(host, options.humans + i + 1,
