@@ -93,10 +93,16 @@ void checkWords(Checker& checker, const std::string& engine) {
             checkText(checker, "popup.cfg", lines, i, "text");
     }
     if (present("phrases.txt") && checker.reads("phrases.txt", [&] { loadPhraseFile(engine); })) {
-        PhraseFile file = loadPhraseFile(engine);
+        std::size_t promised = std::max(1, loadPhraseFile(engine).count);
         std::vector<std::string> lines = readTextLines(engine + "phrases.txt");
-        for (std::size_t i = 0; i < std::max<std::size_t>(1, file.count); ++i)
-            checkText(checker, "phrases.txt", lines, i + 1, "phrase");
+        std::size_t there = lines.size() - 1;
+        for (std::size_t i = 1; i <= std::min(promised, there); ++i)
+            checkText(checker, "phrases.txt", lines, i, "phrase");
+        if (promised > there)
+            checker.warning("phrases.txt line 1", "promises " + std::to_string(promised) +
+                                                      " phrases and " + std::to_string(there) +
+                                                      " follow; the missing ones are said as "
+                                                      "nothing");
     }
     if (present("aireply.cfg") && checker.reads("aireply.cfg", [&] { loadReplyTable(engine); })) {
         std::vector<std::string> lines = readTextLines(engine + "aireply.cfg");

@@ -175,6 +175,13 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
         {"random mail with no text",
          [&](auto& e, auto&) { writeTextLines(e + "aimail.cfg", {"0"}); },
          "warning: aimail.cfg line 2: empty mail text", 0},
+        {"fewer phrases than promised",
+         [&](auto& e, auto&) {
+             writeTextLines(e + "phrases.txt", {"200", "Ale!", ""});
+         },
+         "warning: phrases.txt line 1: promises 200 phrases and 2 follow; the missing ones are "
+         "said as nothing",
+         0},
         {"an empty reply", [&](auto& e, auto&) { rewriteLine(e + "aireply.cfg", 2, ""); },
          "warning: aireply.cfg line 3: empty reply", 0},
         {"an empty attachment text",
