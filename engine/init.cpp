@@ -2,6 +2,7 @@
 
 #include "check.h"
 #include "default_files.h"
+#include "io_error.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -37,7 +38,7 @@ EngineConfig startingConfig(const std::string& wyrmholdPath) {
 
 std::vector<std::string> initEngineDirectory(const std::string& engineDirectory,
                                              const std::string& wyrmholdDirectory) {
-    const std::string host = hostPath(wyrmholdDirectory);
+    std::string host = hostPath(wyrmholdDirectory);
     std::vector<std::string> lines;
     auto once = [&](const std::string& name, const std::function<void()>& write) {
         if (fileExists(engineDirectory + name)) {
@@ -49,7 +50,18 @@ std::vector<std::string> initEngineDirectory(const std::string& engineDirectory,
     };
     once("brevock.cfg",
          [&] { saveEngineConfig(startingConfig(host), engineDirectory + "brevock.cfg"); });
-    if (lines.back().rfind("wrote", 0) == 0) lines.back() += " (Wyrmhold directory " + host + ")";
+    if (lines.back().rfind("wrote", 0) == 0) {
+        lines.back() += " (Wyrmhold directory " + host + ")";
+    } else {
+        // The sysop's brevock.cfg names the game; npcbull.cfg follows it, and a different
+        // directory given here is said, not taken.
+        try {
+            std::string named = loadEngineConfig(engineDirectory + "brevock.cfg").wyrmholdPath;
+            if (named != host) lines.back() += "; it names " + named + ", not " + host;
+            host = named;
+        } catch (const IoError&) {
+        }
+    }
     for (const ShippedFile& file : shippedFiles())
         once(file.name, [&] { writeShippedFile(engineDirectory, file.name); });
     once("npcbull.cfg", [&] {

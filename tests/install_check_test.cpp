@@ -294,18 +294,24 @@ TEST_F(InstallCheck, InitFillsAnEmptyDirectoryAndLeavesWhatIsThere) {
     // Run again over the sysop's own words: everything is left as it is.
     writeTextLines(fresh + "/popup.cfg", Lines(9, "My own words"));
     fs::remove(fresh + "/names.txt");
+    fs::remove(fresh + "/npcbull.cfg");
     std::map<std::string, std::string> before = folderState(fresh);
     result = runProgram("brevock", {"--init", "/elsewhere"}, fresh);
     EXPECT_EQ(result.exitCode, 0) << result.out;
-    EXPECT_NE(result.out.find("left    brevock.cfg (it is there already)\n"), std::string::npos);
+    EXPECT_NE(result.out.find("left    brevock.cfg (it is there already); it names " + hostPath +
+                              ", not /elsewhere/\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find("left    popup.cfg (it is there already)\n"), std::string::npos);
     EXPECT_NE(result.out.find("wrote   names.txt\n"), std::string::npos);
     std::map<std::string, std::string> after = folderState(fresh);
     after.erase("/names.txt");
+    after.erase("/npcbull.cfg");
     before.erase(".");
     after.erase(".");
     EXPECT_EQ(after, before);
     EXPECT_EQ(readTextLines(fresh + "/brevock.cfg")[3], hostPath);
+    EXPECT_EQ(readTextLines(fresh + "/npcbull.cfg")[0], hostPath) << "follows brevock.cfg";
 }
 
 TEST_F(InstallCheck, InitAgainstAWrongDirectoryWritesAndSaysSo) {
