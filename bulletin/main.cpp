@@ -14,14 +14,15 @@ namespace {
 const ProgramHelp brevbullHelp = {
     "brevbull",
     "brevbull [--html DIR | --help | --version]",
-    {"Writes the NPC and the player rankings of Wyrmhold's player.dat as ANSI and plain-text",
-     "bulletins, where npcbull.cfg in the current directory says.",
-     "  --html DIR  write the board's web site into DIR instead: the rankings, today's news,",
-     "              the bars and a page for every NPC, with its history of the nights; files",
-     "              in DIR that brevbull did not write are never replaced",
+    {"Writes the NPC and the player rankings of Wyrmhold's player.dat as ANSI and",
+     "plain-text bulletins, where npcbull.cfg in the current directory says.",
+     "  --html DIR  write the board's web site into DIR instead: the rankings, today's",
+     "              news, the bars and a page for every NPC, with its history of the",
+     "              nights; files in DIR that brevbull did not write are never replaced",
      "Exit codes: 0 done (also after a fixed message such as a missing player.dat);",
-     "2 a wrong argument; any other number is the system's error number of a file that",
-     "could not be read or written (17 when DIR holds a page brevbull did not write)."},
+     "2 a wrong argument; any other number is the system's error number of a file",
+     "that could not be read or written (17 when DIR holds a page brevbull did not",
+     "write)."},
     true};
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-const char* const brevockVersion = "1.0";
+const char* const brevockVersion = BREVOCK_VERSION; // the project's version in CMake
 
 std::vector<std::string> commandArguments(int argc, char** argv) {
     if (argc < 2) return {};

@@ -99,21 +99,24 @@ std::string isoDate(const Date& date) {
     return text;
 }
 
+bool alreadyRunToday(const Date& date, const std::string& path) {
+    if (!fileExists(path)) return false;
+    TextReader reader(path);
+    std::string key = reader.next(255);
+    std::string stampedDate = reader.next(255);
+    return key == std::to_string(date.year + date.month + date.day) &&
+           (stampedDate.empty() || stampedDate == isoDate(date));
+}
+
 void checkAndStampRunGuard(Console& console, const Date& date, const std::string& path) {
-    std::string dayKey = std::to_string(date.year + date.month + date.day);
-    if (fileExists(path)) {
-        TextReader reader(path);
-        std::string key = reader.next(255);
-        std::string stampedDate = reader.next(255);
-        if (key == dayKey && (stampedDate.empty() || stampedDate == isoDate(date))) {
-            console.clearScreen();
-            console.writeLine("You've already run Maintenance today!");
-            console.setTextColour(15);
-            console.writeLine("To run it again (today) delete \"NPCTIME.DAT\"");
-            throw ProgramExit{0};
-        }
+    if (alreadyRunToday(date, path)) {
+        console.clearScreen();
+        console.writeLine("You've already run Maintenance today!");
+        console.setTextColour(15);
+        console.writeLine("To run it again (today) delete \"NPCTIME.DAT\"");
+        throw ProgramExit{0};
     }
-    writeTextLines(path, {dayKey, isoDate(date)});
+    writeTextLines(path, {std::to_string(date.year + date.month + date.day), isoDate(date)});
 }
 
 ItemNames loadItemNames(const std::string& path) {

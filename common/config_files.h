@@ -56,6 +56,8 @@ std::string isoDate(const Date& date);
 // program (ProgramExit 0) when today's run has already been made, else stamps the file.
 void checkAndStampRunGuard(Console& console, const Date& date,
                            const std::string& path = "npctime.dat");
+// True when the guard holds today's stamp (it only reads the file).
+bool alreadyRunToday(const Date& date, const std::string& path = "npctime.dat");
 
 // weapons.txt or armor.txt: the names of items 1 to 15.
 struct ItemNames {

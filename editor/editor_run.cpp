@@ -2,6 +2,7 @@
 
 #include "colour_text.h"
 #include "console.h"
+#include "default_files.h"
 #include "npc_editor.h"
 #include "text_editors.h"
 #include "text_file.h"
@@ -73,6 +74,27 @@ void askSetUpQuestions(EditorRun& run) {
     config.handOverKids = askYesNo(console);
     console.writeLine("Writing to File...");
     saveEngineConfig(config, run.editorPath("brevock.cfg"));
+    showMissingFiles(run);
+}
+
+void showMissingFiles(EditorRun& run) {
+    std::vector<std::string> lines;
+    std::string names;
+    for (const ShippedFile& file : shippedFiles()) {
+        if (fileExists(run.editorPath(file.name))) continue;
+        if (names.size() + file.name.size() > 72) {
+            lines.push_back(names);
+            names.clear();
+        }
+        names += "  " + file.name;
+    }
+    if (lines.empty() && names.empty()) return;
+    lines.insert(lines.begin(), "Still missing in this directory:");
+    lines.push_back(names);
+    lines.push_back("\"brevock --init WYRMHOLD_DIR\" writes them (it never writes over a file).");
+    lines.push_back("Press Enter to go on.");
+    run.console.writeLine();
+    pauseForEnter(run.console, lines);
 }
 
 void loadEditorConfig(EditorRun& run) {

@@ -25,6 +25,9 @@ std::string withClosingSeparator(std::string path);
 void runEditor(EditorRun& run);
 // The first-run questions; writes brevock.cfg.
 void askSetUpQuestions(EditorRun& run);
+// After the set-up: the files a night needs that are not here yet, and how to get them;
+// waits for Enter. Nothing when none is missing.
+void showMissingFiles(EditorRun& run);
 // Reads brevock.cfg as the editor keeps it.
 void loadEditorConfig(EditorRun& run);
 // The main menu until Q.

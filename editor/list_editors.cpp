@@ -3,6 +3,7 @@
 
 #include "colour_text.h"
 #include "console.h"
+#include "default_files.h"
 #include "editor_run.h"
 #include "text_editors.h"
 #include "text_file.h"
@@ -102,11 +103,8 @@ const std::array<PopupItem, 9> popupItems = {{
 void runPopupEditor(EditorRun& run) {
     Console& console = run.console;
     std::string path = run.editorPath("popup.cfg");
-    if (!fileExists(path)) {
-        std::vector<std::string> defaults = {"  Marriage to Violet!", "  When you win!"};
-        defaults.resize(9, "  Fill me in!");
-        writeTextLines(path, defaults);
-    }
+    // A missing file starts from the shipped texts, which can reach players as they are.
+    if (!fileExists(path)) writeShippedFile(run.editorDirectory, "popup.cfg");
     std::vector<std::string> texts = readFixedLines(path, 9, 70);
     for (;;) {
         console.clearScreen();
@@ -189,7 +187,7 @@ void runAttachedEditor(EditorRun& run) {
         "3. When an NPC just feels affectionate!: "};
     Console& console = run.console;
     std::string path = run.editorPath("attached.cfg");
-    if (!fileExists(path)) writeTextLines(path, {"FILL ME IN", "FILL ME IN", "FILL ME IN"});
+    if (!fileExists(path)) writeShippedFile(run.editorDirectory, "attached.cfg");
     std::vector<std::string> messages = readFixedLines(path, 3, 255);
     for (;;) {
         console.clearScreen();

@@ -2,6 +2,7 @@
 
 #include "colour_text.h"
 #include "console.h"
+#include "default_files.h"
 #include "editor_run.h"
 #include "text_editors.h"
 #include "text_file.h"
@@ -197,7 +198,8 @@ int entryOfKey(int key) {
 void runMailEditor(EditorRun& run) {
     Console& console = run.console;
     std::string path = run.editorPath("aimail.cfg");
-    if (!fileExists(path)) writeTextLines(path, {"0", newEntry});
+    // A missing file starts from the shipped texts, which can reach players as they are.
+    if (!fileExists(path)) writeShippedFile(run.editorDirectory, "aimail.cfg");
     TextReader reader(path);
     MailList list;
     list.writingSwitch = static_cast<int>(

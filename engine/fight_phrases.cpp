@@ -16,6 +16,8 @@ constexpr std::size_t newsWidth = 80;
 // this many draws the last phrase drawn is taken and the line cut to the news width.
 constexpr int phraseDraws = 100;
 
+} // namespace
+
 const PhraseList& phraseList(EngineRun& run, const std::string& file) {
     auto known = run.nightFiles.phraseLists.find(file);
     if (known != run.nightFiles.phraseLists.end()) return known->second;
@@ -28,6 +30,8 @@ const PhraseList& phraseList(EngineRun& run, const std::string& file) {
         list.phrases.push_back(reader.next());
     return run.nightFiles.phraseLists.emplace(file, std::move(list)).first->second;
 }
+
+namespace {
 
 // Phrase r (from 1); a number past the file's last line reads as an empty phrase.
 std::string phraseNumber(const PhraseList& list, int r) {

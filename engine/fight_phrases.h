@@ -5,6 +5,11 @@
 #include <string>
 
 struct EngineRun;
+struct PhraseList;
+
+// The host game's phrase file as the night reads it, once: the count on line 2, then the
+// phrases.
+const PhraseList& phraseList(EngineRun& run, const std::string& file);
 
 // Which name gets the victor's colour: normally the first ("`0") and the second the
 // victim's ("`5"); swapped when the one named first is the victim.

@@ -1,7 +1,9 @@
 // brevock: the nightly run that gives every NPC its day.
 
+#include "check.h"
 #include "command_line.h"
 #include "engine_run.h"
+#include "init.h"
 #include "night.h"
 #include "program_main.h"
 #include "rollback.h"
@@ -16,21 +18,31 @@ namespace {
 
 const ProgramHelp brevockHelp = {
     "brevock",
-    "brevock [--simulate NIGHTS [--keep DIR] [--csv FILE] | --rollback | --help | --version]",
+    "brevock [--init DIR | --check | --simulate NIGHTS [OPTIONS] | --rollback]",
     {"Gives every NPC of Wyrmhold its day; run once a night in the engine's directory.",
-     "  --simulate NIGHTS  run NIGHTS nights on a copy of the board and report what the NPCs",
-     "                     did; the real files are only read (BREVOCK_SEED repeats a run)",
+     "  --init DIR         write what a night needs here (brevock.cfg pointing at the",
+     "                     Wyrmhold directory DIR, the shipped texts), never over a",
+     "                     file, then check as --check does",
+     "  --check            read what a night would read and report what would stop",
+     "                     or spoil it; changes no file",
+     "  --simulate NIGHTS  run NIGHTS nights on a copy of the board and report what",
+     "                     the NPCs did; the real files are only read (BREVOCK_SEED",
+     "                     repeats a run); its OPTIONS:",
      "  --keep DIR         keep the simulated board in DIR (a new or empty folder)",
      "  --csv FILE         write the simulation's figures night by night to FILE",
      "  --rollback         take back a night that was interrupted",
-     "Exit codes: 0 done, also after a fixed message (a player on-line, already run today,",
-     "no player file); 2 a wrong argument; any other number is the system's error number",
-     "of a file that could not be read or written."},
+     "  --help, --version  this text; the version",
+     "Exit codes: 0 done, also after a fixed message (a player on-line, already run",
+     "today, no player file); 2 a wrong argument; 78 --check or --init found an error;",
+     "any other number is the system's error number of a file that could not be read",
+     "or written."},
     true};
 
 struct EngineOptions {
     bool simulate = false;
     bool rollback = false;
+    bool check = false;
+    std::string initDirectory;
     SimulateOptions simulation;
 };
 
@@ -44,12 +56,20 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     const char* const valueOptions[] = {"--simulate", "--keep", "--csv"};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--rollback") {
+        if (argument == "--rollback" || argument == "--check") {
             if (arguments.size() > 1) {
-                wrong = "--rollback goes alone";
+                wrong = argument + " goes alone";
                 return std::nullopt;
             }
-            options.rollback = true;
+            (argument == "--check" ? options.check : options.rollback) = true;
+            continue;
+        }
+        if (argument == "--init") {
+            if (arguments.size() != 2 || arguments[1].empty()) {
+                wrong = "--init takes the Wyrmhold directory, and goes alone";
+                return std::nullopt;
+            }
+            options.initDirectory = arguments[++i];
             continue;
         }
         auto named = std::find(std::begin(valueOptions), std::end(valueOptions), argument);
@@ -65,7 +85,7 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
         }
         value = arguments[++i];
     }
-    if (arguments.size() > 1 && nights.empty()) {
+    if (arguments.size() > 1 && nights.empty() && options.initDirectory.empty()) {
         wrong = "--keep and --csv go with --simulate";
         return std::nullopt;
     }
@@ -97,6 +117,17 @@ int main(int argc, char** argv) {
     std::string wrong;
     std::optional<EngineOptions> options = parseEngineArguments(arguments, wrong);
     if (!options) return refuseArguments(brevockHelp, wrong);
+    // Plain lines on standard output, no screen: --check only reads, --init writes only
+    // files that are missing.
+    if (options->check || !options->initDirectory.empty()) {
+        ScreenConsole quiet;
+        int code = exitOk;
+        int ended = runProgram("brevock", quiet, [&] {
+            code = options->check ? printCheck("", today())
+                                  : printInit("", options->initDirectory, today());
+        });
+        return ended != exitOk ? ended : code;
+    }
     std::unique_ptr<Console> console = makeTerminalConsole();
     if (options->rollback) {
         SeededRandom random;

@@ -14,6 +14,8 @@ namespace {
 // Refused because the host game (or the sysop) changed a file after the night stopped.
 constexpr int filesChangedExit = 1;
 
+} // namespace
+
 std::string whereItStopped(const NightLog& log) {
     std::string night =
         "the night of " + log.night + " (day " + std::to_string(log.dayNumber) + ")";
@@ -21,6 +23,8 @@ std::string whereItStopped(const NightLog& log) {
     return night + " stopped in the day of NPC " + std::to_string(log.npcRecord) + ", " +
            log.npcName;
 }
+
+namespace {
 
 std::string directoryOf(const std::string& path) {
     return path.substr(0, path.find_last_of('/') + 1);

@@ -4,10 +4,14 @@
 #include <string>
 
 struct EngineRun;
+struct NightLog;
 
 // True for the names of the files a night rewrites, whose hidden temporary copies a kill
 // may leave behind.
 bool isNightFileName(const std::string& name);
+
+// Which night the record is of and where it stopped, for the messages about it.
+std::string whereItStopped(const NightLog& log);
 
 // On standard error, when a stopped night's record is in the engine's directory: which
 // night, at which NPC it stopped, and the command that takes it back.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -15,10 +16,13 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsTouchNoFile) {
     SampleWorld world = makeSampleWorld(folder.path());
     struct Case {
         const char* program;
-        bool ownArguments; // refuses its unknown arguments with its own screen
+        std::vector<std::string> before; // what goes before an unknown argument
     };
-    const Case cases[] = {
-        {"brevock", false}, {"brevbull", false}, {"brevedit", false}, {"orvane", true}};
+    const Case cases[] = {{"brevock", {}},
+                          {"brevbull", {}},
+                          {"brevedit", {}},
+                          {"orvane", {"2"}},
+                          {"make_sample_world", {"world"}}};
     std::map<std::string, std::string> before = folderContents(folder.path());
     for (const Case& c : cases) {
         std::string program = c.program;
@@ -27,13 +31,17 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsTouchNoFile) {
         EXPECT_EQ(help.out.rfind("usage: " + program + " ", 0), 0u) << help.out;
         EXPECT_NE(help.out.find("Exit codes: 0"), std::string::npos) << help.out;
         EXPECT_EQ(help.err, "");
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << line;
 
         ProgramResult version = runProgram(program, {"--version"}, world.engineDirectory);
         EXPECT_EQ(version.exitCode, 0) << program;
         EXPECT_EQ(version.out, program + " (Brevock) 1.0\n");
 
-        if (c.ownArguments) continue;
-        ProgramResult unknown = runProgram(program, {"--tonight"}, world.engineDirectory);
+        std::vector<std::string> arguments = c.before;
+        arguments.push_back("--tonight");
+        ProgramResult unknown = runProgram(program, arguments, world.engineDirectory);
         EXPECT_EQ(unknown.exitCode, 2) << program;
         EXPECT_EQ(unknown.out, "");
         EXPECT_EQ(unknown.err, program + ": unknown argument \"--tonight\"; usage: " +

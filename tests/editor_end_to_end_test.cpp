@@ -18,12 +18,13 @@ namespace {
 TEST(BrevEditProgram, FirstRunWithPipedKeys) {
     ScratchFolder folder;
     ProgramResult result =
-        runProgram("brevedit", {}, folder.path(), "/bbs/wyrm\n9\nten\n2\n3\n1\n20\nnYq");
+        runProgram("brevedit", {}, folder.path(), "/bbs/wyrm\n9\nten\n2\n3\n1\n20\nnY\nq");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(readTextLines(folder / "brevock.cfg"),
               (std::vector<std::string>{"9", "2", "3", "/bbs/wyrm/", "", "", "", "1", "20", "FALSE",
                                         "TRUE"}));
     EXPECT_NE(result.out.find("Writing to File..."), std::string::npos);
+    EXPECT_NE(result.out.find("\"brevock --init WYRMHOLD_DIR\" writes them"), std::string::npos);
     EXPECT_NE(result.out.find("<Q>uit"), std::string::npos);
 }
 

@@ -19,6 +19,7 @@ TEST(EditorSetUp, FirstRunAsksTheQuestionsAndWritesElevenLines) {
                    "4\n"
                    "x\n\n5\n"
                    "yN"
+                   "\n" // past the list of missing files
                    "Q");
     runEditor(f.run);
     EXPECT_EQ(f.lines("brevock.cfg"),
@@ -34,6 +35,33 @@ TEST(EditorSetUp, FirstRunAsksTheQuestionsAndWritesElevenLines) {
     EXPECT_LT(questions, writing);
     EXPECT_NE(writing, std::string::npos);
     EXPECT_LT(writing, menu) << "the questions come before the menu";
+    // The fixture holds the two item lists.
+    std::size_t missing =
+        seen.find("Still missing in this directory:\n"
+                  "  names.txt  phrases.txt  aireply.cfg  aimail.cfg  attached.cfg"
+                  "  popup.cfg\n  logwrite.cfg\n"
+                  "\"brevock --init WYRMHOLD_DIR\" writes them");
+    EXPECT_LT(writing, missing);
+    EXPECT_LT(missing, menu) << seen.substr(writing, menu - writing);
+}
+
+// Only the files still missing are named; with none, the menu follows at once.
+TEST(EditorSetUp, NamesOnlyTheFilesStillMissing) {
+    EditorFixture f;
+    for (const char* name : {"weapons.txt", "armor.txt", "names.txt", "phrases.txt", "aireply.cfg",
+                             "aimail.cfg", "attached.cfg", "logwrite.cfg"})
+        writeTextLines(f.file(name), {"1"});
+    f.console.type("x\n");
+    showMissingFiles(f.run);
+    EXPECT_FALSE(f.console.inputLeft()) << "waits for Enter";
+    EXPECT_NE(f.console.transcript().find("Still missing in this directory:\n  popup.cfg\n"),
+              std::string::npos)
+        << f.console.transcript();
+    writeTextLines(f.file("popup.cfg"), {"1"});
+    EditorFixture none;
+    none.run.editorDirectory = f.run.editorDirectory;
+    showMissingFiles(none.run); // waits for no key: none is typed
+    EXPECT_EQ(none.console.transcript(), "");
 }
 
 TEST(EditorSetUp, QuestionScreenLayout) {

@@ -1,6 +1,7 @@
 // The text-file editors: phrases and their import, item names, pop-up texts, log switches,
 // reply pairs, random mail and attachment messages.
 
+#include "default_files.h"
 #include "editor_fixture.h"
 #include "text_editors.h"
 #include "text_file.h"
@@ -207,9 +208,7 @@ TEST(PopupEditor, DefaultsEntriesAndCuts) {
     EditorFixture f;
     f.console.type("Q");
     runPopupEditor(f.run);
-    Lines defaults = {"  Marriage to Violet!", "  When you win!"};
-    defaults.resize(9, "  Fill me in!");
-    EXPECT_EQ(readFileBytes(f.file("popup.cfg")), joinTextLines(defaults));
+    EXPECT_EQ(readFileBytes(f.file("popup.cfg")), joinTextLines(shippedLines("popup.cfg")));
 
     EditorFixture g;
     writeTextLines(g.file("popup.cfg"), {"`4wed", "win", std::string(80, 'w')});
@@ -348,7 +347,7 @@ TEST(MailEditor, PagesEntriesAndTheSwitch) {
     fifteen.resize(15, "");
     fifteen.push_back("new F");
     const Case cases[] = {
-        {{}, "Q", {"0", "FILL ME IN"}},
+        {{}, "Q", shippedLines("aimail.cfg")},
         {three, "Fnew F\nQ", fifteen},
         {twenty, "X5\nQ", nineteen},
         {twenty, "X0\nX21\nXfive\nQ", twenty}, // nothing removed
@@ -394,8 +393,10 @@ TEST(MailEditor, FreshFileAndTheEndOfTheList) {
     EditorFixture f;
     f.console.type("");
     EXPECT_THROW(runMailEditor(f.run), EndOfInput);
-    EXPECT_EQ(f.console.text(1, 3, 25), "Page 1. 1 messages total!");
-    EXPECT_EQ(f.console.text(1, 5, 13), "1) FILL ME IN");
+    Lines shipped = shippedLines("aimail.cfg");
+    EXPECT_EQ(f.console.text(1, 3, 26),
+              "Page 1. " + std::to_string(shipped.size() - 1) + " messages total!");
+    EXPECT_EQ(f.console.text(1, 5, static_cast<int>(shipped[1].size()) + 3), "1) " + shipped[1]);
 
     EditorFixture g;
     Lines file = {"0"};
@@ -417,11 +418,12 @@ TEST(AttachedEditor, CreatedWithDefaultsAndEdited) {
     EditorFixture f;
     f.console.type("2`4Gold for you\n3\nQ");
     runAttachedEditor(f.run);
-    EXPECT_EQ(f.lines("attached.cfg"), (Lines{"FILL ME IN", "`4Gold for you", "FILL ME IN"}));
+    Lines shipped = shippedLines("attached.cfg");
+    EXPECT_EQ(f.lines("attached.cfg"), (Lines{shipped[0], "`4Gold for you", shipped[2]}));
     EditorFixture g;
     g.console.type("Q");
     runAttachedEditor(g.run);
-    EXPECT_EQ(g.lines("attached.cfg"), (Lines{"FILL ME IN", "FILL ME IN", "FILL ME IN"}));
+    EXPECT_EQ(g.lines("attached.cfg"), shipped);
     EXPECT_STARTS(g.screenText(),
                   "Attached Messages Editor...\n\n1. When an NPC has been killed by the attached "
                   "person:\n");

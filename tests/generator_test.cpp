@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <set>
 
 namespace {
@@ -301,22 +302,40 @@ TEST(OrvaneAutoAdd, DrawsFollowTheSeedSoRunsDiffer) {
     EXPECT_GT(std::set<std::string>(first.begin(), first.end()).size(), 5u);
 }
 
-TEST(OrvaneSwitches, RecognisedOnlyAsWholeSecondOrThirdArgument) {
+TEST(OrvaneSwitches, OnlyWholeSwitchesAfterTheCountAnythingElseIsRefused) {
     struct Case {
         std::vector<std::string> arguments;
         bool staggered;
         int added;
+        std::string refused; // the argument named in the refusal; empty: accepted
     };
     const Case cases[] = {
-        {{"2", "-s", "-a"}, true, 0},   {{"2", "-A", "-S"}, true, 0},
-        {{"2", "x", "-a"}, false, 2},   {{"2", "-a", "x", "-s"}, false, 2},
-        {{"2", "-as", "-a"}, false, 2},
+        {{"2", "-s", "-a"}, true, 0, ""},
+        {{"2", "-A", "-S"}, true, 0, ""},
+        {{"2", "-a"}, false, 2, ""},
+        {{"2", "x", "-a"}, false, 0, "x"},
+        {{"2", "-a", "x", "-s"}, false, 0, "x"},
+        {{"2", "-as", "-a"}, false, 0, "-as"},
+        {{"2", "-z"}, false, 0, "-z"},
+        {{"--bogus"}, false, 0, "--bogus"},
     };
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& argument : c.arguments)
             shown += argument + " ";
         SCOPED_TRACE(shown);
+        if (!c.refused.empty()) {
+            ScratchFolder folder;
+            SampleWorld world = makeSampleWorld(folder.path());
+            std::map<std::string, std::string> before = folderContents(folder.path());
+            ProgramResult result = orvane(world, c.arguments, "3\n");
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_EQ(
+                result.err.rfind("orvane: unknown argument \"" + c.refused + "\"; usage: ", 0), 0u)
+                << result.err;
+            EXPECT_EQ(folderContents(folder.path()), before);
+            continue;
+        }
         ScratchFolder folder;
         SampleWorld world = makeSampleWorld(folder.path());
 

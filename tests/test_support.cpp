@@ -1,12 +1,16 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -62,7 +66,7 @@ std::string drain(int fd) {
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingDirectory, const std::string& input,
-                         const std::map<std::string, std::string>& environment) {
+                         const std::map<std::string, std::string>& environment, int asUser) {
     std::string binary = std::string(BREVOCK_BIN_DIR) + "/" + program;
     // Standard input, output and error go through files, so nothing can block.
     char inName[] = "/tmp/brevock-in-XXXXXX";
@@ -77,6 +81,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         ::dup2(inFd, 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
+        if (asUser != -1 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(asUser) != 0 || ::setuid(asUser) != 0))
+            ::_exit(125);
         if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
         for (const auto& [name, value] : environment)
             ::setenv(name.c_str(), value.c_str(), 1);
@@ -102,3 +109,32 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         ::unlink(name);
     return result;
 }
+
+namespace {
+
+// Tests write only into their scratch folders: a file left in the directory the tests run
+// from (a stagger.dat in the work tree) fails the run.
+class NothingLeftInTheWorkingDirectory : public ::testing::Environment {
+  public:
+    void SetUp() override { before_ = entries(); }
+    void TearDown() override {
+        for (const std::string& name : entries())
+            if (before_.count(name) == 0)
+                ADD_FAILURE() << "a test left " << name << " in the "
+                              << "working directory";
+    }
+
+  private:
+    static std::set<std::string> entries() {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::set<std::string> before_;
+};
+
+[[maybe_unused]] ::testing::Environment* const workingDirectoryGuard =
+    ::testing::AddGlobalTestEnvironment(new NothingLeftInTheWorkingDirectory);
+
+} // namespace

@@ -27,10 +27,12 @@ struct ProgramResult {
 };
 
 // Runs one of the built programs (brevock, orvane, ...) in workingDirectory with the given
-// arguments, standard input and extra environment (BREVOCK_SEED and the like).
+// arguments, standard input and extra environment (BREVOCK_SEED and the like); as the user
+// and group asUser when it is not -1 (a test run by root).
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingDirectory, const std::string& input = "",
-                         const std::map<std::string, std::string>& environment = {});
+                         const std::map<std::string, std::string>& environment = {},
+                         int asUser = -1);
 
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);

@@ -6,8 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# Only what the demo runs: the four programs and make_sample_world, not the tests (which
+# need googletest; tools/run_tests.sh builds and runs them).
+echo "== Building brevock, brevedit, brevbull, orvane and make_sample_world in build/"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" \
+    --target brevock brevedit brevbull orvane make_sample_world |
+    sed -u -n -e 's|^\[ *[0-9]*%\] Building CXX object \([^/]*\)/CMakeFiles/[^/]*\.dir/\(.*\)\.o$|   compiling \1/\2|p' \
+        -e 's|^\[ *[0-9]*%\] Linking CXX executable \(\.\.\/\)*\(.*\)$|   linking   \2|p'
+echo
 
 rm -rf scratch/world scratch/site
 mkdir -p scratch
@@ -31,6 +38,10 @@ show_colours() {
 echo "== New NPCs (orvane 8 -a in $engine_dir)"
 (cd "$engine_dir" && "$root/build/orvane" 8 -a </dev/null >/dev/null) || echo "orvane ended with code $?"
 sed -n '1,8p' "$engine_dir/names.old" | tr -d '\r' | sed 's/^/   /'
+echo
+echo "== Before the night (brevock --check in $engine_dir)"
+(cd "$engine_dir" && "$root/build/brevock" --check) | sed 's/^/   /' ||
+    echo "brevock --check ended with code $?"
 echo
 echo "== The night's run (brevock in $engine_dir)"
 # The status screen goes to a log; run it in a terminal to watch it.

@@ -1,5 +1,6 @@
 #include "sample_world.h"
 
+#include "default_files.h"
 #include "mail_files.h"
 #include "monster_file.h"
 #include "news_and_bars.h"
@@ -60,29 +61,19 @@ std::vector<std::string> phraseFile(const std::string& title,
     return lines;
 }
 
-const std::vector<std::string> weaponNames = {
-    "Willow Cane",  "Rusty Dirk", "Hatchet",     "Boar Spear",    "Short Sword",
-    "Flanged Mace", "Broadsword", "War Pick",    "Bastard Sword", "Glaive",
-    "Rune Axe",     "Moon Blade", "Storm Lance", "Ember Brand",   "Wyrmbane"};
-const std::vector<std::string> armorNames = {
-    "Wool Tunic",  "Padded Vest",   "Hide Jerkin",  "Studded Leather", "Ring Shirt",
-    "Scale Coat",  "Chain Hauberk", "Splint Mail",  "Banded Mail",     "Half Plate",
-    "Field Plate", "Gothic Plate",  "Mithril Coat", "Dragonscale",     "Aegis of Dawn"};
-
-const std::vector<std::string> poolNames = {
-    "Aldric Fenn",  "Brisa Vale",   "Corwin Ash",    "Dagny Holt",    "Edric Stone",
-    "Faela Marsh",  "Garrick Dunn", "Hesper Quill",  "Ivo Brandt",    "Jessamy Reed",
-    "Kael Thorne",  "Liesl Amber",  "Marek Gorse",   "Nessa Crane",   "Osric Flint",
-    "Perrin Moss",  "Quenna Lark",  "Rowan Pike",    "Sabine Frost",  "Tamsin Wick",
-    "Ulric Hale",   "Vesna Rook",   "Wendel Crow",   "Xanthe Birch",  "Yorick Vane",
-    "Zelda Morrow", "Anselm Gray",  "Bettany Oak",   "Cedric Lowe",   "Delphine Shaw",
-    "Emeric Cole",  "Fiora Glen",   "Godric Hume",   "Hollis Pratt",  "Isolde Wren",
-    "Jorund Beck",  "Kestrel Dale", "Lorcan Mere",   "Maelis Fairn",  "Niall Creed",
-    "Orla Vance",   "Piers Hallam", "Rhosyn Tarr",   "Sten Aldous",   "Thea Corbin",
-    "Ulla Brack",   "Varek Sollis", "Wynn Telford",  "Yselde Marrow", "Zoran Kell",
-    "Aurek Mist",   "Brenna Ott",   "Cassian Rue",   "Della Fane",    "Evander Sloe",
-    "Freya Tallis", "Gideon Hask",  "Hilde Fenwick", "Idris Coyle",   "Juna Sparrow",
-    "Kasimir Drae", "Lyra Thistle", "Magnus Oates",  "Nell Harrow",   "Oswin Teague"};
+// The gear and the names of the shipped lists, so the demo speaks the installation's words.
+const std::vector<std::string>& weaponNames() {
+    static const std::vector<std::string> names = shippedLines("weapons.txt");
+    return names;
+}
+const std::vector<std::string>& armorNames() {
+    static const std::vector<std::string> names = shippedLines("armor.txt");
+    return names;
+}
+const std::vector<std::string>& poolNames() {
+    static const std::vector<std::string> names = shippedLines("names.txt");
+    return names;
+}
 
 const std::vector<std::string> humanNames = {"Tobin Ashgrove",   "Mira Kestrel", "Jory Fallow",
                                              "Anwen Blackbrook", "Hal Dunmore",  "Sefa Lind",
@@ -99,42 +90,6 @@ const int gearBonus[16] = {0, 1, 3, 10, 15, 25, 35, 50, 75, 100, 150, 225, 300, 
 
 namespace {
 
-// The bar talk of the sample world; "%1" to "%9" name the speaker of an earlier entry.
-std::vector<std::string> barPhrases() {
-    return {"Anyone seen my boots?",
-            "%1, you owe me a drink!",
-            "The forest is restless tonight.",
-            "I hear the dragon stirs in the north.",
-            "Violet poured me a double, %2 can be jealous.",
-            "Brannoc's songs get longer every night.",
-            "%9 is right, for once.",
-            "Who let %8 in here?",
-            "Ale! And keep it coming.",
-            "I slew three Mossy Newts before breakfast.",
-            "%7, I heard you ran from a Boar.",
-            "The master says I am nearly ready.",
-            "`@Somebody stole my dagger!",
-            "Quiet, %9. Some of us are drinking.",
-            "My armour has more dents than a tinker's pot.",
-            "Is it true the Elder Gorgon never sleeps?",
-            "`#Brannoc winked at me. I swear it.",
-            "Another round on %6!",
-            "I could beat %5 with one hand.",
-            "The bank charges too much for a guard at the door.",
-            "Has anyone been past the Howling Harpies?",
-            "%4 snores like a Storm Troll.",
-            "`$Gold, gold, gold. Is that all you think of?",
-            "I will be a hero by the new moon.",
-            "Nobody listens to %3.",
-            "The stew tastes of old boots again.",
-            "I would not go into the forest tonight, friends.",
-            "%2 and %1 should settle it outside.",
-            "Keep your voices down, the barmaid has a headache.",
-            "To the Red Dragon's long sleep!",
-            "Half of what %8 says is true. The small half.",
-            "I sharpened my blade for an hour and it is still blunt."};
-}
-
 // A bar file: each entry a speaker line and a speech line.
 std::vector<std::string>
 barWindow(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -144,29 +99,6 @@ barWindow(const std::vector<std::pair<std::string, std::string>>& entries) {
         lines.push_back("  `2" + speech);
     }
     return lines;
-}
-
-// Words a player would write, and what the NPCs answer.
-std::vector<std::string> replyTable() {
-    return {"Thank you for your letter, I shall think on it.",
-            "dragon",
-            "The dragon? Only fools and heroes go looking for it.",
-            "gold",
-            "Gold comes and goes, friend. Mostly goes.",
-            "inn",
-            "The inn? I will see you there after dark.",
-            "marry",
-            "`#Marry? Buy me dinner first.",
-            "fight",
-            "`@Any time you like. Bring a healer.",
-            "help",
-            "Help yourself first; the forest helps nobody.",
-            "hello",
-            "Hello yourself! Pull up a stool.",
-            "sorry",
-            "Sorry does not mend my shield.",
-            "level",
-            "My master says patience. I say more trolls."};
 }
 
 // Letter n from a human player: a note with words the reply table knows, or a romantic
@@ -211,8 +143,8 @@ PlayerRecord sampleHuman(const std::string& name, int level) {
     r.strength = static_cast<std::int16_t>(strength);
     r.defense = static_cast<std::int16_t>(defense);
     r.weaponNumber = r.armorNumber = static_cast<std::int16_t>(gear);
-    r.weaponName = weaponNames[gear - 1];
-    r.armorName = armorNames[gear - 1];
+    r.weaponName = weaponNames()[static_cast<std::size_t>(gear - 1)];
+    r.armorName = armorNames()[static_cast<std::size_t>(gear - 1)];
     r.gold = 300 * level * level;
     r.bank = 1000 * level;
     r.experience = 50 * level * level * level;
@@ -266,7 +198,8 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
                         1 + (i * 3) % 12));
     for (int i = 0; i < options.npcs; ++i)
         records.push_back(
-            sampleNpc(poolNames[i % poolNames.size()].substr(0, 12) + " " + std::to_string(i + 1),
+            sampleNpc(poolNames()[static_cast<std::size_t>(i) % poolNames().size()].substr(0, 12) +
+                          " " + std::to_string(i + 1),
                       1 + i % 12, options.eagerNpcs));
     for (PlayerRecord& record : records)
         record.lastDayPlayed = options.dayNumber;
@@ -316,9 +249,11 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
     // the first few mailboxes after the humans, for the NPCs orvane adds there.
     int mailboxes = std::max(options.npcs, options.humans > 0 ? options.lettersForNewNpcs : 0);
     for (int i = 0; i < mailboxes; ++i) {
-        int count = i < options.npcs && options.mailPerNpc > 0 ? options.mailPerNpc
-                    : i < options.lettersForNewNpcs            ? 2
-                                                               : 0;
+        // Without human players nobody writes.
+        int count = options.humans == 0                          ? 0
+                    : i < options.npcs && options.mailPerNpc > 0 ? options.mailPerNpc
+                    : i < options.lettersForNewNpcs              ? 2
+                                                                 : 0;
         for (int m = 0; m < count; ++m) {
             int sender = 1 + (i + m) % options.humans;
             appendMail(host, options.humans + i + 1,
@@ -328,33 +263,8 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
 
     writeTextLines(engine + "brevock.cfg",
                    {"10", "3", "2", host, "", "", "", "1", "2", "TRUE", "TRUE"});
-    writeTextLines(engine + "logwrite.cfg", {"Y", "Y", "Y", "Y", "Y"});
-    writeTextLines(engine + "popup.cfg",
-                   {"`0Wedding bells ring for me and Violet!", "`%I have sent %N to the healers!",
-                    "`%%N got lucky this time.", "Better luck next time, friend.",
-                    "You fought well. I will be back.", "`#%N and I had a lovely evening.",
-                    "`$The Red Dragon is no more!", "`#Brannoc sang only for me tonight.",
-                    "`#Violet saved her best smile for me."});
-    writeTextLines(engine + "weapons.txt", weaponNames);
-    writeTextLines(engine + "armor.txt", armorNames);
-    std::vector<std::string> phrases = barPhrases();
-    phrases.insert(phrases.begin(), std::to_string(phrases.size()));
-    writeTextLines(engine + "phrases.txt", phrases);
-    writeTextLines(engine + "aireply.cfg", replyTable());
-    writeTextLines(engine + "aimail.cfg",
-                   {"0", "Watch your back in the forest.", "I hear you have been training hard.",
-                    "Care to share a drink at the inn?", "The Bog Trolls are thick this season.",
-                    "Your armour squeaks. Oil it before you get us both killed.",
-                    "I saw you at the master's door. Nervous?",
-                    "`#A little bird told me Violet asked about you.",
-                    "The bank keeps my gold safer than my pockets do.",
-                    "If you find a Frost Wyrmling's tooth, I will buy it.",
-                    "`@Stay out of my corner of the forest!"});
-    writeTextLines(engine + "attached.cfg",
-                   {"You struck me down, but I still think of you.",
-                    "`$A little gold for you. Spend it on something pretty.",
-                    "`#I cannot stop thinking of you."});
-    writeTextLines(engine + "names.txt", poolNames);
+    for (const ShippedFile& file : shippedFiles())
+        writeShippedFile(engine, file.name);
     writeTextLines(engine + "npcbull.cfg",
                    {host, "npcrank.ans", "npcrank.txt", "plrank.ans", "plrank.txt"});
     return world;

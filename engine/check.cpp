@@ -1,0 +1,282 @@
+#include "check.h"
+
+#include "console.h"
+#include "engine_run.h"
+#include "exit_codes.h"
+#include "fight_phrases.h"
+#include "forest.h"
+#include "io_error.h"
+#include "message_files.h"
+#include "night.h"
+#include "night_record.h"
+#include "player_record.h"
+#include "random.h"
+#include "rollback.h"
+#include "text_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Checker {
+    CheckReport report;
+    void error(const std::string& where, const std::string& what) {
+        report.findings.push_back({true, where, what});
+    }
+    void warning(const std::string& where, const std::string& what) {
+        report.findings.push_back({false, where, what});
+    }
+    // Runs a reader; its failure becomes an error naming the file.
+    bool reads(const std::string& shownAs, const std::function<void()>& reader) {
+        try {
+            reader();
+            return true;
+        } catch (const IoError& failure) {
+            error(shownAs, failure.detail);
+        }
+        return false;
+    }
+};
+
+std::string lineOf(const std::string& file, std::size_t index) {
+    return file + " line " + std::to_string(index + 1);
+}
+
+bool isPlaceholder(const std::string& text) {
+    std::string lower;
+    for (char c : text)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("fill me in") != std::string::npos;
+}
+
+bool blank(const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// A text that would reach players as it stands: a placeholder, or nothing at all.
+void checkText(Checker& checker, const std::string& file, const std::vector<std::string>& lines,
+               std::size_t index, const char* whatItIs) {
+    const std::string text = index < lines.size() ? lines[index] : std::string();
+    if (isPlaceholder(text))
+        checker.warning(lineOf(file, index),
+                        "placeholder text \"" + text + "\" would reach players");
+    else if (blank(text))
+        checker.warning(lineOf(file, index), std::string("empty ") + whatItIs);
+}
+
+// The words files the night reads at the first NPC that needs them: a missing or damaged one
+// stops the night there, so it is an error here.
+void checkWords(Checker& checker, const std::string& engine) {
+    auto present = [&](const char* name) {
+        if (fileExists(engine + name)) return true;
+        checker.error(name, "missing; \"brevock --init WYRMHOLD_DIR\" writes the shipped one");
+        return false;
+    };
+    for (const char* name : {"weapons.txt", "armor.txt"})
+        if (present(name))
+            checker.reads(name, [&] {
+                if (loadItemNames(engine + name).lines.size() < 15)
+                    checker.warning(name, "names fewer than 15 items; the others have no name");
+            });
+    if (present("logwrite.cfg"))
+        checker.reads("logwrite.cfg", [&] { loadLogSwitches(engine + "logwrite.cfg"); });
+    if (present("popup.cfg") &&
+        checker.reads("popup.cfg", [&] { loadPopupTexts(engine + "popup.cfg"); })) {
+        std::vector<std::string> lines = readTextLines(engine + "popup.cfg");
+        for (std::size_t i = 0; i < 9; ++i)
+            checkText(checker, "popup.cfg", lines, i, "text");
+    }
+    if (present("phrases.txt") && checker.reads("phrases.txt", [&] { loadPhraseFile(engine); })) {
+        std::size_t promised = std::max(1, loadPhraseFile(engine).count);
+        std::vector<std::string> lines = readTextLines(engine + "phrases.txt");
+        std::size_t there = lines.size() - 1;
+        for (std::size_t i = 1; i <= std::min(promised, there); ++i)
+            checkText(checker, "phrases.txt", lines, i, "phrase");
+        if (promised > there)
+            checker.warning("phrases.txt line 1", "promises " + std::to_string(promised) +
+                                                      " phrases and " + std::to_string(there) +
+                                                      " follow; the missing ones are said as "
+                                                      "nothing");
+    }
+    if (present("aireply.cfg") && checker.reads("aireply.cfg", [&] { loadReplyTable(engine); })) {
+        std::vector<std::string> lines = readTextLines(engine + "aireply.cfg");
+        if (!lines.empty() && isPlaceholder(lines[0]))
+            checkText(checker, "aireply.cfg", lines, 0, "");
+        // Line 1 empty means: no answer without a keyword. An empty reply to a keyword is mail.
+        if (lines.empty() || lines[0] != "DON'T")
+            for (std::size_t keyword = 1; keyword < lines.size(); keyword += 2)
+                if (!blank(lines[keyword]))
+                    checkText(checker, "aireply.cfg", lines, keyword + 1, "reply");
+    }
+    if (present("aimail.cfg") && checker.reads("aimail.cfg", [&] { loadRandomMail(engine); })) {
+        std::vector<std::string> lines = readTextLines(engine + "aimail.cfg");
+        if (!loadRandomMail(engine).switchedOff)
+            for (std::size_t i = 1; i < std::max<std::size_t>(2, lines.size()); ++i)
+                checkText(checker, "aimail.cfg", lines, i, "mail text");
+    }
+    if (present("attached.cfg") &&
+        checker.reads("attached.cfg", [&] { loadAttachedTexts(engine); })) {
+        std::vector<std::string> lines = readTextLines(engine + "attached.cfg");
+        if (!loadAttachedTexts(engine).never())
+            for (std::size_t i = 0; i < 3; ++i)
+                checkText(checker, "attached.cfg", lines, i, "mail text");
+    }
+    if (!fileExists(engine + "names.txt"))
+        checker.warning("names.txt", "missing; \"orvane COUNT -a\" takes its names from it");
+    if (!fileExists(engine + "npcbull.cfg"))
+        checker.warning("npcbull.cfg", "missing; brevbull reads its settings from it");
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool mayCreateIn(const std::string& directory) {
+    return ::access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
+// A file the night rewrites or appends to: written in place when we may write it, else
+// replaced by a new file, which keeps owner, group and mode only when the file is ours.
+void checkRewritable(Checker& checker, const std::string& path, const std::string& shownAs) {
+    std::string real = resolvePath(path);
+    struct stat status;
+    if (::stat(real.c_str(), &status) != 0 || ::access(real.c_str(), W_OK) == 0) return;
+    std::string directory = real.substr(0, real.find_last_of('/') + 1);
+    if (directory.empty()) directory = ".";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    std::string whose = " (owner " + std::to_string(status.st_uid) + ", group " +
+                        std::to_string(status.st_gid) + ", mode " + mode + ")";
+    if (!mayCreateIn(directory))
+        checker.error(shownAs,
+                      "the engine may not write it, nor replace it in its directory" + whose);
+    else if (status.st_uid != ::geteuid())
+        checker.error(shownAs, "the engine may not write it, and a new file in its place would "
+                               "not keep its owner, group and mode" +
+                                   whose);
+}
+
+void checkHostFiles(Checker& checker, const std::string& host) {
+    if (!isDirectory(host)) {
+        checker.error("brevock.cfg line 4", "the Wyrmhold directory " + host + " does not exist");
+        return;
+    }
+    const std::string player = host + "player.dat";
+    if (!fileExists(player)) {
+        checker.error(player, "missing (\"PLAYER.DAT does not exist where you said it did!\")");
+    } else {
+        PlayerTable table;
+        if (checker.reads(player, [&] { table = loadPlayerTable(host); }) &&
+            !onlineRecords(table).empty())
+            checker.error(player, "marked on-line: " + onlineRecordsText(table) +
+                                      "; a night waits until the game clears the mark");
+    }
+    if (!fileExists(host + "time.dat"))
+        checker.error(host + "time.dat", "missing; the night reads the game's day from it");
+    else
+        checker.reads(host + "time.dat", [&] { readDayNumber(host); });
+    if (!fileExists(host + "lenemy.dat"))
+        checker.error(host + "lenemy.dat", "missing; the forest's monsters come from it");
+    else
+        checker.reads(host + "lenemy.dat", [&] { readMonsterFile(host + "lenemy.dat"); });
+    ScreenConsole console;
+    SeededRandom random(0);
+    EngineRun run(console, random);
+    run.config.wyrmholdPath = host;
+    for (const char* name : {"normsay.dat", "goodsay.dat", "badsay.dat"}) {
+        if (!fileExists(host + name))
+            checker.error(host + name, "missing; the news of a fight takes its phrase from it");
+        else
+            checker.reads(host + name, [&] { phraseList(run, name); });
+    }
+
+    if (!mayCreateIn(host))
+        checker.error(host, "the engine may not create files here (a player's first mail)");
+    for (const char* name : {"player.dat", "lognow.txt", "bar.txt", "darkbar.txt"})
+        checkRewritable(checker, host + name, host + name);
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(host, failure)) {
+        std::string name = entry.path().filename().string();
+        // The night's files of this directory that are mail files.
+        if (isNightFileName(name) && std::tolower(static_cast<unsigned char>(name[0])) == 'm')
+            checkRewritable(checker, entry.path().string(), entry.path().string());
+    }
+}
+
+} // namespace
+
+int CheckReport::errors() const {
+    return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                          [](const CheckFinding& f) { return f.error; }));
+}
+
+int CheckReport::warnings() const {
+    return static_cast<int>(findings.size()) - errors();
+}
+
+CheckReport checkInstallation(const std::string& engineDirectory, const Date& date) {
+    Checker checker;
+    const std::string& engine = engineDirectory;
+    const std::string here =
+        engine.empty() ? std::filesystem::current_path().string() + "/" : engine;
+    std::string host;
+    if (!fileExists(engine + "brevock.cfg")) {
+        checker.error("brevock.cfg", "missing; \"brevock --init WYRMHOLD_DIR\" writes it");
+    } else if (!checker.reads("brevock.cfg", [&] {
+                   host = loadEngineConfig(engine + "brevock.cfg").wyrmholdPath;
+               })) {
+        // The other settings are wrong; the directory may still be read.
+        try {
+            TextReader reader(engine + "brevock.cfg");
+            for (int line = 1; line <= 3; ++line)
+                reader.next();
+            host = reader.next();
+        } catch (const IoError&) {
+        }
+    }
+    if (!host.empty()) checkHostFiles(checker, host);
+    checkWords(checker, engine);
+
+    if (!mayCreateIn(here))
+        checker.error(here, "the engine may not create files here (npctime.dat, night.rec)");
+    for (const char* name : {"npctime.dat", "stagger.dat"})
+        checkRewritable(checker, engine + name, name);
+    if (fileExists(engine + nightRecordFile)) {
+        NightLog log;
+        if (checker.reads(nightRecordFile, [&] { log = readNightLog(engine + nightRecordFile); }))
+            checker.warning(nightRecordFile,
+                            whereItStopped(log) +
+                                "; the next night carries it on, \"brevock --rollback\" takes "
+                                "it back");
+    }
+    if (fileExists(engine + "npctime.dat") && alreadyRunToday(date, engine + "npctime.dat"))
+        checker.warning("npctime.dat", "the night has already run today; the next runs tomorrow");
+    return checker.report;
+}
+
+std::vector<std::string> checkReportLines(const CheckReport& report) {
+    std::vector<std::string> lines;
+    for (const CheckFinding& finding : report.findings)
+        lines.push_back(std::string(finding.error ? "error: " : "warning: ") + finding.where +
+                        ": " + finding.what);
+    auto count = [](int n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    lines.push_back(count(report.errors(), "error") + ", " + count(report.warnings(), "warning") +
+                    (report.errors() == 0 ? ": a night would run." : ": a night would not run."));
+    return lines;
+}
+
+int printCheck(const std::string& engineDirectory, const Date& date) {
+    CheckReport report = checkInstallation(engineDirectory, date);
+    for (const std::string& line : checkReportLines(report))
+        std::printf("%s\n", line.c_str());
+    return report.errors() == 0 ? exitOk : exitCheckFailed;
+}
