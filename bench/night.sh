@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times one heavy night and one social night against a night in which no NPC takes part, on
-# the same world of 148 records (28 humans, 120 NPCs with full mailboxes), side by side.
+# Times a heavy, a social and a quiet night, each against its minimum night and the first two
+# against the quiet one, on the same world of 148 records (28 humans, 120 NPCs with full
+# mailboxes), side by side; needs strace and /usr/bin/time.
 #
 #   bench/night.sh [RUNS]        build, make the worlds, time RUNS rounds (default 5)
 #   bench/night.sh --night DIR   put DIR's world back as it was made and run one night in it
