@@ -334,9 +334,12 @@ if [ "$simulate_nights" -gt 0 ]; then
         "$brevock" --simulate "$simulate_nights" </dev/null >/dev/null)
     end=$EPOCHREALTIME
     seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
-    peak=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' \
-        "$heavy/simulate.time")
+    figures=$(awk -F': ' '
+        /User time/ { cpu += $2 } /System time/ { cpu += $2 }
+        /Maximum resident set size/ { peak = $2 / 1024 } /File system outputs/ { out = $2 }
+        END { printf "%.1f s of processor, peak memory %.1f MB, %.2f GB written", cpu, peak,
+              out * 512 / 1e9 }' "$heavy/simulate.time")
     echo "brevock --simulate $simulate_nights of the heavy world: $seconds s wall" \
-        "($(ratio "$seconds" "$(of heavy)") heavy nights of this run), peak memory $peak MB"
+        "($(ratio "$seconds" "$(of heavy)") heavy nights of this run), $figures"
 fi
 echo "to time them with another tool: bench/night.sh --night $heavy  (or $social, $quiet)"
