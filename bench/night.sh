@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times one heavy night and one social night against a night in which no NPC takes part, on
-# the same world of 148 records (28 humans, 120 NPCs with full mailboxes), side by side.
+# Times a heavy, a social and a quiet night, each against its minimum night and the first two
+# against the quiet one, on the same world of 148 records (28 humans, 120 NPCs with full
+# mailboxes), side by side; needs strace and /usr/bin/time.
 #
 #   bench/night.sh [RUNS]        build, make the worlds, time RUNS rounds (default 5)
 #   bench/night.sh --night DIR   put DIR's world back as it was made and run one night in it
@@ -15,24 +16,50 @@
 # in the quiet night is the fixed cost: configuration, two loads and two saves of the player
 # file, the status screen, and the scheduler's repairs.
 #
-# Each night starts from a copy of the world as it was made (player file, mailboxes, news,
-# bars) with npctime.dat deleted, so every run does the same work. BREVOCK_SEED (default 1)
-# fixes the draws; the copying is part of each timed run, on both sides alike.
+# Each night starts from a copy of both directories as they were made (player file,
+# mailboxes, news, bars; the engine's directory without npctime.dat), put back outside the
+# timing, so every run does the same work. BREVOCK_SEED (default 1) fixes the draws.
+#
+# Every world's night is also timed against the minimum night (bench/minimum_night.c): the
+# same night's changes with the least I/O they need, replayed from a plan taken from one real
+# night's before and after. Its result must equal the engine's byte for byte; both are checked
+# after every run. One engine night and one minimum night of each world are also counted
+# under strace, system call by kind. BENCH_SIMULATE (default 100; 0 skips it) is the number of
+# nights of `brevock --simulate` timed on the heavy world as a reference.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BENCH_BUILD:-build-bench}
 work=${BENCH_DIR:-scratch/bench}
 brevock=$root/$build/brevock
+minimum=$root/$build/minimum_night
+simulate_nights=${BENCH_SIMULATE:-100}
 export BREVOCK_SEED=${BREVOCK_SEED:-1}
 
-one_night() {
+# reset WORLD: both directories as they were made.
+reset() {
     local world=$1
-    rm -rf "$world/wyrmhold"
+    rm -rf "$world/wyrmhold" "$world/brevock"
     cp -a "$world/made" "$world/wyrmhold"
-    cd "$world/brevock"
-    rm -f npctime.dat
-    "$brevock" </dev/null >/dev/null
+    cp -a "$world/made-engine" "$world/brevock"
+}
+
+# Runs the engine's night of WORLD, already reset; any arguments go before the engine.
+engine_night() {
+    local world=$1
+    shift
+    (cd "$world/brevock" && "$@" "$brevock" </dev/null >/dev/null)
+}
+
+minimum_night() {
+    local world=$1
+    shift
+    (cd "$world" && "$@" "$minimum" "$world/plan")
+}
+
+one_night() {
+    reset "$1"
+    engine_night "$1"
 }
 
 if [ "${1:-}" = "--night" ]; then
@@ -43,7 +70,7 @@ runs=${1:-5}
 
 log=$(mktemp)
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBREVOCK_TESTS=OFF &&
-    cmake --build "$build" -j2 --target brevock make_sample_world; } >"$log" 2>&1; then
+    cmake --build "$build" -j2 --target brevock make_sample_world minimum_night; } >"$log" 2>&1; then
     cat "$log"
     exit 1
 fi
@@ -107,41 +134,185 @@ settings "$social" TRUE 0 0 0
 make_world "$quiet"
 settings "$quiet" FALSE 255 255 5
 keep_npcs_home "$quiet"
-for world in "$heavy" "$social" "$quiet"; do cp -a "$world/wyrmhold" "$world/made"; done
+for world in "$heavy" "$social" "$quiet"; do
+    rm -f "$world/brevock/npctime.dat"
+    cp -a "$world/wyrmhold" "$world/made"
+    cp -a "$world/brevock" "$world/made-engine"
+done
 
+# The files a night opened for reading, from strace's log of its opens, as paths below the
+# world's folder (the engine runs in brevock/), each once, in the order first opened.
+files_read() {
+    local world=$1 log=$2
+    awk -v world="$world/" '
+        / = -1 / || /O_WRONLY|O_DIRECTORY/ { next }
+        {
+            if (!match($0, /"[^"]*"/)) next
+            path = substr($0, RSTART + 1, RLENGTH - 2)
+            if (substr(path, 1, 1) == "/") {
+                if (index(path, world) != 1) next
+                path = substr(path, length(world) + 1)
+            } else {
+                path = "brevock/" path
+            }
+            sub(/^brevock\/\.\//, "brevock/", path)
+            if (!(path in seen)) { seen[path] = 1; print path }
+        }' "$log"
+}
+
+size_of() { stat -c %s "$1"; }
+
+# step PLAN OP [LENGTH] PATH: a step's line, its kind also counted in PLAN.steps.
+step() {
+    local plan=$1
+    shift
+    printf '%s\n' "$*" >>"$plan"
+    printf '%s\n' "$1" >>"$plan.steps"
+}
+
+# make_plan WORLD: one real night, traced, and the minimum night's plan from its before
+# (made, made-engine) and after; the after is kept to check every later run against.
+make_plan() {
+    local world=$1 plan=$1/plan path before after old new
+    reset "$world"
+    engine_night "$world" strace -f -qq -e trace=open,openat,creat -o "$world/opens.log"
+    rm -rf "$world/after"
+    mkdir "$world/after"
+    cp -a "$world/wyrmhold" "$world/brevock" "$world/after/"
+    reset "$world"
+    : >"$plan"
+    : >"$plan.steps"
+    while read -r path; do
+        if [ -f "$world/$path" ]; then step "$plan" R "$path"; fi
+    done < <(files_read "$world" "$world/opens.log")
+    (cd "$world" && find wyrmhold brevock -type f | sort) | while read -r path; do
+        if [ ! -e "$world/after/$path" ]; then step "$plan" D "$path"; fi
+    done
+    (cd "$world/after" && find wyrmhold brevock -type f | sort) | while read -r path; do
+        before=$world/$path
+        after=$world/after/$path
+        new=$(size_of "$after")
+        if [ "$path" = wyrmhold/player.dat ]; then
+            step "$plan" S "$new" "$path"
+            cat "$after" >>"$plan"
+        elif [ ! -e "$before" ]; then
+            step "$plan" A "$new" "$path"
+            cat "$after" >>"$plan"
+        elif cmp -s "$before" "$after"; then
+            continue
+        elif old=$(size_of "$before") && [ "$new" -gt "$old" ] &&
+            cmp -s -n "$old" "$before" "$after"; then
+            step "$plan" A $((new - old)) "$path"
+            tail -c +$((old + 1)) "$after" >>"$plan"
+        else
+            step "$plan" W "$new" "$path"
+            cat "$after" >>"$plan"
+        fi
+    done
+}
+
+# same_as_engine WORLD WHO: the world's two directories must equal the traced night's.
+same_as_engine() {
+    local world=$1 who=$2 dir
+    for dir in wyrmhold brevock; do
+        if ! diff -rq "$world/after/$dir" "$world/$dir" >&2; then
+            echo "night.sh: the $who night of $(basename "$world") differs from the engine's" \
+                "first night (above)" >&2
+            exit 1
+        fi
+    done
+}
+
+for world in "$heavy" "$social" "$quiet"; do make_plan "$world"; done
+steps() { grep -c "^$1\$" "$2/plan.steps" || true; }
+for world in "$heavy" "$social" "$quiet"; do
+    printf '%-6s plan: %s files read, %s appended, %s rewritten, %s replaced, %s removed\n' \
+        "$(basename "$world")" "$(steps R "$world")" "$(steps A "$world")" \
+        "$(steps W "$world")" "$(steps S "$world")" "$(steps D "$world")"
+done
+
+# seconds_of WORLD engine|minimum: the world reset outside the timing, one night timed, its
+# result checked outside the timing.
 seconds_of() {
-    local start end
-    start=$(date +%s%N)
-    (one_night "$1")
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
+    local world=$1 who=$2 start end
+    reset "$world"
+    start=$EPOCHREALTIME
+    if [ "$who" = engine ]; then engine_night "$world"; else minimum_night "$world"; fi
+    end=$EPOCHREALTIME
+    same_as_engine "$world" "$who"
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-echo "one warm-up round, then $runs rounds, heavy, social and quiet in turn (wall seconds)"
-(one_night "$heavy")
-(one_night "$social")
-(one_night "$quiet")
-heavy_times=() social_times=() quiet_times=() ratios=() social_ratios=()
-for _ in $(seq "$runs"); do
-    h=$(seconds_of "$heavy")
-    s=$(seconds_of "$social")
-    q=$(seconds_of "$quiet")
-    heavy_times+=("$h")
-    social_times+=("$s")
-    quiet_times+=("$q")
-    ratios+=("$(awk -v h="$h" -v q="$q" 'BEGIN { printf "%.2f", h / q }')")
-    social_ratios+=("$(awk -v s="$s" -v q="$q" 'BEGIN { printf "%.2f", s / q }')")
-    printf 'heavy %7s   social %7s   quiet %7s\n' "$h" "$s" "$q"
+echo "one warm-up round, then $runs rounds; in each, engine then minimum night of the heavy,"
+echo "social and quiet worlds in turn (wall seconds, the reset outside the timing)"
+for world in "$heavy" "$social" "$quiet"; do
+    seconds_of "$world" engine >/dev/null
+    seconds_of "$world" minimum >/dev/null
 done
-printf 'median: heavy %s s, social %s s, quiet %s s\n' \
-    "$(printf '%s\n' "${heavy_times[@]}" | median)" \
-    "$(printf '%s\n' "${social_times[@]}" | median)" \
-    "$(printf '%s\n' "${quiet_times[@]}" | median)"
-printf 'ratio to the quiet night, round by round, median: heavy %s, social %s\n' \
-    "$(printf '%s\n' "${ratios[@]}" | median)" \
-    "$(printf '%s\n' "${social_ratios[@]}" | median)"
+declare -A times ratios
+for _ in $(seq "$runs"); do
+    line=
+    for world in "$heavy" "$social" "$quiet"; do
+        name=$(basename "$world")
+        e=$(seconds_of "$world" engine)
+        m=$(seconds_of "$world" minimum)
+        times[$name]+="$e "
+        times[$name-minimum]+="$m "
+        ratios[$name]+="$(ratio "$e" "$m") "
+        line+=$(printf '%-6s %7s / %7s   ' "$name" "$e" "$m")
+    done
+    echo "$line"
+done
+of() { printf '%s\n' ${times[$1]} | median; }
+printf 'median wall, engine / minimum: heavy %s / %s s, social %s / %s s, quiet %s / %s s\n' \
+    "$(of heavy)" "$(of heavy-minimum)" "$(of social)" "$(of social-minimum)" \
+    "$(of quiet)" "$(of quiet-minimum)"
+printf 'engine / minimum, median of the rounds'"'"' ratios: heavy %s, social %s, quiet %s\n' \
+    "$(printf '%s\n' ${ratios[heavy]} | median)" "$(printf '%s\n' ${ratios[social]} | median)" \
+    "$(printf '%s\n' ${ratios[quiet]} | median)"
+engine_rounds() { paste -d' ' <(printf '%s\n' ${times[$1]}) <(printf '%s\n' ${times[quiet]}) |
+    awk '{ printf "%.2f\n", $1 / $2 }' | median; }
+printf 'engine nights to the quiet night, round by round, median: heavy %s, social %s\n' \
+    "$(engine_rounds heavy)" "$(engine_rounds social)"
+
+# System calls by kind, one night of each under strace -c (startup included on both sides).
+count_calls() {
+    awk '
+        $NF == "total" { total = $4; next }
+        $1 ~ /^[0-9.]+$/ && NF >= 5 {
+            n = $4; k = $NF
+            if (k ~ /^(open|openat|openat2|creat)$/) opens += n
+            else if (k ~ /^(stat|lstat|fstat|newfstatat|statx|access|faccessat|faccessat2)$/) stats += n
+            else if (k ~ /^(rename|renameat|renameat2)$/) renames += n
+            else if (k ~ /^(fsync|fdatasync|syncfs|sync)$/) syncs += n
+            else if (k ~ /^(write|pwrite64|writev|pwritev|pwritev2)$/) writes += n
+            else if (k ~ /^(read|pread64|readv|preadv|preadv2)$/) reads += n
+            else if (k ~ /^(unlink|unlinkat)$/) unlinks += n
+        }
+        END {
+            other = total - opens - stats - renames - syncs - writes - reads - unlinks
+            printf "%8d %8d %8d %8d %8d %8d %8d %8d %8d\n", opens, stats, reads, writes, \
+                renames, syncs, unlinks, other, total
+        }' "$1"
+}
+echo "system calls of one night (strace -c -f), by kind:"
+printf '%-16s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n' night opens stats reads writes renames \
+    syncs unlinks other total
+for world in "$heavy" "$social" "$quiet"; do
+    name=$(basename "$world")
+    reset "$world"
+    engine_night "$world" strace -f -c -o "$world/calls.engine"
+    same_as_engine "$world" engine
+    reset "$world"
+    minimum_night "$world" strace -f -c -o "$world/calls.minimum"
+    same_as_engine "$world" minimum
+    printf '%-16s %s\n' "$name engine" "$(count_calls "$world/calls.engine")"
+    printf '%-16s %s\n' "$name minimum" "$(count_calls "$world/calls.minimum")"
+done
+echo "(syncs: fsync, fdatasync, syncfs; stats: stat, fstat, access and their kin)"
 
 # What the heavy night did, from the last run.
 news=$heavy/wyrmhold/lognow.txt
@@ -154,4 +325,21 @@ echo "social night: $(cat "$host"/mail{0..27}.dat | grep -c '`0> ') lines quoted
     "$(cat "$host"/mail{0..27}.dat | grep -c 'Romantic Mail Return') romantic answers to the humans," \
     "$(grep -c 'agrees to have dinner\|got laid by\|refuses to dine\|seriously snubbed' "$host/lognow.txt")" \
     "romance lines in the news"
+
+# The simulation of the heavy world, as a reference beside the heavy night's median.
+if [ "$simulate_nights" -gt 0 ]; then
+    reset "$heavy"
+    start=$EPOCHREALTIME
+    (cd "$heavy/brevock" && /usr/bin/time -v -o "$heavy/simulate.time" \
+        "$brevock" --simulate "$simulate_nights" </dev/null >/dev/null)
+    end=$EPOCHREALTIME
+    seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
+    figures=$(awk -F': ' '
+        /User time/ { cpu += $2 } /System time/ { cpu += $2 }
+        /Maximum resident set size/ { peak = $2 / 1024 } /File system outputs/ { out = $2 }
+        END { printf "%.1f s of processor, peak memory %.1f MB, %.2f GB written", cpu, peak,
+              out * 512 / 1e9 }' "$heavy/simulate.time")
+    echo "brevock --simulate $simulate_nights of the heavy world: $seconds s wall" \
+        "($(ratio "$seconds" "$(of heavy)") heavy nights of this run), $figures"
+fi
 echo "to time them with another tool: bench/night.sh --night $heavy  (or $social, $quiet)"
