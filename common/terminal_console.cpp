@@ -1,6 +1,8 @@
 #include "console.h"
 
+#include "code_page.h"
 #include "io_error.h"
+#include "keys.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -15,34 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Unicode of the code page 437 bytes 128 to 255.
-const char16_t cp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-void appendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // PC colour numbers 0 to 7 in ANSI order.
 const int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -86,9 +60,14 @@ struct CursorMoves {
 };
 const CursorMoves cursorMoves;
 
-// The terminal state to restore; shared with the signal handler.
-termios savedTermios;
+// The terminal state to restore, and the raw state to take again after a stop; shared with
+// the signal handlers.
+termios savedTermios, rawTermios;
 volatile sig_atomic_t rawModeActive = 0;
+// A full-screen session holds the terminal: leaving it puts the cursor below the screen.
+volatile sig_atomic_t fullScreenHeld = 0;
+// Set when the program was continued after a stop: the screen must be drawn again.
+volatile sig_atomic_t redrawWanted = 0;
 
 void restoreTerminal() {
     if (rawModeActive) {
@@ -97,13 +76,62 @@ void restoreTerminal() {
     }
 }
 
+// Colours reset and the cursor shown; when the screen was ours, the cursor goes to a fresh
+// line below it, so what the shell writes next stands apart.
+void handBackScreen() {
+    static const char screenHeld[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+    static const char plain[] = "\x1b[0m\x1b[?25h\r\n";
+    const char* text = fullScreenHeld ? screenHeld : plain;
+    std::size_t length = fullScreenHeld ? sizeof screenHeld - 1 : sizeof plain - 1;
+    if (::write(STDOUT_FILENO, text, length) < 0) {
+    }
+}
+
 void onFatalSignal(int signalNumber) {
     restoreTerminal();
-    static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
-    if (::write(STDOUT_FILENO, reset, sizeof reset - 1) < 0) {
-    }
+    handBackScreen();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
+}
+
+void onContinue(int) {
+    int savedErrno = errno;
+    if (rawModeActive) ::tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios);
+    redrawWanted = 1;
+    errno = savedErrno;
+}
+
+// Installed without SA_RESTART, so a read waiting for a key returns and the screen is
+// drawn again as soon as the program continues.
+void installHandler(int signalNumber, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(signalNumber, &action, nullptr);
+}
+
+// Ctrl-Z: the terminal goes back as it was found before the program stops; when it
+// continues, raw mode returns and the screen is redrawn.
+void onStop(int) {
+    int savedErrno = errno;
+    bool wasRaw = rawModeActive != 0;
+    restoreTerminal();
+    handBackScreen();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    std::raise(SIGTSTP);
+    // Here the program has been continued.
+    installHandler(SIGTSTP, onStop);
+    if (wasRaw) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios);
+        rawModeActive = 1;
+    }
+    redrawWanted = 1;
+    errno = savedErrno;
 }
 
 void enterRawMode() {
@@ -113,6 +141,7 @@ void enterRawMode() {
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    rawTermios = raw;
     rawModeActive = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
@@ -148,6 +177,8 @@ using ScreenCells = std::array<std::array<ScreenCell, screenColumns>, screenRows
 // the latest state. Into a pipe or a file every write stays in the stream, as a log of the night is
 // read later.
 constexpr std::chrono::milliseconds drawInterval{33};
+// How long the rest of an escape sequence or of a UTF-8 character is awaited.
+constexpr std::chrono::milliseconds restOfKeyWait{50};
 
 class TerminalConsole : public Console {
   public:
@@ -158,6 +189,10 @@ class TerminalConsole : public Console {
         std::signal(SIGINT, onFatalSignal);
         std::signal(SIGTERM, onFatalSignal);
         std::signal(SIGHUP, onFatalSignal);
+        if (inputIsTerminal_) {
+            installHandler(SIGTSTP, onStop);
+            installHandler(SIGCONT, onContinue);
+        }
     }
     ~TerminalConsole() override { endFullScreen(); }
 
@@ -217,7 +252,7 @@ class TerminalConsole : public Console {
             if (byte == '\n')
                 out_ += "\r\n";
             else
-                appendUtf8(out_, cp437High[byte - 0x80]);
+                appendCp437AsUtf8(out_, byte);
             run = at + 1;
         }
         out_.append(text.substr(run));
@@ -227,21 +262,49 @@ class TerminalConsole : public Console {
     int readKey() override {
         RawMode raw(inputIsTerminal_);
         flushShowingCursor();
-        unsigned char byte;
-        if (!readByte(byte)) throw EndOfInput{};
-        return byte;
+        int key = nextKey();
+        if (key < 0) throw EndOfInput{};
+        return key;
     }
     bool keyPressed() override {
         flushShowingCursor();
         RawMode raw(inputIsTerminal_);
+        if (!keys_.ahead.empty()) return true;
         pollfd waiting{STDIN_FILENO, POLLIN, 0};
         return ::poll(&waiting, 1, 0) > 0;
     }
+    // A line typed at the terminal is echoed and Enter ends it; a piped line ends at a line
+    // feed. Either way only text keys enter it.
     std::string readLine(std::size_t maxLength, std::string_view typedAlready) override {
         RawMode raw(inputIsTerminal_);
         flushShowingCursor();
         std::string line = cutText(typedAlready, maxLength);
-        return inputIsTerminal_ ? editLine(maxLength, line) : pipedLine(maxLength, line);
+        bool any = !line.empty();
+        for (;;) {
+            int key = nextKey();
+            if (key < 0) {
+                if (!any) throw EndOfInput{};
+                break;
+            }
+            any = true;
+            LineKey action = lineKeyAction(key, line.size(), maxLength, inputIsTerminal_);
+            if (action == LineKey::end) break;
+            if (action == LineKey::erase && !line.empty()) {
+                line.pop_back();
+                if (inputIsTerminal_) eraseBack();
+            } else if (action == LineKey::add) {
+                line += static_cast<char>(key);
+                if (inputIsTerminal_) write(std::string(1, static_cast<char>(key)));
+            } else if (key == keyRefused && inputIsTerminal_) {
+                out_ += '\a';
+            }
+            if (inputIsTerminal_) flush();
+        }
+        if (inputIsTerminal_) {
+            write("\n");
+            flush();
+        }
+        return line;
     }
     void flushKeyboard() override {
         if (inputIsTerminal_) ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -253,13 +316,24 @@ class TerminalConsole : public Console {
     void beginFullScreen() override {
         if (fullScreen_) return;
         fullScreen_ = true;
+        fullScreenHeld = outputIsTerminal_ ? 1 : 0;
         if (inputIsTerminal_ && !rawModeActive) enterRawMode();
     }
+    // The last screen stays; the cursor goes to a fresh line below it with the colours reset,
+    // and from then on output goes straight out, so a report written after it stays visible.
     void endFullScreen() override {
         restoreTerminal();
         if (shadowed_) draw();
         showCursor();
+        if (fullScreen_ && shadowed_) {
+            out_ += "\x1b[0m";
+            moveTo(1, screenRows);
+            out_ += "\r\n";
+            shadowed_ = false;
+            coloured_ = false;
+        }
         fullScreen_ = false;
+        fullScreenHeld = 0;
         if (coloured_) out_ += "\x1b[0m";
         coloured_ = false;
         writeOut();
@@ -287,13 +361,39 @@ class TerminalConsole : public Console {
         }
         out_.clear();
     }
-    bool readByte(unsigned char& byte) {
+    int nextKey() {
+        redrawIfContinued();
+        return decodeKey(keys_, [this](bool waiting) { return readByte(waiting); });
+    }
+    // The next byte of input; -1 at its end, or when not waiting and no byte follows soon.
+    int readByte(bool waiting) {
         for (;;) {
+            if (!waiting) {
+                pollfd ready{STDIN_FILENO, POLLIN, 0};
+                int polled = ::poll(&ready, 1, static_cast<int>(restOfKeyWait.count()));
+                if (polled < 0 && errno == EINTR) continue;
+                if (polled <= 0) return -1;
+            }
+            unsigned char byte;
             ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-            if (n == 1) return true;
-            if (n < 0 && errno == EINTR) continue;
-            return false;
+            if (n == 1) return byte;
+            if (n < 0 && errno == EINTR) {
+                redrawIfContinued();
+                continue;
+            }
+            return -1;
         }
+    }
+    // After a stop the terminal may show anything: the whole screen is sent again.
+    void redrawIfContinued() {
+        if (!redrawWanted) return;
+        redrawWanted = 0;
+        if (!shadowed_) return;
+        clearPending_ = true;
+        clearColours_ = ScreenCell{};
+        cursorHidden_ = false;
+        draw();
+        writeOut();
     }
     void applyColours() {
         coloured_ = true;
@@ -328,13 +428,6 @@ class TerminalConsole : public Console {
                 ++column_;
         }
     }
-    void appendCharacter(char c) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80)
-            appendUtf8(out_, cp437High[byte - 0x80]);
-        else
-            out_ += byte < 0x20 ? ' ' : c;
-    }
     // Sends the terminal the places that changed since it was last drawn, then puts its
     // cursor and colour where the program left them.
     void draw() {
@@ -359,7 +452,7 @@ class TerminalConsole : public Console {
                     background = want.background;
                     out_ += colourEscapes.of[colour][background];
                 }
-                appendCharacter(want.character);
+                appendCp437AsUtf8(out_, static_cast<unsigned char>(want.character));
                 has = want;
                 atColumn = column + 1;
                 atRow = column < screenColumns ? row : 0;
@@ -380,58 +473,22 @@ class TerminalConsole : public Console {
         appendNumber(out_, column);
         out_ += 'H';
     }
-    // Takes back the character before the cursor of a line being typed.
+    // Takes back the character before the cursor of a line being typed; at the start of a row
+    // that character is at the end of the row above.
     void eraseBack() {
         if (!shadowed_) {
             out_ += "\b \b";
             return;
         }
-        if (column_ == 1) return;
+        if (column_ == 1) {
+            if (row_ == 1) return;
+            --row_;
+            column_ = screenColumns + 1;
+        }
         --column_;
         cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
             currentBlank();
     }
-    // A line typed at the terminal in raw mode: echo, backspace, Enter ends it.
-    std::string editLine(std::size_t maxLength, std::string line) {
-        for (;;) {
-            unsigned char byte;
-            if (!readByte(byte)) {
-                if (line.empty()) throw EndOfInput{};
-                break;
-            }
-            if (byte == '\r' || byte == '\n') break;
-            if (byte == 8 || byte == 127) {
-                if (!line.empty()) {
-                    line.pop_back();
-                    eraseBack();
-                    flush();
-                }
-                continue;
-            }
-            if (byte < 32 || line.size() >= maxLength) continue;
-            line += static_cast<char>(byte);
-            write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
-            flush();
-        }
-        write("\n");
-        flush();
-        return line;
-    }
-    // A line of piped input: ends at LF, a CR before it is dropped.
-    std::string pipedLine(std::size_t maxLength, std::string line) {
-        bool any = !line.empty();
-        unsigned char byte;
-        while (readByte(byte)) {
-            any = true;
-            if (byte == '\n') break;
-            line += static_cast<char>(byte);
-        }
-        if (!any) throw EndOfInput{};
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > maxLength) line.resize(maxLength);
-        return line;
-    }
-
     static constexpr std::size_t outputBuffered = 16384;
     bool inputIsTerminal_;
     bool outputIsTerminal_;
@@ -447,6 +504,7 @@ class TerminalConsole : public Console {
     bool clearPending_ = false;
     ScreenCell clearColours_;
     std::chrono::steady_clock::time_point lastDrawn_{};
+    KeyDecoder keys_;
 };
 
 } // namespace

@@ -59,7 +59,7 @@ void runItemEditor(EditorRun& run, const std::string& file, const char* title) {
         console.writeLine();
         console.setTextColour(colour::yellow);
         console.write("Your Command? ");
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console);
         if (key == 'Q') break;
         int item = itemOfKey(key);
         if (item == 0) continue;
@@ -123,7 +123,7 @@ void runPopupEditor(EditorRun& run) {
         console.setTextColour(colour::lightRed);
         console.writeLine("<Q>uit to main");
         console.writeLine();
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console);
         if (key == 'Q') break;
         if (key < '1' || key > '9') continue;
         const PopupItem& item = popupItems[static_cast<std::size_t>(key - '1')];
@@ -169,7 +169,7 @@ void runLogWriteEditor(EditorRun& run) {
         }
         console.writeLine();
         console.writeLine("Toggle which?  (Or Q to Quit)");
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console);
         if (key == 'Q') break;
         if (key >= '1' && key <= '5') {
             char& flag = switches[static_cast<std::size_t>(key - '1')];
@@ -204,7 +204,7 @@ void runAttachedEditor(EditorRun& run) {
         }
         console.writeLine();
         console.writeLine("Edit which?  (Or Q to Quit)");
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console);
         if (key == 'Q') break;
         if (key < '1' || key > '3') continue;
         console.writeLine();

@@ -80,7 +80,7 @@ void runPhraseEditor(EditorRun& run) {
         console.writeLine(
             "(E)dit Phrase     (>) Next Phrase     (<) Previous Phrase     (Q)uit to Main");
         console.writeLine("(D)elete Phrase   (I) Insert Phrase   (C) Copy Phrase");
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console, true);
         if (key == 'E' && list.current >= 1) {
             const std::string& phrase = list.items[list.current - 1];
             FieldEntry entry =
