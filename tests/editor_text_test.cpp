@@ -47,6 +47,11 @@ TEST(PhraseEditor, KeysAndWhatQuitWrites) {
         {"Ex\b`4red one\nQ", {"`4red one", "two", "three"}},
         {"E\rQ", {"one", "two", "three"}},
         {"DDDDQ", {}},
+        {"DDDEQ", {}}, // E with no phrase left keeps the screen and the deletions
+        // Arrows and page keys page like > and <; other special keys do nothing.
+        {"\x1b[C\x1b[BDQ", {"one", "two"}},
+        {"\x1b[6~\x1b[5~\x1b[DDQ", {"two", "three"}},
+        {"\x1bOP\x1b[15~\x1b[1;5ADQ", {"two", "three"}},
         {"X", {"one", "two", "three"}}, // any other key leaves without writing
     };
     for (const Case& c : cases) {
@@ -287,6 +292,9 @@ TEST(ReplyEditor, PairsAndTheDefaultReply) {
          "01234567890123456789012345678901234567890\nQ",
          {"DON'T", "0123456789012345678901234567890123456789012345678901234567890123456789",
           "Keep it"}},
+        // Left pages back; it never deletes.
+        {{"Go away", "gold", "Keep it"}, "\x1b[D\x1b[DQ", {"Go away", "gold", "Keep it"}},
+        {{"Go away", "gold", "Keep it"}, "\x1b[CDQ", {"Go away"}},
     };
     for (const Case& c : cases) {
         EditorFixture f;
@@ -356,6 +364,7 @@ TEST(MailEditor, PagesEntriesAndTheSwitch) {
         {three, "T1Q", three},
         {{"456", "m1"}, "Q", {"200", "m1"}}, // 456 keeps 200 in its low 8 bits
         {three, "2\nQ", three},
+        {three, "\x1b[D\r\x1b[A\x1b[6~Q", three}, // arrows open no entry
     };
     for (const Case& c : cases) {
         EditorFixture f;
