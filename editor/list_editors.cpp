@@ -107,7 +107,8 @@ void runPopupEditor(EditorRun& run) {
         defaults.resize(9, "  Fill me in!");
         writeTextLines(path, defaults);
     }
-    std::vector<std::string> texts = readFixedLines(path, 9, 70);
+    PopupTexts popups = loadPopupTexts(path);
+    std::array<std::string*, 9> texts = popupTextList(popups);
     for (;;) {
         console.clearScreen();
         console.setTextColour(colour::white);
@@ -117,7 +118,8 @@ void runPopupEditor(EditorRun& run) {
             console.setTextColour(colour::lightMagenta);
             console.write(popupItems[i].label);
             console.setTextColour(colour::lightCyan);
-            writeColourLine(console, texts[i]);
+            // The game keeps 80 characters; the screen shows 70, as they are typed.
+            writeColourLine(console, cutText(*texts[i], 70));
         }
         console.writeLine();
         console.setTextColour(colour::lightRed);
@@ -138,9 +140,9 @@ void runPopupEditor(EditorRun& run) {
             "----|-----|----|----|----|----|----|----|----|----|----|----|----|----|");
         console.setTextColour(colour::white);
         std::string typed = console.readLine(70);
-        if (!typed.empty()) texts[static_cast<std::size_t>(key - '1')] = typed;
+        if (!typed.empty()) *texts[static_cast<std::size_t>(key - '1')] = typed;
     }
-    writeTextLines(path, texts);
+    savePopupTexts(popups, path);
 }
 
 void runLogWriteEditor(EditorRun& run) {
@@ -149,13 +151,8 @@ void runLogWriteEditor(EditorRun& run) {
         "4. Game Winning        : ", "5. Beat Master         : "};
     Console& console = run.console;
     std::string path = run.editorPath("logwrite.cfg");
-    TextReader reader(path);
-    std::array<char, 5> switches;
-    // An empty line counts as on, so it is written back as "Y".
-    for (char& flag : switches) {
-        std::string line = reader.next();
-        flag = line.empty() ? 'Y' : line[0];
-    }
+    LogSwitches written = loadLogSwitches(path);
+    std::array<bool*, 5> switches = logSwitchList(written);
     for (;;) {
         console.clearScreen();
         console.setTextColour(colour::white);
@@ -165,21 +162,18 @@ void runLogWriteEditor(EditorRun& run) {
             console.setTextColour(colour::lightMagenta);
             console.write(labels[i]);
             console.setTextColour(colour::yellow);
-            console.writeLine(upperKey(switches[i]) == 'N' ? "Not Written" : "Written");
+            console.writeLine(*switches[i] ? "Written" : "Not Written");
         }
         console.writeLine();
         console.writeLine("Toggle which?  (Or Q to Quit)");
         int key = readCommandKey(console);
         if (key == 'Q') break;
         if (key >= '1' && key <= '5') {
-            char& flag = switches[static_cast<std::size_t>(key - '1')];
-            flag = flag == 'Y' ? 'N' : 'Y';
+            bool& flag = *switches[static_cast<std::size_t>(key - '1')];
+            flag = !flag;
         }
     }
-    std::vector<std::string> lines;
-    for (char flag : switches)
-        lines.emplace_back(1, flag);
-    writeTextLines(path, lines);
+    saveLogSwitches(written, path);
 }
 
 void runAttachedEditor(EditorRun& run) {

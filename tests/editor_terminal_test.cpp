@@ -257,7 +257,7 @@ void visitEveryEditor(EditorOnTerminal& editor, bool plain) {
         {"L", "Log Write Editor...", false},
         {"P", "Pop-Up Text Editor", false},
         {"1", "Replisense(tm) Editor...", false},
-        {"2", "Message", false},
+        {"2", "messages total!", false},
         {"3", "Attached Messages Editor...", false},
     };
     for (const Screen& screen : screens) {

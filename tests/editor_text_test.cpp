@@ -235,7 +235,9 @@ TEST(PopupEditor, DefaultsEntriesAndCuts) {
     writeTextLines(h.file("popup.cfg"), {"`4wed", std::string(80, 'w')});
     h.console.type("Q");
     runPopupEditor(h.run);
-    EXPECT_EQ(h.lines("popup.cfg")[1], std::string(70, 'w'));
+    EXPECT_EQ(h.lines("popup.cfg")[1], std::string(80, 'w')) << "the game's 80 are kept";
+    EXPECT_EQ(h.console.row(5), std::string(80, ' ')) << "70 shown, filling row 4";
+    EXPECT_EQ(h.console.text(1, 6, 10), "3> Lose : ");
     EXPECT_EQ(h.console.text(1, 3, 14), "1> Marry: wed ");
     EXPECT_EQ(h.console.cell(1, 3).colour, 13);
     EXPECT_EQ(h.console.cell(11, 3).colour, 4);
@@ -252,14 +254,14 @@ TEST(LogWriteEditor, TogglesAndWritesOneCharacterLines) {
                    "9"
                    "q");
     runLogWriteEditor(f.run);
-    EXPECT_EQ(f.lines("logwrite.cfg"), (Lines{"N", "Y", "N", "N", "x"}))
-        << "n -> Y -> N; y -> Y; empty reads as Y -> N; Y -> N; x untouched";
+    EXPECT_EQ(f.lines("logwrite.cfg"), (Lines{"N", "N", "N", "N", "Y"}))
+        << "off -> on -> off; every line but N or n is on, and a toggle turns it off";
 
     EditorFixture g;
     writeTextLines(g.file("logwrite.cfg"), {"no thanks", "yes", "", "Y", "x"});
     g.console.type("Q");
     runLogWriteEditor(g.run);
-    EXPECT_EQ(g.lines("logwrite.cfg"), (Lines{"n", "y", "Y", "Y", "x"}));
+    EXPECT_EQ(g.lines("logwrite.cfg"), (Lines{"N", "Y", "Y", "Y", "Y"}));
     EXPECT_STARTS(g.screenText(), "Log Write Editor...\n\n"
                                   "1. Death to Monster    : Not Written\n"
                                   "2. Lays                : Written\n"
