@@ -249,16 +249,11 @@ void visitEveryEditor(EditorOnTerminal& editor, bool plain) {
         bool redrawsOnEveryKey; // drops keys typed ahead of its redraw
     };
     const Screen screens[] = {
-        {"N", "NPC Editor...", true},
-        {"E", "Your Configuration:", false},
-        {"B", "Phrase  (", false},
-        {"W", "Weapons Editor...", false},
-        {"A", "Armor Editor...", false},
-        {"L", "Log Write Editor...", false},
-        {"P", "Pop-Up Text Editor", false},
-        {"1", "Replisense(tm) Editor...", false},
-        {"2", "messages total!", false},
-        {"3", "Attached Messages Editor...", false},
+        {"N", "NPC Editor...", true},       {"E", "Your Configuration:", false},
+        {"B", "Phrase  (", false},          {"W", "Weapons Editor...", false},
+        {"A", "Armor Editor...", false},    {"L", "Log Write Editor...", false},
+        {"P", "Pop-Up Text Editor", false}, {"1", "Replisense(tm) Editor...", false},
+        {"2", "messages total!", false},    {"3", "Attached Messages Editor...", false},
     };
     for (const Screen& screen : screens) {
         ASSERT_TRUE(editor.sendAndWait(screen.menuKey, screen.title)) << screen.title;
@@ -406,8 +401,10 @@ TEST(EditorAtATerminal, CtrlZHandsTheTerminalBackAndAContinueRedraws) {
     ASSERT_TRUE(editor.waitForScreen("Main Menu"));
     ASSERT_TRUE(editor.sendAndWait("B", "Phrase  ("));
     editor.settle();
-    ASSERT_TRUE(editor.sendAndWait("\x1a", "[stopped cooked]")) << editor.seen;
-    std::size_t stopped = editor.seen.find("[stopped cooked]");
+    std::size_t before = editor.seen.size();
+    editor.send("\x1a");
+    ASSERT_TRUE(editor.readUntil("[stopped cooked]", before)) << editor.seen;
+    std::size_t stopped = editor.seen.find("[stopped cooked]", before);
     ASSERT_TRUE(editor.readUntil("\x1b[2J", stopped)) << "the screen is drawn again";
     ASSERT_TRUE(editor.waitForScreen("(E)dit Phrase"));
     editor.settle();
