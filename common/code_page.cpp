@@ -46,3 +46,10 @@ std::string cp437ToUtf8(std::string_view text) {
         appendCp437AsUtf8(out, static_cast<unsigned char>(c));
     return out;
 }
+
+int cp437OfUnicode(unsigned code) {
+    if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
+    for (int i = 0; i < 128; ++i)
+        if (cp437High[i] == code) return 0x80 + i;
+    return -1;
+}

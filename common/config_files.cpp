@@ -53,23 +53,46 @@ bool switchIsOn(const std::string& line) {
     return line.empty() || (line[0] != 'N' && line[0] != 'n');
 }
 
+std::array<bool*, 5> logSwitchList(LogSwitches& switches) {
+    return {&switches.logMonsterKills, &switches.logLays, &switches.logPlayerFights,
+            &switches.logGameWins, &switches.logMasterWins};
+}
+
 LogSwitches loadLogSwitches(const std::string& path) {
     TextReader reader(path);
     LogSwitches switches;
-    for (bool* flag : {&switches.logMonsterKills, &switches.logLays, &switches.logPlayerFights,
-                       &switches.logGameWins, &switches.logMasterWins})
+    for (bool* flag : logSwitchList(switches))
         *flag = switchIsOn(reader.next());
     return switches;
+}
+
+void saveLogSwitches(const LogSwitches& switches, const std::string& path) {
+    LogSwitches copy = switches;
+    std::vector<std::string> lines;
+    for (bool* flag : logSwitchList(copy))
+        lines.emplace_back(*flag ? "Y" : "N");
+    writeTextLines(path, lines);
+}
+
+std::array<std::string*, 9> popupTextList(PopupTexts& texts) {
+    return {&texts.marryText,   &texts.winText,      &texts.loseText,
+            &texts.winMailText, &texts.loseMailText, &texts.laidText,
+            &texts.gameWinText, &texts.laidBardText, &texts.laidBarmaidText};
 }
 
 PopupTexts loadPopupTexts(const std::string& path) {
     TextReader reader(path);
     PopupTexts texts;
-    for (std::string* text : {&texts.marryText, &texts.winText, &texts.loseText, &texts.winMailText,
-                              &texts.loseMailText, &texts.laidText, &texts.gameWinText,
-                              &texts.laidBardText, &texts.laidBarmaidText})
-        *text = reader.next(80);
+    for (std::string* text : popupTextList(texts))
+        *text = reader.next(popupTextMax);
     return texts;
+}
+
+void savePopupTexts(PopupTexts texts, const std::string& path) {
+    std::vector<std::string> lines;
+    for (std::string* text : popupTextList(texts))
+        lines.push_back(cutText(*text, popupTextMax));
+    writeTextLines(path, lines);
 }
 
 std::string replaceNameCodes(const std::string& text, const std::string& name) {

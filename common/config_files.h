@@ -2,6 +2,7 @@
 // The engine's own settings files: brevock.cfg, logwrite.cfg, popup.cfg, npctime.dat, and
 // the equipment name lists weapons.txt and armor.txt.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,7 +37,17 @@ EngineConfig loadEngineConfig(const std::string& path = "brevock.cfg");
 // Rewrites brevock.cfg whole: the eleven lines, the three reserved ones empty.
 void saveEngineConfig(const EngineConfig& config, const std::string& path = "brevock.cfg");
 LogSwitches loadLogSwitches(const std::string& path = "logwrite.cfg");
+// Writes the switches as lines of "Y" or "N".
+void saveLogSwitches(const LogSwitches& switches, const std::string& path = "logwrite.cfg");
+// The switches in the file's order.
+std::array<bool*, 5> logSwitchList(LogSwitches& switches);
+
+// A pop-up text holds at most this many characters.
+constexpr std::size_t popupTextMax = 80;
 PopupTexts loadPopupTexts(const std::string& path = "popup.cfg");
+void savePopupTexts(PopupTexts texts, const std::string& path = "popup.cfg");
+// The texts in the file's order.
+std::array<std::string*, 9> popupTextList(PopupTexts& texts);
 
 // A switch line is off only when it starts with "N" or "n".
 bool switchIsOn(const std::string& line);

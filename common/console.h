@@ -2,6 +2,8 @@
 // The text console of all four programs: an 80 x 25 screen, 16 text colours, keys and lines.
 // Two back-ends: the real terminal, and an in-memory screen for tests.
 
+#include "keys.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -26,10 +28,12 @@ class Console {
         write(text);
         write("\n");
     }
-    // One key without echo; throws EndOfInput when input has ended.
+    // One whole key without echo: a code page 437 byte, or one of the special keys (an arrow,
+    // a function key, a refused character); throws EndOfInput when input has ended.
     virtual int readKey() = 0;
     virtual bool keyPressed() = 0;
-    // A line of at most maxLength characters with echo and backspace; throws EndOfInput
+    // A line of at most maxLength characters with echo and backspace, holding text keys
+    // only (no control characters, no escape sequences); throws EndOfInput
     // when input ended before anything was typed. typedAlready is text the caller has
     // already shown at the cursor as the line's start: it counts as typed, and backspace
     // can take it away like any other key.
@@ -78,14 +82,15 @@ class ScreenConsole : public Console {
     void setBackground(int colour) override { background_ = colour; }
     void write(std::string_view text) override;
     int readKey() override;
-    bool keyPressed() override { return !input_.empty(); }
+    bool keyPressed() override { return !input_.empty() || !keys_.ahead.empty(); }
     std::string readLine(std::size_t maxLength = 255, std::string_view typedAlready = {}) override;
     void flushKeyboard() override {}
 
-    // Scripted keys: each byte is one key; a line ends at "\n" (a "\r" before it is
-    // dropped); 8 and 127 are backspace in a line.
+    // Scripted keys, read as the terminal reads them: escape sequences and UTF-8 characters
+    // are whole keys; a line ends at "\n" and other control bytes stay out of it; 8 and 127
+    // are backspace in a line.
     void type(std::string_view keys) { input_.insert(input_.end(), keys.begin(), keys.end()); }
-    bool inputLeft() const { return !input_.empty(); }
+    bool inputLeft() const { return !input_.empty() || !keys_.ahead.empty(); }
 
     const Cell& cell(int column, int row) const;
     // The characters of a row from column on (length characters, or to the row's end).
@@ -100,8 +105,10 @@ class ScreenConsole : public Console {
   private:
     void put(char character);
     void newLine();
+    int nextKey();
     std::array<std::array<Cell, screenColumns>, screenRows> cells_;
     int column_ = 1, row_ = 1, colour_ = 7, background_ = 0;
     std::deque<char> input_;
+    KeyDecoder keys_;
     std::string transcript_;
 };

@@ -52,34 +52,45 @@ void ScreenConsole::write(std::string_view text) {
     }
 }
 
+int ScreenConsole::nextKey() {
+    return decodeKey(keys_, [this](bool) {
+        if (input_.empty()) return -1;
+        int byte = static_cast<unsigned char>(input_.front());
+        input_.pop_front();
+        return byte;
+    });
+}
+
 int ScreenConsole::readKey() {
-    if (input_.empty()) throw EndOfInput{};
-    unsigned char key = static_cast<unsigned char>(input_.front());
-    input_.pop_front();
+    int key = nextKey();
+    if (key < 0) throw EndOfInput{};
     return key;
 }
 
 std::string ScreenConsole::readLine(std::size_t maxLength, std::string_view typedAlready) {
     std::string line = cutText(typedAlready, maxLength);
-    if (input_.empty() && line.empty()) throw EndOfInput{};
-    while (!input_.empty()) {
-        char c = input_.front();
-        input_.pop_front();
-        if (c == '\n') break;
-        if (c == '\r' && (input_.empty() || input_.front() == '\n')) continue;
-        if (c == '\b' || c == 127) {
-            if (line.empty()) continue;
+    if (!inputLeft() && line.empty()) throw EndOfInput{};
+    for (int key = nextKey(); key >= 0; key = nextKey()) {
+        LineKey action = lineKeyAction(key, line.size(), maxLength, false);
+        if (action == LineKey::end) break;
+        if (action == LineKey::erase && !line.empty()) {
             line.pop_back();
-            // Back over the key, blank it, and stay there.
-            if (column_ > 1) --column_;
+            // Back over the key, blank it, and stay there; a key at the start of a row was
+            // the last of the row above.
+            if (column_ == 1 && row_ > 1) {
+                --row_;
+                column_ = screenColumns;
+            } else if (column_ > 1) {
+                --column_;
+            }
             cells_[row_ - 1][column_ - 1] = Cell{' ', colour_, background_};
             transcript_ += '\b';
-            continue;
+        } else if (action == LineKey::add) {
+            char c = static_cast<char>(key);
+            line += c;
+            transcript_ += c;
+            put(c);
         }
-        if (line.size() >= maxLength) continue;
-        line += c;
-        transcript_ += c;
-        put(c);
     }
     write("\n");
     return line;

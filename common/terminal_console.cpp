@@ -1,8 +1,8 @@
 #include "console.h"
 
 #include "code_page.h"
-
 #include "io_error.h"
+#include "keys.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -60,9 +60,14 @@ struct CursorMoves {
 };
 const CursorMoves cursorMoves;
 
-// The terminal state to restore; shared with the signal handler.
-termios savedTermios;
+// The terminal state to restore, and the raw state to take again after a stop; shared with
+// the signal handlers.
+termios savedTermios, rawTermios;
 volatile sig_atomic_t rawModeActive = 0;
+// A full-screen session holds the terminal: leaving it puts the cursor below the screen.
+volatile sig_atomic_t fullScreenHeld = 0;
+// Set when the program was continued after a stop: the screen must be drawn again.
+volatile sig_atomic_t redrawWanted = 0;
 
 void restoreTerminal() {
     if (rawModeActive) {
@@ -71,13 +76,62 @@ void restoreTerminal() {
     }
 }
 
+// Colours reset and the cursor shown; when the screen was ours, the cursor goes to a fresh
+// line below it, so what the shell writes next stands apart.
+void handBackScreen() {
+    static const char screenHeld[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+    static const char plain[] = "\x1b[0m\x1b[?25h\r\n";
+    const char* text = fullScreenHeld ? screenHeld : plain;
+    std::size_t length = fullScreenHeld ? sizeof screenHeld - 1 : sizeof plain - 1;
+    if (::write(STDOUT_FILENO, text, length) < 0) {
+    }
+}
+
 void onFatalSignal(int signalNumber) {
     restoreTerminal();
-    static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
-    if (::write(STDOUT_FILENO, reset, sizeof reset - 1) < 0) {
-    }
+    handBackScreen();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
+}
+
+void onContinue(int) {
+    int savedErrno = errno;
+    if (rawModeActive) ::tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios);
+    redrawWanted = 1;
+    errno = savedErrno;
+}
+
+// Installed without SA_RESTART, so a read waiting for a key returns and the screen is
+// drawn again as soon as the program continues.
+void installHandler(int signalNumber, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(signalNumber, &action, nullptr);
+}
+
+// Ctrl-Z: the terminal goes back as it was found before the program stops; when it
+// continues, raw mode returns and the screen is redrawn.
+void onStop(int) {
+    int savedErrno = errno;
+    bool wasRaw = rawModeActive != 0;
+    restoreTerminal();
+    handBackScreen();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    std::raise(SIGTSTP);
+    // Here the program has been continued.
+    installHandler(SIGTSTP, onStop);
+    if (wasRaw) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios);
+        rawModeActive = 1;
+    }
+    redrawWanted = 1;
+    errno = savedErrno;
 }
 
 void enterRawMode() {
@@ -87,6 +141,7 @@ void enterRawMode() {
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    rawTermios = raw;
     rawModeActive = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
@@ -122,6 +177,8 @@ using ScreenCells = std::array<std::array<ScreenCell, screenColumns>, screenRows
 // the latest state. Into a pipe or a file every write stays in the stream, as a log of the night is
 // read later.
 constexpr std::chrono::milliseconds drawInterval{33};
+// How long the rest of an escape sequence or of a UTF-8 character is awaited.
+constexpr std::chrono::milliseconds restOfKeyWait{50};
 
 class TerminalConsole : public Console {
   public:
@@ -132,6 +189,10 @@ class TerminalConsole : public Console {
         std::signal(SIGINT, onFatalSignal);
         std::signal(SIGTERM, onFatalSignal);
         std::signal(SIGHUP, onFatalSignal);
+        if (inputIsTerminal_) {
+            installHandler(SIGTSTP, onStop);
+            installHandler(SIGCONT, onContinue);
+        }
     }
     ~TerminalConsole() override { endFullScreen(); }
 
@@ -201,21 +262,49 @@ class TerminalConsole : public Console {
     int readKey() override {
         RawMode raw(inputIsTerminal_);
         flushShowingCursor();
-        unsigned char byte;
-        if (!readByte(byte)) throw EndOfInput{};
-        return byte;
+        int key = nextKey();
+        if (key < 0) throw EndOfInput{};
+        return key;
     }
     bool keyPressed() override {
         flushShowingCursor();
         RawMode raw(inputIsTerminal_);
+        if (!keys_.ahead.empty()) return true;
         pollfd waiting{STDIN_FILENO, POLLIN, 0};
         return ::poll(&waiting, 1, 0) > 0;
     }
+    // A line typed at the terminal is echoed and Enter ends it; a piped line ends at a line
+    // feed. Either way only text keys enter it.
     std::string readLine(std::size_t maxLength, std::string_view typedAlready) override {
         RawMode raw(inputIsTerminal_);
         flushShowingCursor();
         std::string line = cutText(typedAlready, maxLength);
-        return inputIsTerminal_ ? editLine(maxLength, line) : pipedLine(maxLength, line);
+        bool any = !line.empty();
+        for (;;) {
+            int key = nextKey();
+            if (key < 0) {
+                if (!any) throw EndOfInput{};
+                break;
+            }
+            any = true;
+            LineKey action = lineKeyAction(key, line.size(), maxLength, inputIsTerminal_);
+            if (action == LineKey::end) break;
+            if (action == LineKey::erase && !line.empty()) {
+                line.pop_back();
+                if (inputIsTerminal_) eraseBack();
+            } else if (action == LineKey::add) {
+                line += static_cast<char>(key);
+                if (inputIsTerminal_) write(std::string(1, static_cast<char>(key)));
+            } else if (key == keyRefused && inputIsTerminal_) {
+                out_ += '\a';
+            }
+            if (inputIsTerminal_) flush();
+        }
+        if (inputIsTerminal_) {
+            write("\n");
+            flush();
+        }
+        return line;
     }
     void flushKeyboard() override {
         if (inputIsTerminal_) ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -227,13 +316,24 @@ class TerminalConsole : public Console {
     void beginFullScreen() override {
         if (fullScreen_) return;
         fullScreen_ = true;
+        fullScreenHeld = outputIsTerminal_ ? 1 : 0;
         if (inputIsTerminal_ && !rawModeActive) enterRawMode();
     }
+    // The last screen stays; the cursor goes to a fresh line below it with the colours reset,
+    // and from then on output goes straight out, so a report written after it stays visible.
     void endFullScreen() override {
         restoreTerminal();
         if (shadowed_) draw();
         showCursor();
+        if (fullScreen_ && shadowed_) {
+            out_ += "\x1b[0m";
+            moveTo(1, screenRows);
+            out_ += "\r\n";
+            shadowed_ = false;
+            coloured_ = false;
+        }
         fullScreen_ = false;
+        fullScreenHeld = 0;
         if (coloured_) out_ += "\x1b[0m";
         coloured_ = false;
         writeOut();
@@ -261,13 +361,39 @@ class TerminalConsole : public Console {
         }
         out_.clear();
     }
-    bool readByte(unsigned char& byte) {
+    int nextKey() {
+        redrawIfContinued();
+        return decodeKey(keys_, [this](bool waiting) { return readByte(waiting); });
+    }
+    // The next byte of input; -1 at its end, or when not waiting and no byte follows soon.
+    int readByte(bool waiting) {
         for (;;) {
+            if (!waiting) {
+                pollfd ready{STDIN_FILENO, POLLIN, 0};
+                int polled = ::poll(&ready, 1, static_cast<int>(restOfKeyWait.count()));
+                if (polled < 0 && errno == EINTR) continue;
+                if (polled <= 0) return -1;
+            }
+            unsigned char byte;
             ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-            if (n == 1) return true;
-            if (n < 0 && errno == EINTR) continue;
-            return false;
+            if (n == 1) return byte;
+            if (n < 0 && errno == EINTR) {
+                redrawIfContinued();
+                continue;
+            }
+            return -1;
         }
+    }
+    // After a stop the terminal may show anything: the whole screen is sent again.
+    void redrawIfContinued() {
+        if (!redrawWanted) return;
+        redrawWanted = 0;
+        if (!shadowed_) return;
+        clearPending_ = true;
+        clearColours_ = ScreenCell{};
+        cursorHidden_ = false;
+        draw();
+        writeOut();
     }
     void applyColours() {
         coloured_ = true;
@@ -354,58 +480,22 @@ class TerminalConsole : public Console {
         appendNumber(out_, column);
         out_ += 'H';
     }
-    // Takes back the character before the cursor of a line being typed.
+    // Takes back the character before the cursor of a line being typed; at the start of a row
+    // that character is at the end of the row above.
     void eraseBack() {
         if (!shadowed_) {
             out_ += "\b \b";
             return;
         }
-        if (column_ == 1) return;
+        if (column_ == 1) {
+            if (row_ == 1) return;
+            --row_;
+            column_ = screenColumns + 1;
+        }
         --column_;
         cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
             currentBlank();
     }
-    // A line typed at the terminal in raw mode: echo, backspace, Enter ends it.
-    std::string editLine(std::size_t maxLength, std::string line) {
-        for (;;) {
-            unsigned char byte;
-            if (!readByte(byte)) {
-                if (line.empty()) throw EndOfInput{};
-                break;
-            }
-            if (byte == '\r' || byte == '\n') break;
-            if (byte == 8 || byte == 127) {
-                if (!line.empty()) {
-                    line.pop_back();
-                    eraseBack();
-                    flush();
-                }
-                continue;
-            }
-            if (byte < 32 || line.size() >= maxLength) continue;
-            line += static_cast<char>(byte);
-            write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
-            flush();
-        }
-        write("\n");
-        flush();
-        return line;
-    }
-    // A line of piped input: ends at LF, a CR before it is dropped.
-    std::string pipedLine(std::size_t maxLength, std::string line) {
-        bool any = !line.empty();
-        unsigned char byte;
-        while (readByte(byte)) {
-            any = true;
-            if (byte == '\n') break;
-            line += static_cast<char>(byte);
-        }
-        if (!any) throw EndOfInput{};
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > maxLength) line.resize(maxLength);
-        return line;
-    }
-
     static constexpr std::size_t outputBuffered = 16384;
     bool inputIsTerminal_;
     bool outputIsTerminal_;
@@ -421,6 +511,7 @@ class TerminalConsole : public Console {
     bool clearPending_ = false;
     ScreenCell clearColours_;
     std::chrono::steady_clock::time_point lastDrawn_{};
+    KeyDecoder keys_;
 };
 
 } // namespace

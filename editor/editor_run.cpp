@@ -203,7 +203,7 @@ void editConfiguration(EditorRun& run) {
     EngineConfig& config = run.config;
     for (;;) {
         drawConfiguration(run);
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console);
         if (key >= '1' && key <= '5') {
             const ConfigLine& line = configLines[static_cast<std::size_t>(key - '1')];
             std::uint8_t& setting = *numberSettings(config)[key - '1'];

@@ -60,7 +60,7 @@ void runItemEditor(EditorRun& run, const std::string& file, const char* title) {
         console.writeLine();
         console.setTextColour(colour::yellow);
         console.write("Your Command? ");
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console);
         if (key == 'Q') break;
         int item = itemOfKey(key);
         if (item == 0) continue;
@@ -105,7 +105,8 @@ void runPopupEditor(EditorRun& run) {
     std::string path = run.editorPath("popup.cfg");
     // A missing file starts from the shipped texts, which can reach players as they are.
     if (!fileExists(path)) writeShippedFile(run.editorDirectory, "popup.cfg");
-    std::vector<std::string> texts = readFixedLines(path, 9, 70);
+    PopupTexts popups = loadPopupTexts(path);
+    std::array<std::string*, 9> texts = popupTextList(popups);
     for (;;) {
         console.clearScreen();
         console.setTextColour(colour::white);
@@ -115,13 +116,14 @@ void runPopupEditor(EditorRun& run) {
             console.setTextColour(colour::lightMagenta);
             console.write(popupItems[i].label);
             console.setTextColour(colour::lightCyan);
-            writeColourLine(console, texts[i]);
+            // The game keeps 80 characters; the screen shows 70, as they are typed.
+            writeColourLine(console, cutText(*texts[i], 70));
         }
         console.writeLine();
         console.setTextColour(colour::lightRed);
         console.writeLine("<Q>uit to main");
         console.writeLine();
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console);
         if (key == 'Q') break;
         if (key < '1' || key > '9') continue;
         const PopupItem& item = popupItems[static_cast<std::size_t>(key - '1')];
@@ -136,9 +138,9 @@ void runPopupEditor(EditorRun& run) {
             "----|-----|----|----|----|----|----|----|----|----|----|----|----|----|");
         console.setTextColour(colour::white);
         std::string typed = console.readLine(70);
-        if (!typed.empty()) texts[static_cast<std::size_t>(key - '1')] = typed;
+        if (!typed.empty()) *texts[static_cast<std::size_t>(key - '1')] = typed;
     }
-    writeTextLines(path, texts);
+    savePopupTexts(popups, path);
 }
 
 void runLogWriteEditor(EditorRun& run) {
@@ -147,13 +149,8 @@ void runLogWriteEditor(EditorRun& run) {
         "4. Game Winning        : ", "5. Beat Master         : "};
     Console& console = run.console;
     std::string path = run.editorPath("logwrite.cfg");
-    TextReader reader(path);
-    std::array<char, 5> switches;
-    // An empty line counts as on, so it is written back as "Y".
-    for (char& flag : switches) {
-        std::string line = reader.next();
-        flag = line.empty() ? 'Y' : line[0];
-    }
+    LogSwitches written = loadLogSwitches(path);
+    std::array<bool*, 5> switches = logSwitchList(written);
     for (;;) {
         console.clearScreen();
         console.setTextColour(colour::white);
@@ -163,21 +160,18 @@ void runLogWriteEditor(EditorRun& run) {
             console.setTextColour(colour::lightMagenta);
             console.write(labels[i]);
             console.setTextColour(colour::yellow);
-            console.writeLine(upperKey(switches[i]) == 'N' ? "Not Written" : "Written");
+            console.writeLine(*switches[i] ? "Written" : "Not Written");
         }
         console.writeLine();
         console.writeLine("Toggle which?  (Or Q to Quit)");
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console);
         if (key == 'Q') break;
         if (key >= '1' && key <= '5') {
-            char& flag = switches[static_cast<std::size_t>(key - '1')];
-            flag = flag == 'Y' ? 'N' : 'Y';
+            bool& flag = *switches[static_cast<std::size_t>(key - '1')];
+            flag = !flag;
         }
     }
-    std::vector<std::string> lines;
-    for (char flag : switches)
-        lines.emplace_back(1, flag);
-    writeTextLines(path, lines);
+    saveLogSwitches(written, path);
 }
 
 void runAttachedEditor(EditorRun& run) {
@@ -202,7 +196,7 @@ void runAttachedEditor(EditorRun& run) {
         }
         console.writeLine();
         console.writeLine("Edit which?  (Or Q to Quit)");
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console);
         if (key == 'Q') break;
         if (key < '1' || key > '3') continue;
         console.writeLine();

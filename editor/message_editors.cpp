@@ -85,7 +85,7 @@ void runReplyEditor(EditorRun& run) {
     int current = 0;
     for (;;) {
         drawReplyScreen(console, defaultReply, pairs, current);
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console, true);
         ReplyPair* pair = current >= 1 ? &pairs[static_cast<std::size_t>(current - 1)] : nullptr;
         if (key == '1') {
             std::string typed = askEntry(console);
@@ -215,7 +215,7 @@ void runMailEditor(EditorRun& run) {
                        "", "<< MORE >>"});
     for (;;) {
         drawMailScreen(console, list);
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console, true);
         if (list.writingSwitch == mailOff) {
             if (key == '1') list.writingSwitch = 0;
             if (key == 'Q') {

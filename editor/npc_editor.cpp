@@ -314,6 +314,8 @@ void askFlag(Console& console, int row, const char* question, char yesKey, std::
     console.setTextColour(colour::yellow);
     console.write(question);
     int key = console.readKey();
+    while (!isEnter(key) && !isTextKey(key))
+        key = console.readKey();
     if (!isEnter(key)) {
         console.write(std::string(1, static_cast<char>(key)));
         bool yes = upperKey(key) == yesKey;
@@ -419,7 +421,7 @@ void runNpcEditor(EditorRun& run) {
     for (;;) {
         drawNpcScreen(run, state);
         PlayerRecord& npc = state.table[state.current];
-        int key = upperKey(console.readKey());
+        int key = readCommandKey(console, true);
         for (const Meter& meter : meters) {
             std::int8_t& level = npc.*meter.level;
             if (key == meter.up && level < meter.highest) ++level;

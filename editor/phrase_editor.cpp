@@ -80,8 +80,10 @@ void runPhraseEditor(EditorRun& run) {
         console.writeLine(
             "(E)dit Phrase     (>) Next Phrase     (<) Previous Phrase     (Q)uit to Main");
         console.writeLine("(D)elete Phrase   (I) Insert Phrase   (C) Copy Phrase");
-        int key = upperKey(console.readKey());
-        if (key == 'E' && list.current >= 1) {
+        int key = readCommandKey(console, true);
+        if (key == 'E') {
+            // With no phrase left there is nothing to edit, and the screen stays.
+            if (list.current < 1) continue;
             const std::string& phrase = list.items[list.current - 1];
             FieldEntry entry =
                 editInPlace(console, 2, 3, phrase, 78 - static_cast<int>(phrase.size()), 78);

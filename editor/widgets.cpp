@@ -15,6 +15,16 @@ int upperKey(int key) {
     return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 }
 
+int readCommandKey(Console& console, bool paged) {
+    for (;;) {
+        int key = console.readKey();
+        if (!isSpecialKey(key)) return upperKey(key);
+        if (!paged) continue;
+        if (key == keyLeft || key == keyUp || key == keyPageUp) return '<';
+        if (key == keyRight || key == keyDown || key == keyPageDown) return '>';
+    }
+}
+
 void writeColourLine(Console& console, std::string_view text) {
     writeColourText(console, text, true);
 }
@@ -38,7 +48,10 @@ FieldEntry editInPlace(Console& console, int column, int row, std::string_view s
     int afterShown = column + static_cast<int>(shown.size());
     console.write(blanks(trailingBlanks, afterShown));
     console.gotoXY(column, row);
+    // Only Enter, backspace or a character starts the entry.
     int key = console.readKey();
+    while (!isEnter(key) && !isBackspaceKey(key) && !isTextKey(key))
+        key = console.readKey();
     FieldEntry entry;
     if (isEnter(key)) {
         console.setBackground(0);
@@ -48,7 +61,7 @@ FieldEntry editInPlace(Console& console, int column, int row, std::string_view s
     console.gotoXY(column, row);
     // A backspace as the first key takes nothing back but itself.
     std::string first;
-    if (key != '\b' && key != 127) first.assign(1, static_cast<char>(key));
+    if (!isBackspaceKey(key)) first.assign(1, static_cast<char>(key));
     console.write(first);
     entry.text = console.readLine(255, first);
     entry.made = true;
@@ -64,7 +77,7 @@ void drawMenuLines(Console& console, const std::vector<MenuLine>& lines) {
 }
 
 int runMenuKey(Console& console, const std::vector<MenuLine>& lines) {
-    int key = upperKey(console.readKey());
+    int key = readCommandKey(console);
     for (const MenuLine& line : lines)
         if (line.key == key) {
             if (line.action) line.action();
@@ -74,7 +87,7 @@ int runMenuKey(Console& console, const std::vector<MenuLine>& lines) {
 }
 
 bool askYesNo(Console& console) {
-    return upperKey(console.readKey()) == 'Y';
+    return readCommandKey(console) == 'Y';
 }
 
 void pauseForEnter(Console& console, const std::vector<std::string>& lines) {

@@ -15,6 +15,10 @@ constexpr int enterKey = 13;
 // Enter is 13 from a raw terminal and 10 from piped keys.
 bool isEnter(int key);
 int upperKey(int key);
+// A command key of a screen, upper-cased. Keys that mean nothing on the screen (arrows,
+// function keys, refused characters) are passed over; on a paged screen Left, Up and Page Up
+// page back as "<", and Right, Down and Page Down page on as ">".
+int readCommandKey(Console& console, bool paged = false);
 
 // Writes text holding colour codes at the cursor and ends the line; the last colour stays.
 void writeColourLine(Console& console, std::string_view text);

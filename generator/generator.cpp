@@ -85,7 +85,8 @@ void askName(GeneratorRun& run) {
         run.console.write("What will his/her name be? > ");
         run.buffer.name = cutText(run.console.readLine(), recordLayout::nameMax);
         run.console.write(run.buffer.name + ", Correct? (Y/N)");
-        if (std::toupper(run.console.readKey()) != 'N') return;
+        int key = run.console.readKey();
+        if (key != 'N' && key != 'n') return;
         run.console.writeLine();
     }
 }

@@ -48,6 +48,11 @@ TEST(PhraseEditor, KeysAndWhatQuitWrites) {
         {"Ex\b`4red one\nQ", {"`4red one", "two", "three"}},
         {"E\rQ", {"one", "two", "three"}},
         {"DDDDQ", {}},
+        {"DDDEQ", {}}, // E with no phrase left keeps the screen and the deletions
+        // Arrows and page keys page like > and <; other special keys do nothing.
+        {"\x1b[C\x1b[BDQ", {"one", "two"}},
+        {"\x1b[6~\x1b[5~\x1b[DDQ", {"two", "three"}},
+        {"\x1bOP\x1b[15~\x1b[1;5ADQ", {"two", "three"}},
         {"X", {"one", "two", "three"}}, // any other key leaves without writing
     };
     for (const Case& c : cases) {
@@ -229,7 +234,9 @@ TEST(PopupEditor, DefaultsEntriesAndCuts) {
     writeTextLines(h.file("popup.cfg"), {"`4wed", std::string(80, 'w')});
     h.console.type("Q");
     runPopupEditor(h.run);
-    EXPECT_EQ(h.lines("popup.cfg")[1], std::string(70, 'w'));
+    EXPECT_EQ(h.lines("popup.cfg")[1], std::string(80, 'w')) << "the game's 80 are kept";
+    EXPECT_EQ(h.console.row(5), std::string(80, ' ')) << "70 shown, filling row 4";
+    EXPECT_EQ(h.console.text(1, 6, 10), "3> Lose : ");
     EXPECT_EQ(h.console.text(1, 3, 14), "1> Marry: wed ");
     EXPECT_EQ(h.console.cell(1, 3).colour, 13);
     EXPECT_EQ(h.console.cell(11, 3).colour, 4);
@@ -246,14 +253,14 @@ TEST(LogWriteEditor, TogglesAndWritesOneCharacterLines) {
                    "9"
                    "q");
     runLogWriteEditor(f.run);
-    EXPECT_EQ(f.lines("logwrite.cfg"), (Lines{"N", "Y", "N", "N", "x"}))
-        << "n -> Y -> N; y -> Y; empty reads as Y -> N; Y -> N; x untouched";
+    EXPECT_EQ(f.lines("logwrite.cfg"), (Lines{"N", "N", "N", "N", "Y"}))
+        << "off -> on -> off; every line but N or n is on, and a toggle turns it off";
 
     EditorFixture g;
     writeTextLines(g.file("logwrite.cfg"), {"no thanks", "yes", "", "Y", "x"});
     g.console.type("Q");
     runLogWriteEditor(g.run);
-    EXPECT_EQ(g.lines("logwrite.cfg"), (Lines{"n", "y", "Y", "Y", "x"}));
+    EXPECT_EQ(g.lines("logwrite.cfg"), (Lines{"N", "Y", "Y", "Y", "Y"}));
     EXPECT_STARTS(g.screenText(), "Log Write Editor...\n\n"
                                   "1. Death to Monster    : Not Written\n"
                                   "2. Lays                : Written\n"
@@ -286,6 +293,9 @@ TEST(ReplyEditor, PairsAndTheDefaultReply) {
          "01234567890123456789012345678901234567890\nQ",
          {"DON'T", "0123456789012345678901234567890123456789012345678901234567890123456789",
           "Keep it"}},
+        // Left pages back; it never deletes.
+        {{"Go away", "gold", "Keep it"}, "\x1b[D\x1b[DQ", {"Go away", "gold", "Keep it"}},
+        {{"Go away", "gold", "Keep it"}, "\x1b[CDQ", {"Go away"}},
     };
     for (const Case& c : cases) {
         EditorFixture f;
@@ -355,6 +365,7 @@ TEST(MailEditor, PagesEntriesAndTheSwitch) {
         {three, "T1Q", three},
         {{"456", "m1"}, "Q", {"200", "m1"}}, // 456 keeps 200 in its low 8 bits
         {three, "2\nQ", three},
+        {three, "\x1b[D\r\x1b[A\x1b[6~Q", three}, // arrows open no entry
     };
     for (const Case& c : cases) {
         EditorFixture f;
