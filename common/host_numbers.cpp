@@ -121,8 +121,9 @@ std::optional<std::string> renumberedMail(std::string_view bytes, const Renumber
         if (player == sender.number) continue;
         if (player < 0) player = senderWhoLeft;
         const std::string& line = lines[sender.line];
+        // Three digits read back the same both ways, for a line read both ways.
         std::string now =
-            sender.request ? requestLineWith(line, player) : endLineWith(line, player);
+            sender.noteEnd ? endLineWith(line, player) : requestLineWith(line, player);
         const TextLineSpan& span = spans[sender.line];
         changed.replace(span.begin, span.end - span.begin, now);
         any = true;

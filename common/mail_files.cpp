@@ -258,11 +258,14 @@ std::vector<SenderInMail> sendersInMail(const std::vector<std::string>& lines) {
     // The same walk as takeMailMessage: a code line is a message of its own, a note header
     // reaches down to its end line, and a note's body is walked again.
     std::vector<SenderInMail> senders;
-    std::vector<bool> seen(lines.size(), false);
+    std::vector<std::size_t> entry(lines.size(), 0); // 1 + index into senders; 0 for none
     auto add = [&](std::size_t at, bool request, std::optional<int> number) {
-        if (!number || seen[at]) return;
-        seen[at] = true;
-        senders.push_back({at, request, *number});
+        if (!number) return;
+        if (entry[at] == 0) {
+            senders.push_back({at, false, false, *number});
+            entry[at] = senders.size();
+        }
+        (request ? senders[entry[at] - 1].request : senders[entry[at] - 1].noteEnd) = true;
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string line = cutText(lines[i], mailLineWidth);

@@ -77,10 +77,11 @@ std::optional<int> requestSenderNumber(const std::string& line);
 std::optional<int> noteSenderNumber(const std::string& endLine);
 
 // A player number of a sender in a mailbox, where mail reading finds it: in a request line
-// (T, Y, U, I) or in the end line of a note.
+// (T, Y, U, I) or in the end line of a note. A line read both ways reads the same number.
 struct SenderInMail {
     std::size_t line = 0; // index into the mailbox's lines
-    bool request = false; // else a note's end line
+    bool request = false; // read as a request line
+    bool noteEnd = false; // read as a note's end line
     int number = 0;
 };
 std::vector<SenderInMail> sendersInMail(const std::vector<std::string>& lines);

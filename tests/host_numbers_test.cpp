@@ -86,6 +86,9 @@ TEST(HostNumbers, MailSendersFollowTheirPlayers) {
         {"a request in a note's body is read as one, so it moves too",
          {"  `0Tobin Reed`2 sent you this...", noteSeparator, "`U6", "`%", "`-012"},
          {"  `0Tobin Reed`2 sent you this...", noteSeparator, "`U4", "`%", "`-009"}},
+        {"a line read both as a request and as a note's end keeps three digits",
+         {"  `0Tobin Reed`2 sent you this...", "`U 12`-"},
+         {"  `0Tobin Reed`2 sent you this...", "`U009`-"}},
         {"a note without its end line", {"  `0Tobin Reed`2 sent you this...", "  hi"}, {}},
     };
     for (const Case& c : cases) {
