@@ -487,7 +487,9 @@ std::vector<std::string> finishStoppedDueWrites() {
     bool whole = due->writes.size() == due->announced && !due->writes.empty();
     FileState wanted = whole ? stateOf(due->writes[0].content) : FileState{};
     FileState first = whole ? currentState(due->writes[0].path) : FileState{};
-    if (whole && !(first == wanted)) {
+    // Of the wanted size but other content: written, then changed in place since (a player
+    // played in between).
+    if (whole && !(first == wanted) && !(first.exists && first.size == wanted.size)) {
         if (!(first == due->before[0])) leftAlone.push_back(due->writes[0].path);
         whole = false;
     }

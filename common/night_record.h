@@ -128,10 +128,10 @@ bool finishStoppedArrivals(long long date);
 void noteDueWrites(const std::vector<WholeFileWrite>& writes);
 void noteDueWritesDone();
 // Finishes the due writes of a stopped run: only when its first write was made (its file is
-// as the note wants it); when that file is still as before, none was made and the note is
-// dropped. A file changed since by someone else keeps what was added to it behind what the
-// run had found (put behind the due content), or is left alone; the paths left alone are
-// returned.
+// as the note wants it, or of that size and changed in place since); when that file is still
+// as before, none was made and the note is dropped. A file changed since by someone else keeps what
+// was added to it behind what the run had found (put behind the due content), or is left alone; the
+// paths left alone are returned.
 std::vector<std::string> finishStoppedDueWrites();
 
 // The files whose content is not what the night left them as: none means the night can be

@@ -272,8 +272,11 @@ TEST(Renumbering, ARefusedRerunStillFinishesTheMoves) {
 TEST(Renumbering, AFileChangedAfterTheKillIsNotOverwritten) {
     VacatedWorld w;
     ASSERT_EQ(compactUntilKilled(w, 2, true), -SIGKILL); // player.dat written, nothing else
-    // The host game ran in between: it mailed the players now in places 1 and 2, and
-    // someone emptied the file of place 3.
+    // The host game ran in between: Hal played, it mailed the players now in places 1 and 2,
+    // and someone emptied the file of place 3.
+    std::vector<PlayerRecord> played = playersOf(w.host);
+    played[0].gold += 5;
+    writePlayerFile(w.host, played);
     appendTextLines(mailPath(w.host, 1), {"`E11"}, true);
     appendTextLines(mailPath(w.host, 2), {"`E22"}, true);
     writeFileBytes(mailPath(w.host, 3), "");
@@ -284,7 +287,7 @@ TEST(Renumbering, AFileChangedAfterTheKillIsNotOverwritten) {
     std::vector<PlayerRecord> players = playersOf(w.host);
     // Hal's letters moved and what the game added for him is behind them.
     std::vector<std::string> hal = readTextLines(mailPath(w.host, 1));
-    ASSERT_FALSE(hal.empty());
+    ASSERT_GT(hal.size(), 6u);
     EXPECT_EQ(hal[6], "`U2");
     EXPECT_NE(std::find(hal.begin(), hal.end(), "`E11"), hal.end());
     // Left as someone else left it: the night's own mail to Sefa is all there is.
