@@ -31,32 +31,6 @@ void appendMail(const std::string& directory, int recordNumber,
     appendTextLines(mailPath(directory, recordNumber), lines, true);
 }
 
-void moveMailAlong(const std::string& hostDirectory, int recordCount,
-                   const std::vector<int>& removedRecords) {
-    std::vector<bool> removed(static_cast<std::size_t>(std::max(recordCount, 0)) + 1, false);
-    for (int record : removedRecords)
-        if (record >= 1 && record <= recordCount) removed[static_cast<std::size_t>(record)] = true;
-    int place = 0;
-    for (int record = 1; record <= recordCount; ++record) {
-        if (removed[static_cast<std::size_t>(record)]) continue;
-        if (++place == record) continue;
-        std::string from = resolvePath(mailPath(hostDirectory, record));
-        std::string to = resolvePath(mailPath(hostDirectory, place));
-        if (fileExists(from)) {
-            // Byte for byte: a long line or a Ctrl-Z stays as the host game wrote it.
-            std::vector<std::uint8_t> bytes = readWholeFile(from);
-            replaceWholeFile(
-                to, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        } else if (fileExists(to)) {
-            removeFile(to);
-        }
-    }
-    for (int emptied = place + 1; emptied <= recordCount; ++emptied) {
-        std::string path = resolvePath(mailPath(hostDirectory, emptied));
-        if (fileExists(path)) removeFile(path);
-    }
-}
-
 std::string formatSenderNumber(int recordNumber) {
     std::string digits = std::to_string(recordNumber - 1);
     if (digits.size() == 1) return "00" + digits;
@@ -95,13 +69,17 @@ bool isNoteHeader(const std::string& line) {
     return at != std::string::npos && at >= 1;
 }
 
+bool isNoteEnd(const std::string& line) {
+    return cutText(line, noteLineWidth).find("`-") != std::string::npos;
+}
+
 // The body after a note's header, read up to and including its end line (or to the end of
 // the mailbox).
 std::vector<std::string> readNoteBody(const std::vector<std::string>& lines, std::size_t from) {
     std::vector<std::string> body;
     for (std::size_t i = from; i < lines.size(); ++i) {
         body.push_back(cutText(lines[i], noteLineWidth));
-        if (body.back().find("`-") != std::string::npos) break;
+        if (isNoteEnd(lines[i])) break;
     }
     if (body.size() > noteLinesHeld) body.erase(body.begin() + (noteLinesHeld - 1), body.end() - 1);
     return body;
@@ -258,4 +236,49 @@ long long codeAmount(const std::string& codeLine) {
     for (std::size_t i = 3; i < codeLine.size() && i < 18; ++i)
         if (isDigit(codeLine[i])) digits += codeLine[i];
     return wholeNumberOrZero(digits);
+}
+
+std::optional<int> requestSenderNumber(const std::string& line) {
+    bool number = line.size() > 2 &&
+                  (isDigit(line[2]) || (line[2] == ' ' && line.size() > 3 && isDigit(line[3])));
+    if (!number) return std::nullopt;
+    return requestSender(line);
+}
+
+std::optional<int> noteSenderNumber(const std::string& endLine) {
+    std::string digits = endLine.size() > 2 ? endLine.substr(2, 3) : "";
+    std::size_t first = digits.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    for (std::size_t i = first; i < digits.size(); ++i)
+        if (!isDigit(digits[i])) return std::nullopt;
+    return noteSender(endLine);
+}
+
+std::vector<SenderInMail> sendersInMail(const std::vector<std::string>& lines) {
+    // The same walk as takeMailMessage: a code line is a message of its own, a note header
+    // reaches down to its end line, and a note's body is walked again.
+    std::vector<SenderInMail> senders;
+    std::vector<std::size_t> entry(lines.size(), 0); // 1 + index into senders; 0 for none
+    auto add = [&](std::size_t at, bool request, std::optional<int> number) {
+        if (!number) return;
+        if (entry[at] == 0) {
+            senders.push_back({at, false, false, *number});
+            entry[at] = senders.size();
+        }
+        (request ? senders[entry[at] - 1].request : senders[entry[at] - 1].noteEnd) = true;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = cutText(lines[i], mailLineWidth);
+        if (isCodeMessage(line)) {
+            char code = line[1];
+            if (code != 'b' && code != 'E') add(i, true, requestSenderNumber(line));
+        } else if (isNoteHeader(line)) {
+            for (std::size_t end = i + 1; end < lines.size(); ++end)
+                if (isNoteEnd(cutText(lines[end], mailLineWidth))) {
+                    add(end, false, noteSenderNumber(cutText(lines[end], noteLineWidth)));
+                    break;
+                }
+        }
+    }
+    return senders;
 }

@@ -17,13 +17,6 @@ std::string mailPath(const std::string& directory, int recordNumber);
 // Appends the lines to record r's mail file, creating it when missing.
 void appendMail(const std::string& directory, int recordNumber,
                 const std::vector<std::string>& lines);
-// Takes the mail files along when the records listed in removedRecords (record numbers)
-// leave a table of recordCount records and the records behind them move up, so nobody reads
-// another player's mail: each moved record's file goes over the file of its new place, a
-// new place whose record had no file loses the one there, and the places left empty at the
-// end lose theirs.
-void moveMailAlong(const std::string& hostDirectory, int recordCount,
-                   const std::vector<int>& removedRecords);
 // The three digits of record r's player number, as end lines carry them.
 std::string formatSenderNumber(int recordNumber);
 // The lines of a note from the sending record with the given content lines.
@@ -77,3 +70,18 @@ void recoverMailboxProgress(const std::string& engineDirectory);
 int requestSender(const std::string& codeLine);    // "`U" + number: the sender's player number
 int noteSender(const std::string& endLine);        // "`-" + three digits
 long long codeAmount(const std::string& codeLine); // "`E" or "`b" + amount
+// The sender of a request line; none when its characters 3 to 5 are no number (a bare "`I"
+// would otherwise read as player 0).
+std::optional<int> requestSenderNumber(const std::string& line);
+// The sender of a note's end line; none when its characters 3 to 5 are not a whole number.
+std::optional<int> noteSenderNumber(const std::string& endLine);
+
+// A player number of a sender in a mailbox, where mail reading finds it: in a request line
+// (T, Y, U, I) or in the end line of a note. A line read both ways reads the same number.
+struct SenderInMail {
+    std::size_t line = 0; // index into the mailbox's lines
+    bool request = false; // read as a request line
+    bool noteEnd = false; // read as a note's end line
+    int number = 0;
+};
+std::vector<SenderInMail> sendersInMail(const std::vector<std::string>& lines);

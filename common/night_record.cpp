@@ -304,6 +304,25 @@ NightLog readNightLog(const std::string& path) {
         case 'U':
             if (log.arrivals) log.arrivals->done = true;
             break;
+        case 'R':
+            log.dueWrites = NightLog::DueWrites{};
+            log.dueWrites->announced = static_cast<std::size_t>(entry.first);
+            break;
+        case 'D':
+            if (log.dueWrites) {
+                FileState before;
+                before.exists = entry.first >= 0;
+                before.size = before.exists ? static_cast<std::uint64_t>(entry.first) : 0;
+                before.hash = entry.hash;
+                log.dueWrites->before.push_back(before);
+                log.dueWrites->writes.push_back(
+                    {entry.path,
+                     entry.second != 0 ? std::optional<std::string>(entry.data) : std::nullopt});
+            }
+            break;
+        case 'V':
+            if (log.dueWrites) log.dueWrites->done = true;
+            break;
         default:
             break;
         }
@@ -439,4 +458,73 @@ void restoreFiles(const NightLog& log) {
             replaceWholeFile(file->path, *file->former);
         }
     }
+}
+
+void noteDueWrites(const std::vector<WholeFileWrite>& writes) {
+    if (activeRecord == nullptr) return;
+    openRecord(*activeRecord);
+    std::string entries = encodeEntry({'R', static_cast<long long>(writes.size()), 0, 0, "", ""});
+    for (const WholeFileWrite& write : writes) {
+        FileState before = currentState(write.path);
+        entries += encodeEntry({'D', before.exists ? static_cast<long long>(before.size) : -1,
+                                write.content ? 1 : 0, before.hash, write.path,
+                                write.content.value_or("")});
+    }
+    writeEntries(*activeRecord, entries, true);
+}
+
+void noteDueWritesDone() {
+    if (activeRecord == nullptr || activeRecord->fd < 0) return;
+    writeEntries(*activeRecord, encodeEntry({'V', 0, 0, 0, "", ""}), false);
+}
+
+std::vector<std::string> finishStoppedDueWrites() {
+    std::vector<std::string> leftAlone;
+    if (activeRecord == nullptr || !fileExists(activeRecord->path)) return leftAlone;
+    std::optional<NightLog::DueWrites> due = readNightLog(activeRecord->path).dueWrites;
+    if (!due || due->done) return leftAlone;
+    // A note torn by the kill was never followed by a write.
+    bool whole = due->writes.size() == due->announced && !due->writes.empty();
+    FileState wanted = whole ? stateOf(due->writes[0].content) : FileState{};
+    FileState first = whole ? currentState(due->writes[0].path) : FileState{};
+    // Of the wanted size but other content: written, then changed in place since (a player
+    // played in between).
+    if (whole && !(first == wanted) && !(first.exists && first.size == wanted.size)) {
+        if (!(first == due->before[0])) leftAlone.push_back(due->writes[0].path);
+        whole = false;
+    }
+    for (std::size_t i = 1; whole && i < due->writes.size(); ++i) {
+        const WholeFileWrite& write = due->writes[i];
+        const FileState& before = due->before[i];
+        std::optional<std::string> found = contentOf(write.path);
+        std::string now = found.value_or("");
+        const std::string& content = write.content.value_or("");
+        std::uint64_t kept = before.exists ? before.size : 0;
+        std::uint64_t beforeHash = before.exists ? before.hash : fingerprintOf("");
+        auto startsWith = [&](std::string_view text, std::size_t length, std::uint64_t hash) {
+            return text.size() >= length && fingerprintOf(text.substr(0, length)) == hash;
+        };
+        // Exact states first: either prefix may be a prefix of the other.
+        if (stateOf(found) == stateOf(write.content)) continue;
+        std::string result;
+        if (stateOf(found) == before) {
+            if (!write.content) {
+                removeFile(write.path);
+                continue;
+            }
+            result = content;
+        } else if (found && write.content &&
+                   startsWith(now, content.size(), fingerprintOf(content))) {
+            continue; // made, and added to since
+        } else if (startsWith(now, kept, beforeHash)) {
+            // What arrived after the run found the file is for the player now at its place.
+            result = content + now.substr(kept);
+        } else {
+            leftAlone.push_back(write.path);
+            continue;
+        }
+        if (result != now || !found) replaceWholeFile(write.path, result);
+    }
+    noteDueWritesDone();
+    return leftAlone;
 }

@@ -62,6 +62,15 @@ struct NightLog {
         bool done = false;
     };
     std::optional<Arrivals> arrivals;
+    // Whole-file writes that belong together, noted before the first was made; the first
+    // decides whether the others are due (see noteDueWrites).
+    struct DueWrites {
+        std::size_t announced = 0; // how many the note holds: fewer read back is a torn note
+        std::vector<WholeFileWrite> writes;
+        std::vector<FileState> before; // each file's state when they were noted
+        bool done = false;
+    };
+    std::optional<DueWrites> dueWrites;
 };
 
 struct NightRecord {
@@ -111,6 +120,19 @@ void noteArrivalsDone();
 // True when today's arrivals were already made by a stopped run of this night; a list that
 // run left behind is brought up to date first.
 bool finishStoppedArrivals(long long date);
+
+// Compacting the player file rewrites it and then moves the mail files and renumbers the
+// files that name players by place. A kill between those leaves the mail under the wrong
+// players, so the whole set is noted before the first write (the player file) and a run
+// after a kill finishes it.
+void noteDueWrites(const std::vector<WholeFileWrite>& writes);
+void noteDueWritesDone();
+// Finishes the due writes of a stopped run: only when its first write was made (its file is
+// as the note wants it, or of that size and changed in place since); when that file is still
+// as before, none was made and the note is dropped. A file changed since by someone else keeps what
+// was added to it behind what the run had found (put behind the due content), or is left alone; the
+// paths left alone are returned.
+std::vector<std::string> finishStoppedDueWrites();
 
 // The files whose content is not what the night left them as: none means the night can be
 // taken back.

@@ -37,11 +37,11 @@ template <class T> void putNumber(std::uint8_t* bytes, std::size_t offset, T num
         bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+} // namespace
+
 std::string playerFilePath(const std::string& directory) {
     return resolvePath(directory + "player.dat");
 }
-
-} // namespace
 
 const std::string npcMarker = std::string("NPC") + '\xff';
 
@@ -169,7 +169,7 @@ std::vector<int> onlineRecords(const PlayerTable& table) {
     return online;
 }
 
-void savePlayerTable(const std::string& directory, const PlayerTable& table) {
+std::string playerFileBytes(const PlayerTable& table) {
     std::string bytes;
     bytes.reserve(table.records.size() * playerRecordSize);
     std::array<std::uint8_t, playerRecordSize> buffer;
@@ -178,7 +178,11 @@ void savePlayerTable(const std::string& directory, const PlayerTable& table) {
         encodePlayerRecord(record, buffer.data());
         bytes.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
     }
-    replaceWholeFile(playerFilePath(directory), bytes);
+    return bytes;
+}
+
+void savePlayerTable(const std::string& directory, const PlayerTable& table) {
+    replaceWholeFile(playerFilePath(directory), playerFileBytes(table));
 }
 
 PlayerTable loadRankingTable(const std::string& directory) {

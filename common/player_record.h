@@ -104,6 +104,10 @@ PlayerTable loadPlayerTable(const std::string& directory, int capacity = engineT
 std::vector<int> onlineRecords(const PlayerTable& table);
 // The engine's save: rewrites player.dat whole, leaving out records with an empty name.
 void savePlayerTable(const std::string& directory, const PlayerTable& table);
+// The bytes that save writes.
+std::string playerFileBytes(const PlayerTable& table);
+// directory + "player.dat", under the name the file really has.
+std::string playerFilePath(const std::string& directory);
 // The bulletins' load: every record except those named "X".
 PlayerTable loadRankingTable(const std::string& directory);
 // Appends one record to the end of player.dat; a record with an empty name is not written.

@@ -342,6 +342,13 @@ void removeFile(const std::string& path) {
     if (::unlink(real.c_str()) != 0) throwIoError("delete", real);
 }
 
+void applyWholeFileWrite(const WholeFileWrite& write) {
+    if (write.content)
+        replaceWholeFile(write.path, *write.content);
+    else if (fileExists(write.path))
+        removeFile(write.path);
+}
+
 void removeLeftoverTemporaries(const std::string& directory,
                                const std::function<bool(const std::string& name)>& ours) {
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
@@ -362,10 +369,10 @@ void removeLeftoverTemporaries(const std::string& directory,
         ::unlink(leftover.c_str());
 }
 
-std::vector<std::string> splitTextLines(std::string_view bytes) {
+std::vector<TextLineSpan> textLineSpans(std::string_view bytes) {
     while (!bytes.empty() && bytes.back() == '\x1a')
         bytes.remove_suffix(1);
-    std::vector<std::string> lines;
+    std::vector<TextLineSpan> spans;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
@@ -373,9 +380,16 @@ std::vector<std::string> splitTextLines(std::string_view bytes) {
         if (end == std::string_view::npos) end = bytes.size();
         std::size_t stop = end;
         if (stop > start && bytes[stop - 1] == '\r') --stop;
-        lines.emplace_back(bytes.substr(start, stop - start));
+        spans.push_back({start, stop});
         start = next;
     }
+    return spans;
+}
+
+std::vector<std::string> splitTextLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    for (const TextLineSpan& span : textLineSpans(bytes))
+        lines.emplace_back(bytes.substr(span.begin, span.end - span.begin));
     return lines;
 }
 

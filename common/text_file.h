@@ -37,6 +37,14 @@ struct UnsyncedReplaces {
 void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing);
 void removeFile(const std::string& path);
 
+// A file's new content as a whole, or its removal (no content): one of several that belong
+// together and are worked out before the first is made.
+struct WholeFileWrite {
+    std::string path;
+    std::optional<std::string> content;
+};
+void applyWholeFileWrite(const WholeFileWrite& write);
+
 // A change the file layer is about to make, told to the hook before it is made.
 struct FileChange {
     enum class Kind { append, rewrite, rewriteInPlace, remove };
@@ -70,6 +78,12 @@ void removeLeftoverTemporaries(const std::string& directory,
 // the end of the file is ignored.
 std::vector<std::string> readTextLines(const std::string& path);
 std::vector<std::string> splitTextLines(std::string_view bytes);
+// Where those lines lie in the bytes, their line ends left out: for changing one line and
+// keeping every other byte.
+struct TextLineSpan {
+    std::size_t begin = 0, end = 0;
+};
+std::vector<TextLineSpan> textLineSpans(std::string_view bytes);
 std::string joinTextLines(const std::vector<std::string>& lines);
 void writeTextLines(const std::string& path, const std::vector<std::string>& lines);
 void appendTextLines(const std::string& path, const std::vector<std::string>& lines,

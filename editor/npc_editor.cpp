@@ -4,6 +4,7 @@
 #include "config_files.h"
 #include "console.h"
 #include "editor_run.h"
+#include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"
 #include "numbers.h"
@@ -180,13 +181,12 @@ bool dropLevel(PlayerRecord& npc, const ItemNames& weapons, const ItemNames& arm
     return true;
 }
 
-bool deleteCurrentNpc(const std::string& hostDirectory, NpcEditorState& state) {
+bool deleteCurrentNpc(NpcEditorState& state) {
     int removed = state.current;
-    int oldCount = state.table.count();
+    // The players behind move up one place; their mail and numbers follow them when the
+    // table is saved (origins says where each record came from).
     state.table.records.erase(state.table.records.begin() + (removed - 1));
     state.origins.erase(state.origins.begin() + (removed - 1));
-    // The players behind move up one place, and their mail with them.
-    moveMailAlong(hostDirectory, oldCount, {removed});
     for (int r = removed - 1; r >= 1; --r)
         if (isNpc(state.table[r])) {
             state.current = r;
@@ -203,13 +203,30 @@ bool deleteCurrentNpc(const std::string& hostDirectory, NpcEditorState& state) {
     return false;
 }
 
+namespace {
+
+// Writes the table as player.dat, then takes the mail files and the numbers that name
+// players by place along with the records deleted since the file was opened: only once the
+// records are in their new places, so a save that never happens moves nothing.
+void writeTableAndMoveMail(EditorRun& run, PlayerTable table, const NpcEditorState& state) {
+    Renumbering renumbering =
+        renumberingOf(static_cast<int>(state.loadedBytes.size() / playerRecordSize), state.origins);
+    renumberLovers(table.records, renumbering);
+    std::vector<WholeFileWrite> writes = hostFileWritesFor(run.hostDirectory(), renumbering);
+    writeRecordFile(playerFile(run), encodeTable(table, false));
+    for (const WholeFileWrite& write : writes)
+        applyWholeFileWrite(write);
+}
+
+} // namespace
+
 NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state) {
     std::string path = playerFile(run);
     std::vector<std::uint8_t> now;
     bool present = fileExists(path);
     if (present) now = readWholeFile(path);
     if (present && now == state.loadedBytes) {
-        writeRecordFile(path, encodeTable(state.table, false));
+        writeTableAndMoveMail(run, state.table, state);
         return NpcSaveOutcome::written;
     }
     // The host game wrote the file meanwhile. With the same records in the same places and
@@ -229,7 +246,7 @@ NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state) {
                 merged[r] = decodePlayerRecord(now.data() + static_cast<std::size_t>(origin - 1) *
                                                                 playerRecordSize);
         }
-        writeRecordFile(path, encodeTable(merged, false));
+        writeTableAndMoveMail(run, std::move(merged), state);
         return NpcSaveOutcome::merged;
     }
     writeRecordFile(run.editorPath(setAsideFile), encodeTable(state.table, true));
@@ -457,7 +474,7 @@ void runNpcEditor(EditorRun& run) {
             insertCopy(run, state);
             break;
         case 'D':
-            if (!deleteCurrentNpc(run.hostDirectory(), state)) {
+            if (!deleteCurrentNpc(state)) {
                 reportSave(run, saveNpcEdits(run, state));
                 pauseForEnter(console, {"", "You have no NPCs!!!", "", "<< MORE >>"});
                 return;

@@ -39,13 +39,15 @@ int npcPosition(const PlayerTable& table, int recordNumber);
 bool raiseLevel(PlayerRecord& npc, const ItemNames& weapons, const ItemNames& armors);
 bool dropLevel(PlayerRecord& npc, const ItemNames& weapons, const ItemNames& armors);
 
-// Removes the current record (mail renumbered) and shows the nearest NPC: the one before,
-// else the one after. False when no NPC remains.
-bool deleteCurrentNpc(const std::string& hostDirectory, NpcEditorState& state);
+// Removes the current record from the table and shows the nearest NPC: the one before, else
+// the one after. False when no NPC remains. The mail files move on the save that writes
+// player.dat; nothing moves when the edits are set aside or never saved.
+bool deleteCurrentNpc(NpcEditorState& state);
 
 enum class NpcSaveOutcome { written, merged, setAside };
 // Q: writes player.dat unless the host game changed it meanwhile in a way that cannot be
-// merged; then the NPCs go to setAsideFile in the editor's directory instead.
+// merged; then the NPCs go to setAsideFile in the editor's directory instead. A written
+// player.dat is followed by the mail files and stored player numbers of deleted records.
 NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state);
 
 // Loads player.dat for the editor; false, after its message, when there is nothing to edit.

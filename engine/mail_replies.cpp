@@ -22,30 +22,6 @@ std::string capitals(std::string text) {
     return text;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The sender's player number from characters 3 to 5 of a note's end line; none when they
-// are not a whole number.
-std::optional<int> noteSenderNumber(const std::string& endLine) {
-    std::string digits = endLine.size() > 2 ? endLine.substr(2, 3) : "";
-    std::size_t first = digits.find_first_not_of(' ');
-    if (first == std::string::npos) return std::nullopt;
-    for (std::size_t i = first; i < digits.size(); ++i)
-        if (!isDigit(digits[i])) return std::nullopt;
-    return noteSender(endLine);
-}
-
-// The sender's player number of a request line; none when its characters 3 to 5 are no
-// number (a bare "`I" would otherwise read as player 0).
-std::optional<int> requestSenderNumber(const std::string& line) {
-    bool number = line.size() > 2 &&
-                  (isDigit(line[2]) || (line[2] == ' ' && line.size() > 3 && isDigit(line[3])));
-    if (!number) return std::nullopt;
-    return requestSender(line);
-}
-
 // temp.fil is scratch, read back at once and worth nothing after a crash, so it is written
 // plainly: an atomic rewrite for every note (a temporary file, a rename) costs a busy mail
 // night about a third of its time.

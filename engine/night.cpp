@@ -4,6 +4,7 @@
 #include "colour_text.h"
 #include "config_files.h"
 #include "engine_run.h"
+#include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"
 #include "night_record.h"
@@ -38,16 +39,6 @@ void loadTableWhileNobodyIsOnline(EngineRun& run, const std::string& changedSoFa
     }
 }
 
-// Records without a name leave the file and the ones behind move up; their mail files move
-// with them, or each would read the mail of the player before it.
-void compactPlayerFile(EngineRun& run) {
-    std::vector<int> dropped;
-    for (int record = 1; record <= run.playerCount(); ++record)
-        if (run.table[record].name.empty()) dropped.push_back(record);
-    savePlayerTable(run.hostDirectory(), run.table);
-    moveMailAlong(run.hostDirectory(), run.playerCount(), dropped);
-}
-
 // Stops keeping the night's record however the night ends; only a night that saved the
 // player file at its end removes it.
 struct NightRecordInUse {
@@ -56,6 +47,41 @@ struct NightRecordInUse {
 };
 
 } // namespace
+
+void compactPlayerFile(EngineRun& run) {
+    const std::string& directory = run.hostDirectory();
+    std::vector<int> kept;
+    for (int record = 1; record <= run.playerCount(); ++record)
+        if (!run.table[record].name.empty()) kept.push_back(record);
+    if (static_cast<int>(kept.size()) == run.playerCount()) {
+        savePlayerTable(directory, run.table);
+        return;
+    }
+    // The records behind a vacated one move up: their mail files go with them, and every
+    // number that names a player by place follows its player.
+    Renumbering renumbering = renumberingOf(run.playerCount(), kept);
+    PlayerTable compacted;
+    for (int record : kept)
+        compacted.records.push_back(run.table[record]);
+    renumberLovers(compacted.records, renumbering);
+    std::vector<WholeFileWrite> writes = {{playerFilePath(directory), playerFileBytes(compacted)}};
+    for (WholeFileWrite& write : hostFileWritesFor(directory, renumbering))
+        writes.push_back(std::move(write));
+    noteDueWrites(writes);
+    for (const WholeFileWrite& write : writes)
+        applyWholeFileWrite(write);
+    noteDueWritesDone();
+    run.table = std::move(compacted);
+}
+
+void finishStoppedCompaction() {
+    for (const std::string& path : finishStoppedDueWrites())
+        std::fprintf(stderr,
+                     "brevock: %s was changed after the stopped night left it; its mail and "
+                     "player numbers were left as they are\n",
+                     path.c_str());
+    std::fflush(stderr);
+}
 
 std::string onlineRecordsText(const PlayerTable& table) {
     std::string text;
@@ -78,6 +104,8 @@ void runNight(EngineRun& run) {
     NightRecordInUse night;
     beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(today()), run.dayNumber,
                      directory);
+    // A night killed while it compacted the player file left mail to be moved.
+    finishStoppedCompaction();
     checkAndStampRunGuard(run.console, today(), run.enginePath("npctime.dat"));
     removeLeftoverTemporaries(directory, isNightFileName);
     removeLeftoverTemporaries(run.engineDirectory, isNightFileName);
@@ -86,11 +114,14 @@ void runNight(EngineRun& run) {
     requirePlayerFile(run);
     run.logSwitches = loadLogSwitches(run.enginePath("logwrite.cfg"));
     run.popupTexts = loadPopupTexts(run.enginePath("popup.cfg"));
-    run.barmaidTaken = readBarmaidHusband(directory) != -1;
+    // Read before the compaction too, so a file that cannot be read stops the night before it.
+    readBarmaidHusband(directory);
 
     // Compact first, so the new arrivals follow the last real record.
     run.console.clearScreen();
     compactPlayerFile(run);
+    // Her husband's number follows him, or names nobody when his record left.
+    run.barmaidTaken = readBarmaidHusband(directory) != -1;
     addStaggeredNpcs(run);
     loadTableWhileNobodyIsOnline(run, "npctime.dat is stamped, and player.dat was compacted and "
                                       "took tonight's staggered arrivals before this load");

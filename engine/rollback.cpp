@@ -33,8 +33,8 @@ std::string directoryOf(const std::string& path) {
 } // namespace
 
 bool isNightFileName(const std::string& name) {
-    for (const char* fixed : {"player.dat", "lognow.txt", "bar.txt", "darkbar.txt", "npctime.dat",
-                              "stagger.dat", "temp.fil"})
+    for (const char* fixed : {"player.dat", "marrage.dat", "lognow.txt", "bar.txt", "darkbar.txt",
+                              "npctime.dat", "stagger.dat", "temp.fil"})
         if (::strcasecmp(name.c_str(), fixed) == 0) return true;
     // mail<number>.dat
     if (name.size() < 9 || ::strncasecmp(name.c_str(), "mail", 4) != 0 ||

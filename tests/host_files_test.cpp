@@ -1,3 +1,4 @@
+#include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
@@ -424,7 +425,9 @@ TEST(MailMove, MailFilesFollowTheirRecordsWhenRecordsLeave) {
         ScratchFolder host;
         for (const auto& [name, text] : c.before)
             writeFileBytes(host / name, text);
-        moveMailAlong(host.path() + "/", c.recordCount, c.removed);
+        for (const WholeFileWrite& write :
+             hostFileWritesFor(host.path() + "/", renumberingWithout(c.recordCount, c.removed)))
+            applyWholeFileWrite(write);
         EXPECT_EQ(folderFiles(host.path()), c.after);
     }
 }

@@ -1,0 +1,356 @@
+// Records that leave player.dat, by the night's compaction or the NPC editor's Delete: every
+// lover, the barmaid's husband and every mail sender still names the same player, and a kill
+// anywhere in between is taken back or finished.
+
+#include "config_files.h"
+#include "editor_fixture.h"
+#include "engine_run.h"
+#include "mail_files.h"
+#include "night.h"
+#include "night_record.h"
+#include "npc_editor.h"
+#include "player_record.h"
+#include "sample_world.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+PlayerRecord human(const std::string& name, std::int16_t lover = 0) {
+    PlayerRecord r = sampleHuman(name, 3);
+    r.sex = maleSex;
+    r.loverNumber = lover;
+    return r;
+}
+
+PlayerRecord woman(const std::string& name, std::int16_t lover) {
+    PlayerRecord r = sampleNpc(name, 4, false);
+    r.sex = femaleSex;
+    r.loverNumber = lover;
+    return r;
+}
+
+PlayerRecord vacated() {
+    PlayerRecord r = sampleHuman("", 2);
+    r.name = "";
+    return r;
+}
+
+// Records 1, 4 and 9 are vacated. Lovers, marrage.dat and the letters in the mailboxes name
+// players before, behind and on those places, and one outside the file.
+struct VacatedWorld {
+    ScratchFolder folder;
+    SampleWorld world = makeSampleWorld(folder.path(), {3, 0, false, 0, 0});
+    std::string host = world.hostDirectory;
+
+    VacatedWorld() {
+        for (const auto& entry : std::filesystem::directory_iterator(host))
+            if (entry.path().filename().string().rfind("mail", 0) == 0)
+                std::filesystem::remove(entry.path());
+        EngineConfig config = loadEngineConfig(world.engineDirectory + "brevock.cfg");
+        config.runEveryDay = true; // every NPC reads its mail tonight
+        saveEngineConfig(config, world.engineDirectory + "brevock.cfg");
+        std::vector<PlayerRecord> records = {
+            vacated(),           human("Hal Dunmore", 40), woman("Brisa Vale", 2),
+            vacated(),           human("Sefa Lind", 1),    woman("Corra Fenn", 4),
+            human("Tobin Reed"), woman("Dessa Moor", 7),   vacated()};
+        writePlayerFile(host, records);
+        writeTextLines(host + "marrage.dat", {"6"});
+        std::vector<std::string> hal = noteLines(7, records[6], {"  hello Hal"});
+        for (const char* request : {"`U4", "`T0", "`Y120"})
+            hal.push_back(request);
+        for (const std::string& line : noteLines(4, records[0], {"  farewell"}))
+            hal.push_back(line);
+        for (const std::string& line : noteLines(2, records[1], {"  to myself"}))
+            hal.push_back(line);
+        writeTextLines(mailPath(host, 2), hal);
+        writeTextLines(mailPath(host, 3), noteLines(5, records[4], {"  hello Brisa"}));
+        writeTextLines(mailPath(host, 4), {"mail of the vacated middle"});
+        std::vector<std::string> sefa = {"`U7"};
+        for (const std::string& line : noteLines(3, records[2], {"  hi Sefa"}))
+            sefa.push_back(line);
+        writeTextLines(mailPath(host, 5), sefa);
+        writeTextLines(mailPath(host, 9), {"mail of the vacated last"});
+    }
+
+    ProgramResult brevock(const std::vector<std::string>& arguments = {}) {
+        return runProgram("brevock", arguments, world.engineDirectory, "", {{"BREVOCK_SEED", "7"}});
+    }
+    // The folder's files but the two settings files that name the folder itself.
+    std::map<std::string, std::string> files() {
+        std::map<std::string, std::string> all = folderContents(folder.path());
+        all.erase("/brevock/brevock.cfg");
+        all.erase("/brevock/npcbull.cfg");
+        return all;
+    }
+};
+
+std::vector<PlayerRecord> playersOf(const std::string& host) {
+    return readPlayerFile(host);
+}
+
+// The record that holds the name now; 0 for none.
+int recordOf(const std::vector<PlayerRecord>& players, const std::string& name) {
+    for (std::size_t i = 0; i < players.size(); ++i)
+        if (players[i].name == name) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+std::string nameOf(const std::vector<PlayerRecord>& players, int record) {
+    if (record < 1 || record > static_cast<int>(players.size())) return "(nobody)";
+    return players[static_cast<std::size_t>(record) - 1].name;
+}
+
+// The lines the mailbox of the named player starts with.
+std::vector<std::string> mailStart(const std::string& host,
+                                   const std::vector<PlayerRecord>& players,
+                                   const std::string& name, std::size_t count) {
+    std::string path = mailPath(host, recordOf(players, name));
+    if (!fileExists(path)) return {"(no mail file)"};
+    std::vector<std::string> lines = readTextLines(path);
+    lines.resize(std::min(count, lines.size()));
+    return lines;
+}
+
+TEST(Renumbering, EveryNumberNamesTheSamePlayerAfterTheNight) {
+    VacatedWorld w;
+    ProgramResult night = w.brevock();
+    ASSERT_EQ(night.exitCode, 0) << night.err;
+    std::vector<PlayerRecord> players = playersOf(w.host);
+    ASSERT_EQ(recordOf(players, "Hal Dunmore"), 1);
+    ASSERT_EQ(recordOf(players, "Dessa Moor"), 6);
+
+    struct Lover {
+        const char* who;
+        const char* lover;
+    };
+    const Lover lovers[] = {{"Brisa Vale", "Hal Dunmore"}, {"Dessa Moor", "Tobin Reed"},
+                            {"Corra Fenn", "(nobody)"},    {"Sefa Lind", "(nobody)"},
+                            {"Hal Dunmore", "(nobody)"},   {"Tobin Reed", "(nobody)"}};
+    for (const Lover& l : lovers)
+        EXPECT_EQ(nameOf(players, players[recordOf(players, l.who) - 1].loverNumber), l.lover)
+            << l.who;
+    EXPECT_EQ(players[0].loverNumber, 40) << "a number outside the file stays";
+    EXPECT_EQ(players[recordOf(players, "Corra Fenn") - 1].loverNumber, 0);
+    EXPECT_EQ(players[recordOf(players, "Sefa Lind") - 1].loverNumber, 0);
+
+    std::vector<std::string> marriage = readTextLines(w.host + "marrage.dat");
+    ASSERT_FALSE(marriage.empty());
+    EXPECT_EQ(nameOf(players, std::stoi(marriage[0]) + 1), "Tobin Reed");
+
+    // Hal's letters, as the host game will show them to him: each sender by name.
+    PlayerRecord tobin = players[recordOf(players, "Tobin Reed") - 1];
+    std::vector<std::string> hal =
+        noteLines(recordOf(players, "Tobin Reed"), tobin, {"  hello Hal"});
+    hal.push_back("`U" + std::to_string(recordOf(players, "Sefa Lind") - 1));
+    hal.push_back("`T999"); // the vacated first record: nobody
+    hal.push_back("`Y120");
+    std::vector<std::string> gone = noteLines(4, vacated(), {"  farewell"});
+    gone.back() = "`-999";
+    hal.insert(hal.end(), gone.begin(), gone.end());
+    std::vector<std::string> own = noteLines(1, players[0], {"  to myself"});
+    hal.insert(hal.end(), own.begin(), own.end());
+    EXPECT_EQ(mailStart(w.host, players, "Hal Dunmore", hal.size()), hal);
+
+    std::vector<std::string> sefa = {"`U" + std::to_string(recordOf(players, "Dessa Moor") - 1)};
+    std::vector<std::string> brisas =
+        noteLines(recordOf(players, "Brisa Vale"), players[1], {"  hi Sefa"});
+    sefa.insert(sefa.end(), brisas.begin(), brisas.end());
+    EXPECT_EQ(mailStart(w.host, players, "Sefa Lind", sefa.size()), sefa);
+
+    // Brisa answered Sefa's note: the answer reached Sefa and names Brisa as its sender.
+    std::vector<std::string> sefasMail =
+        readTextLines(mailPath(w.host, recordOf(players, "Sefa Lind")));
+    auto answer = std::find(sefasMail.begin() + static_cast<std::ptrdiff_t>(sefa.size()),
+                            sefasMail.end(), "  `0Brisa Vale`2 sent you this...");
+    ASSERT_NE(answer, sefasMail.end()) << "Brisa's answer went elsewhere";
+    auto end = std::find_if(answer, sefasMail.end(),
+                            [](const std::string& line) { return line.rfind("`-", 0) == 0; });
+    ASSERT_NE(end, sefasMail.end());
+    EXPECT_EQ(*end, "`-" + formatSenderNumber(recordOf(players, "Brisa Vale")));
+
+    EXPECT_FALSE(fileExists(mailPath(w.host, 9))) << "the last place's file left with it";
+    EXPECT_FALSE(pathExists(w.world.engineDirectory + nightRecordFile));
+}
+
+// Compacts the world's player file in a child that is killed at one change (before the
+// night's record hears of it, or as it is made). Returns how many changes compaction made
+// when it was not killed.
+int compactUntilKilled(VacatedWorld& w, int killAt, bool beforeNote) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ScreenConsole console;
+        ScriptedRandom random;
+        EngineRun run(console, random);
+        run.engineDirectory = w.world.engineDirectory;
+        int changes = 0;
+        try {
+            run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
+            run.table = loadPlayerTable(run.hostDirectory());
+            NightRecord record;
+            beginNightRecord(record, run.enginePath(nightRecordFile), isoDate(today()), 42,
+                             run.hostDirectory());
+            FileChangeHook ownHook = record.hook;
+            FileChangeHook killer;
+            killer.deferSyncs = true;
+            killer.before = [&](const FileChange& change) {
+                ++changes;
+                if (changes == killAt && beforeNote) ::raise(SIGKILL);
+                ownHook.before(change);
+                if (changes == killAt) ::raise(SIGKILL);
+            };
+            setFileChangeHook(&killer);
+            compactPlayerFile(run);
+            leaveNightRecord(record);
+        } catch (...) {
+            ::_exit(100);
+        }
+        ::_exit(changes);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+TEST(Renumbering, AKillAnywhereInCompactionIsTakenBackOrFinished) {
+    std::map<std::string, std::string> uninterrupted;
+    int changes = 0;
+    {
+        VacatedWorld whole;
+        ASSERT_EQ(whole.brevock().exitCode, 0);
+        uninterrupted = whole.files();
+        VacatedWorld counted;
+        changes = compactUntilKilled(counted, 0, false);
+        // player.dat, marrage.dat, four mail files rewritten and two removed
+        ASSERT_EQ(changes, 8);
+    }
+    for (bool beforeNote : {true, false})
+        for (int killAt = 1; killAt <= changes; ++killAt) {
+            SCOPED_TRACE("killed at change " + std::to_string(killAt) +
+                         (beforeNote ? " before the record heard of it" : " as it was made"));
+            VacatedWorld back;
+            std::map<std::string, std::string> found = back.files();
+            ASSERT_EQ(compactUntilKilled(back, killAt, beforeNote), -SIGKILL);
+            ProgramResult rollback = back.brevock({"--rollback"});
+            EXPECT_EQ(rollback.exitCode, 0) << rollback.err;
+            EXPECT_EQ(back.files(), found);
+
+            VacatedWorld again;
+            ASSERT_EQ(compactUntilKilled(again, killAt, beforeNote), -SIGKILL);
+            ProgramResult rerun = again.brevock();
+            EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+            EXPECT_EQ(again.files(), uninterrupted);
+        }
+}
+
+TEST(Renumbering, ARefusedRerunStillFinishesTheMoves) {
+    VacatedWorld w;
+    ASSERT_EQ(compactUntilKilled(w, 3, false), -SIGKILL);
+    // Tonight's guard is stamped: the rerun does nothing else, but no mailbox is left under
+    // the wrong player.
+    writeTextLines(w.world.engineDirectory + "npctime.dat",
+                   {std::to_string(today().year + today().month + today().day), isoDate(today())});
+    ProgramResult rerun = w.brevock();
+    EXPECT_NE(rerun.out.find("You've already run Maintenance today!"), std::string::npos);
+    std::vector<PlayerRecord> players = playersOf(w.host);
+    EXPECT_EQ(mailStart(w.host, players, "Sefa Lind", 1), std::vector<std::string>{"`U5"});
+    EXPECT_EQ(mailStart(w.host, players, "Tobin Reed", 1),
+              std::vector<std::string>{"(no mail file)"});
+    EXPECT_FALSE(fileExists(mailPath(w.host, 9)));
+}
+
+TEST(Renumbering, AFileChangedAfterTheKillIsNotOverwritten) {
+    VacatedWorld w;
+    ASSERT_EQ(compactUntilKilled(w, 2, true), -SIGKILL); // player.dat written, nothing else
+    // The host game ran in between: Hal played, it mailed the players now in places 1 and 2,
+    // and someone emptied the file of place 3.
+    std::vector<PlayerRecord> played = playersOf(w.host);
+    played[0].gold += 5;
+    writePlayerFile(w.host, played);
+    appendTextLines(mailPath(w.host, 1), {"`E11"}, true);
+    appendTextLines(mailPath(w.host, 2), {"`E22"}, true);
+    writeFileBytes(mailPath(w.host, 3), "");
+    std::remove((w.world.engineDirectory + "npctime.dat").c_str());
+    ProgramResult rerun = w.brevock();
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_NE(rerun.err.find(mailPath(w.host, 3) + " was changed"), std::string::npos) << rerun.err;
+    std::vector<PlayerRecord> players = playersOf(w.host);
+    // Hal's letters moved and what the game added for him is behind them.
+    std::vector<std::string> hal = readTextLines(mailPath(w.host, 1));
+    ASSERT_GT(hal.size(), 6u);
+    EXPECT_EQ(hal[6], "`U2");
+    EXPECT_NE(std::find(hal.begin(), hal.end(), "`E11"), hal.end());
+    // Left as someone else left it: the night's own mail to Sefa is all there is.
+    EXPECT_EQ(readFileBytes(mailPath(w.host, 3)).find("`U5"), std::string::npos);
+}
+
+// Hal (1), the NPCs Brisa (2, Tobin's lover), Corra (3) and Dessa (5, Corra's lover), and
+// Tobin (4), the barmaid's husband. Corra is deleted.
+struct EditorWorld : EditorFixture {
+    EditorWorld() {
+        PlayerRecord brisa = editorNpc("Brisa Vale", 4), corra = editorNpc("Corra Fenn", 5),
+                     dessa = editorNpc("Dessa Moor", 6);
+        brisa.loverNumber = 4;
+        dessa.loverNumber = 3;
+        writePlayers({editorHuman("Hal Dunmore"), brisa, corra, editorHuman("Tobin Reed"), dessa});
+        writeTextLines(host + "marrage.dat", {"3"});
+        writeTextLines(mailPath(host, 1), {"`U3"});
+        writeTextLines(mailPath(host, 3), {"mail of Corra"});
+        writeTextLines(mailPath(host, 4), noteLines(5, dessa, {"  hi Tobin"}));
+        writeTextLines(mailPath(host, 5), {"`T2"});
+    }
+    std::map<std::string, std::string> hostFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(host))
+            files[entry.path().filename().string()] = readFileBytes(entry.path().string());
+        return files;
+    }
+};
+
+TEST(Renumbering, TheEditorsDeleteMovesMailAndNumbersOnTheSaveOnly) {
+    EditorWorld saved;
+    saved.console.type(">DQ");
+    runNpcEditor(saved.run);
+    std::vector<PlayerRecord> players = saved.players();
+    ASSERT_EQ(players.size(), 4u);
+    EXPECT_EQ(nameOf(players, players[1].loverNumber), "Tobin Reed");
+    EXPECT_EQ(players[3].loverNumber, 0) << "Dessa's lover was deleted";
+    EXPECT_EQ(readTextLines(saved.host + "marrage.dat"), std::vector<std::string>{"2"});
+    EXPECT_EQ(readTextLines(mailPath(saved.host, 1)), std::vector<std::string>{"`U2"});
+    std::vector<std::string> toTobin = noteLines(4, players[3], {"  hi Tobin"});
+    EXPECT_EQ(readTextLines(mailPath(saved.host, 3)), toTobin);
+    EXPECT_EQ(readTextLines(mailPath(saved.host, 4)), std::vector<std::string>{"`T999"});
+    EXPECT_FALSE(fileExists(mailPath(saved.host, 5)));
+
+    // Input that ends before Q, and edits set aside because the game added a player
+    // meanwhile: no mail file moves and no number changes.
+    EditorWorld ended;
+    std::map<std::string, std::string> before = ended.hostFiles();
+    ended.console.type(">D");
+    EXPECT_THROW(runNpcEditor(ended.run), EndOfInput);
+    EXPECT_EQ(ended.hostFiles(), before);
+
+    EditorWorld aside;
+    NpcEditorState state;
+    ASSERT_TRUE(openNpcEditor(aside.run, state));
+    state.current = 3;
+    ASSERT_TRUE(deleteCurrentNpc(state));
+    std::vector<PlayerRecord> grown = aside.players();
+    grown.push_back(editorHuman("Newcomer"));
+    aside.writePlayers(grown);
+    before = aside.hostFiles();
+    EXPECT_EQ(saveNpcEdits(aside.run, state), NpcSaveOutcome::setAside);
+    EXPECT_EQ(aside.hostFiles(), before);
+}
+
+} // namespace
