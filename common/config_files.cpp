@@ -110,7 +110,8 @@ void checkAndStampRunGuard(Console& console, const Date& date, const std::string
             console.writeLine("You've already run Maintenance today!");
             console.setTextColour(15);
             console.writeLine("To run it again (today) delete \"NPCTIME.DAT\"");
-            throw ProgramExit{0};
+            throw ProgramExit{0, "already run today (" + isoDate(date) + "): " + resolvePath(path) +
+                                     " is stamped; delete it to run again"};
         }
     }
     writeTextLines(path, {dayKey, isoDate(date)});

@@ -30,7 +30,10 @@ struct FileState {
     bool exists = false;
     std::uint64_t size = 0;
     std::uint64_t hash = 0;
-    bool torn = false; // a write in place was under way: any content may be left
+    bool torn = false; // a write in place was under way: old and new bytes may be mixed
+    // The bytes themselves where the record holds them (a copy, a write in place), so a
+    // file stopped half-way through a write in place can be told from one written since.
+    std::optional<std::string> content;
     bool operator==(const FileState& other) const {
         return exists == other.exists && size == other.size && hash == other.hash;
     }
@@ -83,7 +86,13 @@ struct NightRecord {
     std::string npcName;
 };
 
+// Reads the record; one that is a link is refused.
 NightLog readNightLog(const std::string& path);
+// Refuses (IoError naming the record) a record made for another game directory, or naming
+// any file outside the engine's and the game's directories: the night's record decides what
+// gets rewritten, so it may only ever speak of those.
+void requireConfined(const NightLog& log, const std::string& recordPath,
+                     const std::string& engineDirectory, const std::string& hostDirectory);
 std::uint64_t fingerprintOf(std::string_view bytes);
 // The file's state on the disk now.
 FileState currentState(const std::string& path);
@@ -102,18 +111,18 @@ void finishNightRecord(NightRecord& record);
 void leaveNightRecord(NightRecord& record);
 
 // Arrivals come in two steps, the records appended to the player file and then the list
-// rewritten (or removed). The record holds both before the first, so a night run again
-// after a kill finishes the list instead of adding the same NPCs twice.
+// rewritten (or removed). The record holds both before the first, so the run after a kill
+// finishes the list instead of adding the same NPCs twice.
 void noteArrivals(const std::string& playerPath, std::string_view appended,
                   const std::string& listPath, const std::optional<std::string>& list,
                   long long date);
 void noteArrivalsDone();
-// True when today's arrivals were already made by a stopped run of this night; a list that
-// run left behind is brought up to date first.
-bool finishStoppedArrivals(long long date);
+// For a stopped night whose files are kept: brings a list it left behind up to date. Returns
+// the date (yyyymmdd) of the arrivals it made, 0 when it made none.
+long long finishStoppedArrivals(const NightLog& log);
 
 // The files whose content is not what the night left them as: none means the night can be
 // taken back.
 std::vector<std::string> filesChangedSince(const NightLog& log);
-// Puts every file back as the night found it.
+// Puts every file back as the night found it; a file already as it was is not touched.
 void restoreFiles(const NightLog& log);

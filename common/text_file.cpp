@@ -272,7 +272,10 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
     if (!deferred) syncDirectoryOf(real);
 }
 
-void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing) {
+namespace {
+
+void appendBytes(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                 bool textLines) {
     std::string real = resolvePath(path);
     int fd = ::open(real.c_str(), O_RDWR);
     if (fd < 0 && errno == EACCES) fd = ::open(real.c_str(), O_WRONLY);
@@ -300,6 +303,13 @@ void appendToFile(const std::string& path, std::string_view bytes, bool createWh
         while (at > size - tailLength && tail[at - 1 - (size - tailLength)] == '\x1a')
             --at;
     std::string marks(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
+    // Lines glued to an unfinished last line would change it and lose their first one.
+    std::string finished;
+    char last = 0;
+    if (textLines && at > 0 && ::pread(fd, &last, 1, at - 1) == 1 && last != '\n') {
+        finished = (last == '\r' ? "\n" : "\r\n") + std::string(bytes);
+        bytes = finished;
+    }
     if (!created && changeHook != nullptr) {
         try {
             changeHook->before(
@@ -333,6 +343,24 @@ void appendToFile(const std::string& path, std::string_view bytes, bool createWh
         next += written;
     }
     if (::close(fd) != 0) throwIoError("write", real);
+}
+
+} // namespace
+
+void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing) {
+    appendBytes(path, bytes, createWhenMissing, false);
+}
+
+bool liesIn(const std::string& path, const std::string& directory) {
+    std::string parent, base;
+    splitPath(path, parent, base);
+    if (base.empty() || base == "." || base == "..") return false;
+    char* real = ::realpath(parent.empty() ? "." : parent.c_str(), nullptr);
+    char* expected = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr);
+    bool same = real != nullptr && expected != nullptr && std::strcmp(real, expected) == 0;
+    std::free(real);
+    std::free(expected);
+    return same;
 }
 
 void removeFile(const std::string& path) {
@@ -404,7 +432,7 @@ void writeTextLines(const std::string& path, const std::vector<std::string>& lin
 
 void appendTextLines(const std::string& path, const std::vector<std::string>& lines,
                      bool createWhenMissing) {
-    appendToFile(path, joinTextLines(lines), createWhenMissing);
+    appendBytes(path, joinTextLines(lines), createWhenMissing, true);
 }
 
 std::string cutText(std::string_view text, std::size_t maxLength) {

@@ -5,6 +5,7 @@
 #include "night.h"
 #include "program_main.h"
 #include "rollback.h"
+#include "run_lock.h"
 #include "simulate.h"
 #include "text_file.h"
 
@@ -98,14 +99,16 @@ int main(int argc, char** argv) {
     std::optional<EngineOptions> options = parseEngineArguments(arguments, wrong);
     if (!options) return refuseArguments(brevockHelp, wrong);
     std::unique_ptr<Console> console = makeTerminalConsole();
-    if (options->rollback) {
-        SeededRandom random;
-        EngineRun run(*console, random);
-        return runProgram("brevock", *console, [&] { rollBackNight(run); });
-    }
     if (options->simulate)
         return runProgram("brevock", *console, [&] { simulate(options->simulation); });
     SeededRandom random;
     EngineRun run(*console, random);
-    return runProgram("brevock", *console, [&] { runNight(run); });
+    return runProgram("brevock", *console, [&] {
+        // A second night, or a rollback during a night, would mix two states of the files.
+        RunLock lock = takeRunLock(run.engineDirectory, "brevock");
+        if (options->rollback)
+            rollBackNight(run);
+        else
+            runNight(run);
+    });
 }

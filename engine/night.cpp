@@ -19,9 +19,10 @@ namespace {
 const char* const playerFileMissing = "PLAYER.DAT does not exist where you said it did!";
 
 void requirePlayerFile(EngineRun& run) {
-    if (!fileExists(run.hostDirectory() + "player.dat")) {
+    std::string path = run.hostDirectory() + "player.dat";
+    if (!fileExists(path)) {
         run.console.writeLine(playerFileMissing);
-        throw ProgramExit{0};
+        throw ProgramExit{0, "no player file: " + path};
     }
 }
 
@@ -31,10 +32,9 @@ void loadTableWhileNobodyIsOnline(EngineRun& run, const std::string& changedSoFa
     run.table = loadPlayerTable(run.hostDirectory(), engineTableCapacity, changedSoFar);
     if (!onlineRecords(run.table).empty()) {
         run.console.writeLine("A player's on-line!!!");
-        run.console.flush();
-        std::fprintf(stderr, "brevock: marked on-line in player.dat: %s\n",
-                     onlineRecordsText(run.table).c_str());
-        throw ProgramExit{0};
+        throw ProgramExit{0, "marked on-line in " +
+                                 resolvePath(run.hostDirectory() + "player.dat") + ": " +
+                                 onlineRecordsText(run.table)};
     }
 }
 
@@ -67,8 +67,8 @@ std::string onlineRecordsText(const PlayerTable& table) {
 }
 
 void runNight(EngineRun& run) {
-    reportStoppedNight(run);
     run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
+    settleStoppedNight(run);
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
     loadTableWhileNobodyIsOnline(run);
@@ -82,7 +82,7 @@ void runNight(EngineRun& run) {
     removeLeftoverTemporaries(directory, isNightFileName);
     removeLeftoverTemporaries(run.engineDirectory, isNightFileName);
     // A night killed while an NPC read its mail: those messages are out of the mailbox.
-    recoverMailboxProgress(run.engineDirectory);
+    recoverMailboxProgress(run.engineDirectory, directory);
     requirePlayerFile(run);
     run.logSwitches = loadLogSwitches(run.enginePath("logwrite.cfg"));
     run.popupTexts = loadPopupTexts(run.enginePath("popup.cfg"));

@@ -32,7 +32,7 @@ std::optional<long long> listNumber(const std::string& line) {
 void addStaggeredNpcs(EngineRun& run) {
     Date date = today();
     // A run of tonight that was stopped after its arrivals has made them already.
-    if (finishStoppedArrivals(date.year * 10000LL + date.month * 100 + date.day)) return;
+    if (run.arrivalsMadeOn == date.year * 10000LL + date.month * 100 + date.day) return;
     if (!fileExists(run.enginePath(staggerList))) return;
     TextReader list(run.enginePath(staggerList));
     std::optional<long long> days = listNumber(list.next());

@@ -1,5 +1,6 @@
 // --help, --version and unknown arguments of the programs, run as the sysop runs them.
 
+#include "exit_codes.h"
 #include "sample_world.h"
 #include "test_support.h"
 
@@ -34,7 +35,7 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsTouchNoFile) {
 
         if (c.ownArguments) continue;
         ProgramResult unknown = runProgram(program, {"--tonight"}, world.engineDirectory);
-        EXPECT_EQ(unknown.exitCode, 2) << program;
+        EXPECT_EQ(unknown.exitCode, exitUsage) << program;
         EXPECT_EQ(unknown.out, "");
         EXPECT_EQ(unknown.err, program + ": unknown argument \"--tonight\"; usage: " +
                                    help.out.substr(7, help.out.find('\n') - 7) + "\n");

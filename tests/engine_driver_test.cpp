@@ -49,7 +49,7 @@ TEST_F(EngineNight, PlayerOnlineStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("A player's on-line!!!"), std::string::npos);
     // A crashed host session leaves the mark behind: the sysop learns whose it is.
-    EXPECT_EQ(result.err, "brevock: marked on-line in player.dat: " + records[1].name +
+    EXPECT_EQ(result.err, "brevock: marked on-line in " + playerFile() + ": " + records[1].name +
                               " (record 2), " + records.back().name + " (record " +
                               std::to_string(records.size()) + ")\n");
     EXPECT_FALSE(pathExists(guardFile()));
