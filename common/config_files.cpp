@@ -86,11 +86,14 @@ std::string replaceNameCodes(const std::string& text, const std::string& name) {
     return result;
 }
 
-Date today() {
-    std::time_t now = std::time(nullptr);
+Date dateAt(std::time_t moment) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&moment, &local);
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+Date today() {
+    return dateAt(std::time(nullptr));
 }
 
 std::string isoDate(const Date& date) {

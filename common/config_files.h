@@ -3,6 +3,7 @@
 // the equipment name lists weapons.txt and armor.txt.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ std::string replaceNameCodes(const std::string& text, const std::string& name);
 struct Date {
     int year = 0, month = 0, day = 0;
 };
+// The local date at a moment, and now.
+Date dateAt(std::time_t moment);
 Date today();
 std::string isoDate(const Date& date);
 

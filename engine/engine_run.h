@@ -64,6 +64,9 @@ struct EngineRun {
     NightFiles nightFiles;
     NightGrowth growth;
     int npcsTookPart = 0; // NPCs that lived their day tonight, for a simulation
+    // Read once per run, so a night that crosses midnight stamps the guard, makes the
+    // arrivals and keeps its record under one date.
+    Date date = today();
     // The date (yyyymmdd) of arrivals a stopped night made and kept, so tonight's are not
     // made twice.
     long long arrivalsMadeOn = 0;

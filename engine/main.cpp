@@ -1,7 +1,9 @@
 // brevock: the nightly run that gives every NPC its day.
 
 #include "command_line.h"
+#include "config_files.h"
 #include "engine_run.h"
+#include "io_error.h"
 #include "night.h"
 #include "program_main.h"
 #include "rollback.h"
@@ -11,27 +13,34 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 
 namespace {
 
 const ProgramHelp brevockHelp = {
     "brevock",
-    "brevock [--simulate NIGHTS [--keep DIR] [--csv FILE] | --rollback | --help | --version]",
+    "brevock [--simulate NIGHTS [--keep DIR] [--csv FILE] | --rollback] [--log FILE] [--quiet] "
+    "| --help | --version",
     {"Gives every NPC of Wyrmhold its day; run once a night in the engine's directory.",
      "  --simulate NIGHTS  run NIGHTS nights on a copy of the board and report what the NPCs",
      "                     did; the real files are only read (BREVOCK_SEED repeats a run)",
      "  --keep DIR         keep the simulated board in DIR (a new or empty folder)",
      "  --csv FILE         write the simulation's figures night by night to FILE",
      "  --rollback         take back a night that was interrupted",
+     "  --log FILE         add a line to FILE for the run and one for each stop or warning",
+     "  --quiet            leave the status screen out (for cron)",
      "Exit codes: 0 done, also after a fixed message (a player on-line, already run today,",
-     "no player file); 2 a wrong argument; any other number is the system's error number",
-     "of a file that could not be read or written."},
+     "no player file: standard error names it); 64 a wrong argument; 75 another run holds",
+     "brevock.lck; 79 --rollback refused, files changed since the night; any other number",
+     "is the system's error number of a file that could not be read or written."},
     true};
 
 struct EngineOptions {
     bool simulate = false;
     bool rollback = false;
+    bool quiet = false;
+    std::string logFile;
     SimulateOptions simulation;
 };
 
@@ -41,16 +50,19 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     EngineOptions options;
     std::string nights;
     std::string* valueOf[] = {&nights, &options.simulation.keepDirectory,
-                              &options.simulation.csvFile};
-    const char* const valueOptions[] = {"--simulate", "--keep", "--csv"};
+                              &options.simulation.csvFile, &options.logFile};
+    const char* const valueOptions[] = {"--simulate", "--keep", "--csv", "--log"};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--rollback") {
-            if (arguments.size() > 1) {
-                wrong = "--rollback goes alone";
+        bool* flag = argument == "--rollback" ? &options.rollback
+                     : argument == "--quiet"  ? &options.quiet
+                                              : nullptr;
+        if (flag != nullptr) {
+            if (*flag) {
+                wrong = argument + " goes once";
                 return std::nullopt;
             }
-            options.rollback = true;
+            *flag = true;
             continue;
         }
         auto named = std::find(std::begin(valueOptions), std::end(valueOptions), argument);
@@ -66,7 +78,13 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
         }
         value = arguments[++i];
     }
-    if (arguments.size() > 1 && nights.empty()) {
+    bool simulationParts =
+        !options.simulation.keepDirectory.empty() || !options.simulation.csvFile.empty();
+    if (options.rollback && (!nights.empty() || simulationParts)) {
+        wrong = "--rollback goes alone";
+        return std::nullopt;
+    }
+    if (simulationParts && nights.empty()) {
         wrong = "--keep and --csv go with --simulate";
         return std::nullopt;
     }
@@ -82,12 +100,60 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     return options;
 }
 
-void simulate(const SimulateOptions& options) {
-    std::uint64_t seed = runSeed();
+void simulate(const SimulateOptions& options, std::uint64_t seed) {
     SeededRandom random(seed);
     SimulationReport report = simulateNights("", options, random, seed);
     for (const std::string& line : reportLines(report))
         std::printf("%s\n", line.c_str());
+}
+
+// What a real night did, told by the files before and after it, as a simulation counts it.
+struct NightWatch {
+    std::optional<WorldSnapshot> before;
+    std::optional<NightFigures> figures;
+};
+
+void watchNightStart(NightWatch& watch, const EngineRun& run) {
+    try {
+        watch.before = takeSnapshot(loadEngineConfig(run.enginePath("brevock.cfg")).wyrmholdPath);
+    } catch (const IoError&) {
+        // The night stops on the same file, and says so.
+    }
+}
+
+void watchNightEnd(NightWatch& watch, const EngineRun& run) {
+    if (!watch.before) return;
+    std::vector<NpcHistory> npcs;
+    watch.figures = compareNight(*watch.before, takeSnapshot(run.hostDirectory()), npcs);
+    watch.figures->npcsTookPart = run.npcsTookPart;
+}
+
+std::string nightFiguresText(const NightFigures& night) {
+    return "NPCs " + std::to_string(night.npcsTookPart) + ", deaths " +
+           std::to_string(night.forestDeaths + night.fightDeaths) + ", levels " +
+           std::to_string(night.levelsGained) + ", dragon kills " +
+           std::to_string(night.dragonKills) + ", news " + std::to_string(night.newsEntries) +
+           ", bar " + std::to_string(night.barEntries) + (night.barOverflowed ? "+" : "") +
+           ", mail " + std::to_string(night.mailSent) + ", answers " +
+           std::to_string(night.mailAnswered) + ", banked " + std::to_string(night.goldBanked);
+}
+
+// The run's lines for --log: "<date> <time> brevock seed <seed>: <what>", plain text.
+void writeRunLog(const std::string& path, std::time_t started, std::uint64_t seed,
+                 const std::vector<std::string>& entries) {
+    std::tm local{};
+    localtime_r(&started, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string text;
+    for (const std::string& entry : entries)
+        text += std::string(stamp) + " brevock seed " + std::to_string(seed) + ": " +
+                printableText(entry) + "\n";
+    try {
+        appendToFile(path, text, true);
+    } catch (const IoError& error) {
+        reportLine("brevock", "warning: the log was not written: " + ioErrorText(error));
+    }
 }
 
 } // namespace
@@ -98,17 +164,54 @@ int main(int argc, char** argv) {
     std::string wrong;
     std::optional<EngineOptions> options = parseEngineArguments(arguments, wrong);
     if (!options) return refuseArguments(brevockHelp, wrong);
-    std::unique_ptr<Console> console = makeTerminalConsole();
-    if (options->simulate)
-        return runProgram("brevock", *console, [&] { simulate(options->simulation); });
-    SeededRandom random;
-    EngineRun run(*console, random);
-    return runProgram("brevock", *console, [&] {
-        // A second night, or a rollback during a night, would mix two states of the files.
-        RunLock lock = takeRunLock(run.engineDirectory, "brevock");
-        if (options->rollback)
-            rollBackNight(run);
+    // The one reading of the clock and of the seed for the whole run.
+    const std::time_t started = std::time(nullptr);
+    const std::uint64_t seed = runSeed();
+    std::unique_ptr<Console> console;
+    if (options->quiet)
+        console = std::make_unique<QuietConsole>();
+    else
+        console = makeTerminalConsole();
+    ProgramOutcome outcome;
+    std::vector<std::string> entries;
+    if (options->simulate) {
+        runProgram(
+            "brevock", *console, [&] { simulate(options->simulation, seed); }, &outcome);
+        entries.push_back(outcome.line.empty()
+                              ? "simulation of " + std::to_string(options->simulation.nights) +
+                                    " nights done"
+                              : "simulation stopped (exit " + std::to_string(outcome.code) +
+                                    "): " + outcome.line);
+    } else {
+        SeededRandom random(seed);
+        EngineRun run(*console, random);
+        run.date = dateAt(started);
+        NightWatch watch;
+        const char* what = options->rollback ? "rollback" : "night";
+        runProgram(
+            "brevock", *console,
+            [&] {
+                // A second night, or a rollback during a night, would mix two states of the
+                // files.
+                RunLock lock = takeRunLock(run.engineDirectory, "brevock");
+                if (options->rollback) {
+                    rollBackNight(run);
+                    return;
+                }
+                if (!options->logFile.empty()) watchNightStart(watch, run);
+                runNight(run);
+                if (!options->logFile.empty()) watchNightEnd(watch, run);
+            },
+            &outcome);
+        for (const std::string& notice : run.notices)
+            entries.push_back("warning: " + notice);
+        if (outcome.line.empty())
+            entries.push_back(std::string(what) + " done" +
+                              (watch.figures ? ": " + nightFiguresText(*watch.figures) : ""));
         else
-            runNight(run);
-    });
+            entries.push_back(std::string(what) + " stopped (exit " + std::to_string(outcome.code) +
+                              "): " + outcome.line);
+    }
+    if (!options->logFile.empty()) writeRunLog(options->logFile, started, seed, entries);
+    return outcome.code;
 }

@@ -76,9 +76,9 @@ void runNight(EngineRun& run) {
     run.barmaidTaken = false;
     run.console.clearScreen();
     NightRecordInUse night;
-    beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(today()), run.dayNumber,
-                     directory);
-    checkAndStampRunGuard(run.console, today(), run.enginePath("npctime.dat"));
+    beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(run.date),
+                     run.dayNumber, directory);
+    checkAndStampRunGuard(run.console, run.date, run.enginePath("npctime.dat"));
     removeLeftoverTemporaries(directory, isNightFileName);
     removeLeftoverTemporaries(run.engineDirectory, isNightFileName);
     // A night killed while an NPC read its mail: those messages are out of the mailbox.

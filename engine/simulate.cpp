@@ -24,29 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The night's console in a simulation: nothing is drawn. It keeps what was written since
-// the last clear, so a fixed stop's message can still be shown.
-class QuietConsole : public Console {
-  public:
-    void clearScreen() override { kept_.clear(); }
-    void gotoXY(int, int) override {}
-    void setTextColour(int) override {}
-    void setBackground(int) override {}
-    void write(std::string_view text) override {
-        if (kept_.size() < keptMax) kept_.append(text.substr(0, keptMax - kept_.size()));
-    }
-    // Nobody is at the keyboard of a simulation.
-    int readKey() override { throw EndOfInput{}; }
-    bool keyPressed() override { return false; }
-    std::string readLine(std::size_t, std::string_view) override { throw EndOfInput{}; }
-    void flushKeyboard() override {}
-    const std::string& kept() const { return kept_; }
-
-  private:
-    static constexpr std::size_t keptMax = 4096;
-    std::string kept_;
-};
-
 std::vector<std::string> linesIfPresent(const std::string& path) {
     if (!fileExists(path)) return {};
     return readTextLines(path);

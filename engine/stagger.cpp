@@ -30,7 +30,7 @@ std::optional<long long> listNumber(const std::string& line) {
 } // namespace
 
 void addStaggeredNpcs(EngineRun& run) {
-    Date date = today();
+    const Date& date = run.date;
     // A run of tonight that was stopped after its arrivals has made them already.
     if (run.arrivalsMadeOn == date.year * 10000LL + date.month * 100 + date.day) return;
     if (!fileExists(run.enginePath(staggerList))) return;

@@ -144,6 +144,11 @@ TEST_F(Files, AppendGoesInPlaceOfTheDosEndMark) {
         {"one mark", "one\r\n\x1a", "one\r\ntwo\r\n"},
         {"marks repeated", "one\r\n\x1a\x1a", "one\r\ntwo\r\n"},
         {"only a mark", "\x1a", "two\r\n"},
+        // The new line never glues to an unfinished last one.
+        {"unfinished last line", "one", "one\r\ntwo\r\n"},
+        {"mark right after text", "one\x1a", "one\r\ntwo\r\n"},
+        {"line ended by CR alone", "one\r", "one\r\ntwo\r\n"},
+        {"Unix line end", "one\n", "one\ntwo\r\n"},
     };
     for (const Case& c : cases) {
         writeFileBytes(folder / "lognow.txt", c.before);
