@@ -358,14 +358,19 @@ void noteNightNpc(int recordNumber, const std::string& name) {
     writeEntries(*activeRecord, encodeEntry({'N', recordNumber, 0, 0, name, ""}), false);
 }
 
-void finishNightRecord(NightRecord& record) {
+std::optional<IoError> finishNightRecord(NightRecord& record) {
     syncChangedFiles(record);
     leaveNightRecord(record);
     if (fileExists(record.path)) {
         if (::unlink(record.path.c_str()) != 0) throwIoError("delete", record.path);
-        std::string directory = record.path.substr(0, record.path.find_last_of('/') + 1);
-        syncPath(directory.empty() ? "." : directory, true);
+        // The night is saved and its record gone: what fails now is only housekeeping.
+        try {
+            syncPath(directoryOf(record.path), true);
+        } catch (const IoError& error) {
+            return error;
+        }
     }
+    return std::nullopt;
 }
 
 void leaveNightRecord(NightRecord& record) {

@@ -4,6 +4,7 @@
 // first rewrites it, and the state each file is left in by the night's latest change. With
 // it a killed or failed night can be taken back, and a file not yet synced can be repaired.
 
+#include "io_error.h"
 #include "text_file.h"
 
 #include <cstdint>
@@ -105,8 +106,9 @@ void beginNightRecord(NightRecord& record, const std::string& path, const std::s
 // The NPC whose day is being played, for the message about a stopped night.
 void noteNightNpc(int recordNumber, const std::string& name);
 // At the end of a night that saved the player file: syncs every changed file and its
-// directory once, then removes the record.
-void finishNightRecord(NightRecord& record);
+// directory once, then removes the record. A failure after the removal (the directory's
+// sync) no longer undoes the night: it is returned, for a warning.
+std::optional<IoError> finishNightRecord(NightRecord& record);
 // Stops keeping account without removing the record (the night ended with an error).
 void leaveNightRecord(NightRecord& record);
 

@@ -54,6 +54,24 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+// A new file beside player.dat (a mail file) belongs to the game as much as player.dat does:
+// it takes that file's group and mode, as far as we may set them, so the game running as
+// another member of the group can still write it. Elsewhere, the umask decides.
+void setNewFileMode(int fd, const std::string& path) {
+    std::string directory, base;
+    splitPath(path, directory, base);
+    struct stat model;
+    if (::stat(resolvePath(directory + "player.dat").c_str(), &model) != 0 ||
+        !S_ISREG(model.st_mode)) {
+        ::fchmod(fd, newFileMode());
+        return;
+    }
+    if (::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0) {
+        // Not a member of the group: the file keeps ours.
+    }
+    ::fchmod(fd, model.st_mode & 0666);
+}
+
 } // namespace
 
 std::string resolvePath(const std::string& path) {
@@ -237,11 +255,11 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
             rewriteInPlace(real, bytes);
             return;
         }
-        throwIoError("create", temporary);
+        throwIoError("create", real);
     }
     temporary = name.data();
     if (!exists) {
-        ::fchmod(fd, newFileMode());
+        setNewFileMode(fd, real);
     } else if (!keepsWhatTheFileIs(fd, old)) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -250,7 +268,7 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
     }
     try {
         if (changeHook != nullptr) changeHook->before({FileChange::Kind::rewrite, real, bytes, 0});
-        writeAll(fd, bytes, temporary);
+        writeAll(fd, bytes, real);
     } catch (...) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -284,6 +302,7 @@ void appendBytes(const std::string& path, std::string_view bytes, bool createWhe
         if (changeHook != nullptr) changeHook->before({FileChange::Kind::append, real, bytes, 0});
         fd = ::open(real.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
+        if (created) setNewFileMode(fd, real);
     }
     if (fd < 0) throwIoError("open", real);
     struct stat info;

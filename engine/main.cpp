@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
             },
             &outcome);
         for (const std::string& notice : run.notices)
-            entries.push_back("warning: " + notice);
+            entries.push_back(notice);
         if (outcome.line.empty())
             entries.push_back(std::string(what) + " done" +
                               (watch.figures ? ": " + nightFiguresText(*watch.figures) : ""));

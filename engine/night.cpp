@@ -100,7 +100,8 @@ void runNight(EngineRun& run) {
     showProgress(run.console, 0);
     runAllNpcs(run);
     savePlayerTable(directory, run.table);
-    finishNightRecord(night.record);
+    if (std::optional<IoError> late = finishNightRecord(night.record))
+        reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
 
     run.console.gotoXY(1, 23);
     run.console.setTextColour(colour::white);
