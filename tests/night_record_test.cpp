@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,6 +313,31 @@ TEST(NightRecord, AFileRewrittenInPlaceIsTheNightsOnlyInAStateItLeft) {
         EXPECT_EQ(filesChangedSince(readNightLog(night.engine + nightRecordFile)), expected)
             << c.what;
     }
+}
+
+TEST(NightRecord, RollbackWritesOnlyTheFilesThatNeedIt) {
+    MiniNight night;
+    std::map<std::string, std::string> found = folderContents(night.folder.path());
+    NightRecord record;
+    beginNightRecord(record, night.engine + nightRecordFile, "2026-12-15", 42, night.host);
+    savePlayerTable(night.host, loadPlayerTable(night.host));
+    appendMail(night.host, 3, {"a note for Mira"});
+    leaveNightRecord(record);
+    // The compacted player file put back by hand: as the night found it, so not rewritten.
+    std::string players = night.host + "player.dat";
+    writeFileBytes(players, found["/host/player.dat"]);
+    struct stat before;
+    ASSERT_EQ(::stat(players.c_str(), &before), 0);
+
+    ScreenConsole console;
+    ScriptedRandom random;
+    EngineRun run(console, random);
+    run.engineDirectory = night.engine;
+    rollBackNight(run);
+    EXPECT_EQ(folderContents(night.folder.path()), found);
+    struct stat after;
+    ASSERT_EQ(::stat(players.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "a file already as it was is left alone";
 }
 
 } // namespace
