@@ -2,6 +2,7 @@
 
 #include "config_files.h"
 #include "engine_run.h"
+#include "exit_codes.h"
 #include "io_error.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
@@ -47,6 +48,15 @@ struct MiniNight {
         PlayerRecord human;
         human.name = "Mira";
         writePlayerFile(host, {npc, gone, human});
+    }
+
+    // brevock --rollback in the night's engine directory.
+    void rollBack() const {
+        ScreenConsole console;
+        ScriptedRandom random;
+        EngineRun run(console, random);
+        run.engineDirectory = engine;
+        rollBackNight(run);
     }
 
     void live() {
@@ -120,11 +130,7 @@ TEST(NightRecord, ANightKilledAtAnyChangeIsTakenBackByteForByte) {
             std::map<std::string, std::string> found = folderContents(night.folder.path());
             ASSERT_EQ(liveUntilKilled(night, killAt, beforeNote), -SIGKILL);
 
-            ScreenConsole console;
-            ScriptedRandom random;
-            EngineRun run(console, random);
-            run.engineDirectory = night.engine;
-            rollBackNight(run);
+            night.rollBack();
             EXPECT_EQ(folderContents(night.folder.path()), found);
         }
     }
@@ -138,17 +144,13 @@ TEST(NightRecord, RollbackRefusesWhenAFileChangedSinceAndNamesIt) {
     appendTextLines(night.host + "lognow.txt", {"  Mira slew a dragon."}, false);
     std::map<std::string, std::string> now = folderContents(night.folder.path());
 
-    ScreenConsole console;
-    ScriptedRandom random;
-    EngineRun run(console, random);
-    run.engineDirectory = night.engine;
     NightLog log = readNightLog(night.engine + nightRecordFile);
     EXPECT_EQ(filesChangedSince(log), std::vector<std::string>{night.host + "lognow.txt"});
     try {
-        rollBackNight(run);
+        night.rollBack();
         ADD_FAILURE() << "took back a night whose news the host game had written to since";
     } catch (const ProgramExit& stop) {
-        EXPECT_NE(stop.code, 0);
+        EXPECT_EQ(stop.code, exitRollbackRefused);
     }
     EXPECT_EQ(folderContents(night.folder.path()), now) << "a refusal changes nothing";
 }
@@ -253,12 +255,8 @@ TEST(NightRecord, ARecordNamingAnythingButTheTwoDirectoriesIsRefused) {
             writeFileBytes(night.engine + nightRecordFile, bytes);
         }
         std::map<std::string, std::string> found = folderContents(night.folder.path());
-        ScreenConsole console;
-        ScriptedRandom random;
-        EngineRun run(console, random);
-        run.engineDirectory = night.engine;
         try {
-            rollBackNight(run);
+            night.rollBack();
             ADD_FAILURE() << "a record that is not ours was followed";
         } catch (const IoError& error) {
             EXPECT_EQ(error.file, night.engine + nightRecordFile);
@@ -329,11 +327,7 @@ TEST(NightRecord, RollbackWritesOnlyTheFilesThatNeedIt) {
     struct stat before;
     ASSERT_EQ(::stat(players.c_str(), &before), 0);
 
-    ScreenConsole console;
-    ScriptedRandom random;
-    EngineRun run(console, random);
-    run.engineDirectory = night.engine;
-    rollBackNight(run);
+    night.rollBack();
     EXPECT_EQ(folderContents(night.folder.path()), found);
     struct stat after;
     ASSERT_EQ(::stat(players.c_str(), &after), 0);
