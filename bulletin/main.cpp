@@ -13,7 +13,7 @@ const ProgramHelp brevbullHelp = {
     {"Writes the NPC and the player rankings of Wyrmhold's player.dat as ANSI and plain-text",
      "bulletins, where npcbull.cfg in the current directory says.",
      "Exit codes: 0 done (also after a fixed message such as a missing player.dat);",
-     "2 an unknown argument; any other number is the system's error number of a file that",
+     "64 an unknown argument; any other number is the system's error number of a file that",
      "could not be read or written."}};
 
 } // namespace

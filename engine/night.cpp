@@ -68,10 +68,15 @@ std::string onlineRecordsText(const PlayerTable& table) {
 
 void runNight(EngineRun& run) {
     run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
-    settleStoppedNight(run);
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
     loadTableWhileNobodyIsOnline(run);
+    // Nobody is in the game: a stopped night may be taken back or finished now, and the
+    // table is then loaded again from what that left.
+    if (settleStoppedNight(run)) {
+        requirePlayerFile(run);
+        loadTableWhileNobodyIsOnline(run);
+    }
     run.dayNumber = readDayNumber(directory);
     run.barmaidTaken = false;
     run.console.clearScreen();

@@ -80,16 +80,16 @@ void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
 
 } // namespace
 
-void settleStoppedNight(EngineRun& run) {
+bool settleStoppedNight(EngineRun& run) {
     std::string path = run.enginePath(nightRecordFile);
-    if (!fileExists(path)) return;
+    if (!fileExists(path)) return false;
     NightLog log = readConfinedLog(run, path);
     std::vector<std::string> changed = changedFiles(log);
     if (changed.empty()) {
         takeBack(run, log, path);
         reportNotice(run, whereItStopped(log) + "; taken back, every file as it found them, "
                                                 "and run again in full");
-        return;
+        return true;
     }
     // Half-done work of the stopped night, finished on what is there now.
     run.arrivalsMadeOn = finishStoppedArrivals(log);
@@ -97,6 +97,7 @@ void settleStoppedNight(EngineRun& run) {
     removeFile(path);
     reportNotice(run, whereItStopped(log) + "; files changed since (" + listed(changed) +
                           "), so what it wrote stays and its record is dropped");
+    return true;
 }
 
 void rollBackNight(EngineRun& run) {

@@ -13,7 +13,8 @@ bool isNightFileName(const std::string& name);
 // file as that night left it, takes it back (the night then runs in full); otherwise keeps
 // what is there, finishes what the stopped night left half-done, and drops the record.
 // Either way one line on standard error says which.
-void settleStoppedNight(EngineRun& run);
+// Returns true when there was a stopped night.
+bool settleStoppedNight(EngineRun& run);
 
 // brevock --rollback: puts every file back as the stopped night found it and removes the
 // record; refuses, naming the files, when any of them has changed since.

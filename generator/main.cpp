@@ -17,8 +17,8 @@ const ProgramHelp orvaneHelp = {
      "(else it asks for each name and sex); -s writes stagger.dat, so the engine brings them in",
      "over the days you give, instead of adding them to player.dat now.",
      "Exit codes: 0 done (also after its fixed refusals and its syntax screen); 3 standard",
-     "input ended while it waited for an answer; any other number is the system's error",
-     "number of a file that could not be read or written."},
+     "input ended while it waited for an answer; 75 a night holds brevock.lck; any other",
+     "number is the system's error number of a file that could not be read or written."},
     true};
 
 } // namespace
