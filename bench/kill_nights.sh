@@ -3,7 +3,12 @@
 # kill, that `brevock --rollback` gives back every file of the host game's directory and of
 # the engine's directory byte for byte as the night found them.
 #
-#   bench/kill_nights.sh [KILLS]     default 200; needs strace
+#   bench/kill_nights.sh [--rerun] [--compaction] [KILLS]     default 200; needs strace
+#
+# --rerun: after each kill a plain night runs instead of the rollback (npctime.dat left as
+# the kill left it); it must take the stopped night back and give, byte for byte, the files
+# of a night that was never killed. --compaction: five humans of the world lose their names
+# first, so every night compacts player.dat and moves the mail files of the players behind.
 #
 # A kill is a SIGKILL that strace sends at one invocation of one system call, drawn
 # uniformly from all the system calls a whole night makes. A kill that lands after the
@@ -14,6 +19,15 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BENCH_BUILD:-build-bench}
 work=${BENCH_DIR:-scratch/bench}
+rerun=no compaction=no
+while [ $# -gt 0 ]; do
+    case $1 in
+    --rerun) rerun=yes ;;
+    --compaction) compaction=yes ;;
+    *) break ;;
+    esac
+    shift
+done
 kills=${1:-200}
 export BREVOCK_SEED=${BREVOCK_SEED:-1}
 
@@ -27,22 +41,31 @@ scene=$root/$work/kills
 rm -rf "$scene"
 mkdir -p "$scene"
 
-# The engine's directory as a night finds it: no guard stamp, no record.
-rm -f "$heavy/brevock/npctime.dat" "$heavy/brevock/night.rec"
+# The engine's directory as a night finds it: no guard stamp, no record, no lock file.
+rm -f "$heavy/brevock/npctime.dat" "$heavy/brevock/night.rec" "$heavy/brevock/brevock.lck"
 cp -a "$heavy/brevock" "$scene/engine"
+cp -a "$heavy/made" "$scene/made"
+if [ "$compaction" = yes ]; then
+    # A name's length byte at the start of its 236-byte record: 0 empties the name.
+    for record in 3 7 11 19 23; do
+        printf '\0' | dd of="$scene/made/player.dat" bs=1 seek=$(((record - 1) * 236)) \
+            conv=notrunc status=none
+    done
+fi
 
 reset_world() {
     rm -rf "$heavy/wyrmhold" "$heavy/brevock"
-    cp -a "$heavy/made" "$heavy/wyrmhold"
+    cp -a "$scene/made" "$heavy/wyrmhold"
     cp -a "$scene/engine" "$heavy/brevock"
 }
 
-# Both directories, side by side, as one tree to compare.
+# Both directories, side by side, as one tree to compare; the lock file is no state.
 snapshot() {
     rm -rf "$1"
     mkdir -p "$1"
     cp -a "$heavy/wyrmhold" "$1/wyrmhold"
     cp -a "$heavy/brevock" "$1/brevock"
+    rm -f "$1/brevock/brevock.lck"
 }
 
 # A night that is never killed: its system calls, and its files.
@@ -72,15 +95,30 @@ for trial in $(seq "$kills"); do
     had_record=no
     [ -e "$heavy/brevock/night.rec" ] && had_record=yes
     rollback=0
-    (cd "$heavy/brevock" && "$brevock" --rollback </dev/null >"$scene/rollback.out" 2>&1) ||
-        rollback=$?
+    if [ "$rerun" = yes ]; then
+        # Without a record a finished night's guard stops the rerun, which changes nothing.
+        (cd "$heavy/brevock" && "$brevock" </dev/null >/dev/null 2>"$scene/rollback.out") ||
+            rollback=$?
+    else
+        (cd "$heavy/brevock" && "$brevock" --rollback </dev/null >"$scene/rollback.out" 2>&1) ||
+            rollback=$?
+    fi
     if [ "$rollback" -ne 0 ]; then
         refused=$((refused + 1))
-        echo "kill $trial at $name #$nth: --rollback ended with $rollback:"
+        echo "kill $trial at $name #$nth: the run after it ended with $rollback:"
         sed 's/^/    /' "$scene/rollback.out"
     fi
     [ "$had_record" = yes ] && taken_back=$((taken_back + 1))
     snapshot "$scene/after"
+    if [ "$rerun" = yes ]; then
+        # Taken back and run again, or finished before the kill: an uninterrupted night's files.
+        if ! diff -rq "$scene/finished" "$scene/after" >/dev/null; then
+            differing=$((differing + 1))
+            echo "kill $trial at $name #$nth (record: $had_record): files differ"
+            diff -rq "$scene/finished" "$scene/after" | head -5 | sed 's/^/    /'
+        fi
+        continue
+    fi
     # Without a record the night either changed nothing yet or had finished.
     if ! diff -rq "$scene/found" "$scene/after" >/dev/null &&
         { [ "$had_record" = yes ] || ! diff -rq "$scene/finished" "$scene/after" >/dev/null; }; then
@@ -89,7 +127,8 @@ for trial in $(seq "$kills"); do
         diff -rq "$scene/found" "$scene/after" | head -5 | sed 's/^/    /'
     fi
 done
-echo "$kills kills at random system calls of $total: $killed killed the night," \
-    "$finished came too late (the night had finished); $taken_back records taken back," \
-    "$refused refusals; $differing with files that differ from the night's start"
+echo "$kills kills at random system calls of $total (rerun: $rerun, compaction: $compaction):" \
+    "$killed killed the night, $finished came too late (the night had finished);" \
+    "$taken_back records taken back, $refused runs after a kill that failed;" \
+    "$differing with files that differ from the expected ones"
 [ "$differing" -eq 0 ] && [ "$refused" -eq 0 ]

@@ -21,7 +21,7 @@ const ProgramHelp brevbullHelp = {
      "              history of the nights; files in DIR that brevbull did not",
      "              write are never replaced",
      "Exit codes: 0 done (also after a fixed message such as a missing player.dat);",
-     "2 a wrong argument; any other number is the system's error number of a file",
+     "64 a wrong argument; any other number is the system's error number of a file",
      "that could not be read or written (17 when DIR holds a page brevbull did not",
      "write)."},
     true};

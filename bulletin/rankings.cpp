@@ -145,14 +145,14 @@ void makeBulletins(Console& console, const std::string& configPath) {
     if (!fileExists(configPath)) {
         console.writeLine("You're missing the NPCBULL.CFG file!");
         console.writeLine();
-        throw ProgramExit{0};
+        throw ProgramExit{0, "no settings file: " + configPath};
     }
     BulletinConfig config = readBulletinConfig(resolvePath(configPath));
 
     say(console, colour::white, "Reading in Player Data...");
     if (!fileExists(config.bulletinGamePath + "player.dat")) {
         console.writeLine("Player.dat does not exist where you said it did.");
-        throw ProgramExit{0};
+        throw ProgramExit{0, "no player file: " + config.bulletinGamePath + "player.dat"};
     }
     PlayerTable table = loadRankingTable(config.bulletinGamePath);
 

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "exit_codes.h"
+
 #include <cstdio>
 
 const char* const brevockVersion = BREVOCK_VERSION; // the project's version in CMake
@@ -35,5 +37,5 @@ std::string unknownArgument(const std::string& argument) {
 int refuseArguments(const ProgramHelp& help, const std::string& reason) {
     std::fprintf(stderr, "%s: %s; usage: %s\n", help.program.c_str(), reason.c_str(),
                  help.usage.c_str());
-    return 2;
+    return exitUsage;
 }

@@ -24,7 +24,7 @@ std::vector<std::string> commandArguments(int argc, char** argv);
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments,
                                      const ProgramHelp& help);
 
-// One line on standard error, what is wrong and the usage; returns exit code 2.
+// One line on standard error, what is wrong and the usage; returns exitUsage.
 int refuseArguments(const ProgramHelp& help, const std::string& reason);
 // The reason for an argument the program does not know.
 std::string unknownArgument(const std::string& argument);

@@ -109,11 +109,14 @@ std::string replaceNameCodes(const std::string& text, const std::string& name) {
     return result;
 }
 
-Date today() {
-    std::time_t now = std::time(nullptr);
+Date dateAt(std::time_t moment) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&moment, &local);
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+Date today() {
+    return dateAt(std::time(nullptr));
 }
 
 std::string isoDate(const Date& date) {
@@ -137,7 +140,8 @@ void checkAndStampRunGuard(Console& console, const Date& date, const std::string
         console.writeLine("You've already run Maintenance today!");
         console.setTextColour(15);
         console.writeLine("To run it again (today) delete \"NPCTIME.DAT\"");
-        throw ProgramExit{0};
+        throw ProgramExit{0, "already run today (" + isoDate(date) + "): " + resolvePath(path) +
+                                 " is stamped; delete it to run again"};
     }
     writeTextLines(path, {std::to_string(date.year + date.month + date.day), isoDate(date)});
 }

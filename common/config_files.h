@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ std::string replaceNameCodes(const std::string& text, const std::string& name);
 struct Date {
     int year = 0, month = 0, day = 0;
 };
+// The local date at a moment, and now.
+Date dateAt(std::time_t moment);
 Date today();
 std::string isoDate(const Date& date);
 

@@ -14,16 +14,28 @@ void throwIoError(const std::string& operation, const std::string& file, int cod
     throw IoError{operation, file, code, detail};
 }
 
-int reportIoError(const std::string& program, const IoError& error) {
-    std::fprintf(stderr, "%s: %s %s: %s\n", program.c_str(), error.operation.c_str(),
-                 error.file.c_str(), error.detail.c_str());
-    std::fflush(stderr);
+std::string ioErrorText(const IoError& error) {
+    return error.operation + " " + error.file + ": " + error.detail;
+}
+
+int ioErrorExit(const IoError& error) {
     int code = error.code & 0xFF;
     return code == 0 ? 1 : code;
 }
 
-int reportEndOfInput(const std::string& program) {
-    std::fprintf(stderr, "%s: end of input, nothing more to read\n", program.c_str());
+int reportIoError(const std::string& program, const IoError& error) {
+    reportLine(program, ioErrorText(error));
+    return ioErrorExit(error);
+}
+
+std::string printableText(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return shown;
+}
+
+void reportLine(const std::string& program, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), printableText(text).c_str());
     std::fflush(stderr);
-    return 3;
 }

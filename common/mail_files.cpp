@@ -115,7 +115,8 @@ void writeProgress(const std::string& progressPath, const Progress& progress) {
                   progress.size, progress.print, progress.path.size());
     std::string record = head + progress.path + "\r\n";
     announceFileChange({FileChange::Kind::rewriteInPlace, progressPath, record, 0});
-    int fd = ::open(progressPath.c_str(), O_WRONLY | O_CREAT, 0666);
+    // Ours alone, like the night's record: never through a link, nobody else's to change.
+    int fd = ::open(progressPath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throwIoError("open", progressPath);
     ssize_t written = ::pwrite(fd, record.data(), record.size(), 0);
     int saved = errno;
@@ -189,10 +190,13 @@ void closeMailbox(Mailbox& mailbox) {
     mailbox.exists = false;
 }
 
-void recoverMailboxProgress(const std::string& engineDirectory) {
+void recoverMailboxProgress(const std::string& engineDirectory, const std::string& hostDirectory) {
     std::string progressPath = engineDirectory + mailboxProgressFile;
     if (!fileExists(progressPath)) return;
     std::optional<Progress> progress = readProgress(progressPath);
+    if (progress && !liesIn(progress->path, hostDirectory))
+        throwIoError("read", progressPath, EPERM,
+                     "names " + progress->path + ", outside the game's directory; refused");
     if (progress && fileExists(progress->path)) {
         std::string now = fileText(progress->path);
         // Only the mailbox as it was opened may lose its first lines: one already rewritten

@@ -63,8 +63,9 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox);
 // missing.
 void closeMailbox(Mailbox& mailbox);
 // Puts right a mailbox whose night was killed while it was handled: drops the lines that
-// were already taken out. Does nothing when there is no progress file.
-void recoverMailboxProgress(const std::string& engineDirectory);
+// were already taken out. Does nothing when there is no progress file; a progress file
+// naming a file outside the game's directory is refused.
+void recoverMailboxProgress(const std::string& engineDirectory, const std::string& hostDirectory);
 
 // Number fields of mail lines.
 int requestSender(const std::string& codeLine);    // "`U" + number: the sender's player number

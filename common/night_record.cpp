@@ -38,7 +38,14 @@ std::optional<std::string> contentOf(const std::string& path) {
 
 FileState stateOf(const std::optional<std::string>& content) {
     if (!content) return {};
-    return {true, content->size(), fingerprintOf(*content), false};
+    return {true, content->size(), fingerprintOf(*content), false, std::nullopt};
+}
+
+// The state with its bytes kept.
+FileState stateHolding(const std::optional<std::string>& content) {
+    FileState state = stateOf(content);
+    state.content = content.value_or("");
+    return state;
 }
 
 // An entry is a line "<tag> <first> <second> <hash> <path length> <data length>", then the
@@ -103,7 +110,10 @@ void openRecord(NightRecord& record) {
     bool carriedOn = fileExists(record.path);
     std::size_t wholeLength = 0;
     if (carriedOn) decodeEntries(bytesOf(readWholeFile(record.path)), wholeLength);
-    record.fd = ::open(record.path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+    // Ours alone: never through a link, and readable by nobody else (it holds copies of
+    // the players' files).
+    record.fd =
+        ::open(record.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (record.fd < 0) throwIoError("open", record.path);
     if (carriedOn) {
         // An entry torn by a full disk never allowed its change: it goes.
@@ -125,7 +135,7 @@ FileState stateAfter(NightRecord::Tracked& tracked, const FileChange& change) {
     case FileChange::Kind::rewrite:
         return stateOf(std::string(change.bytes));
     case FileChange::Kind::rewriteInPlace: {
-        FileState state = stateOf(std::string(change.bytes));
+        FileState state = stateHolding(std::string(change.bytes));
         state.torn = true;
         return state;
     }
@@ -184,10 +194,12 @@ void noteChange(NightRecord& record, const FileChange& change) {
     }
     NightRecord::Tracked& tracked = found->second;
     FileState after = stateAfter(tracked, change);
-    entries += encodeEntry({'E', after.exists ? static_cast<long long>(after.size) : -1,
-                            after.torn ? 1 : 0, after.hash, change.path, ""});
+    entries +=
+        encodeEntry({'E', after.exists ? static_cast<long long>(after.size) : -1,
+                     after.torn ? 1 : 0, after.hash, change.path, after.content.value_or("")});
     writeEntries(record, entries, sync);
     after.torn = false;
+    after.content.reset();
     tracked.state = after;
 }
 
@@ -235,6 +247,9 @@ FileState currentState(const std::string& path) {
 }
 
 NightLog readNightLog(const std::string& path) {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        throwIoError("read", path, ELOOP, "the night's record is a link; refused");
     std::size_t wholeLength = 0;
     std::vector<NightEntry> entries = decodeEntries(bytesOf(readWholeFile(path)), wholeLength);
     NightLog log;
@@ -270,24 +285,25 @@ NightLog readNightLog(const std::string& path) {
             file.tail = entry.data;
             // The state before the first append, for a change that never happened.
             file.states.push_back(
-                {true, static_cast<std::uint64_t>(entry.second), entry.hash, false});
+                {true, static_cast<std::uint64_t>(entry.second), entry.hash, false, std::nullopt});
             break;
         }
         case 'C': {
             NightLog::File& file = fileFor(entry.path);
-            if (!file.appendedOnly) file.states.push_back(stateOf(entry.data));
+            if (!file.appendedOnly) file.states.push_back(stateHolding(entry.data));
             file.former = entry.data;
             file.appendedOnly = false;
             break;
         }
         case 'E': {
             NightLog::File& file = fileFor(entry.path);
-            if (file.states.empty()) file.states.push_back(stateOf(file.former));
+            if (file.states.empty()) file.states.push_back(stateHolding(file.former));
             FileState state;
             state.exists = entry.first >= 0;
             state.size = state.exists ? static_cast<std::uint64_t>(entry.first) : 0;
             state.hash = entry.hash;
             state.torn = entry.second != 0;
+            if (state.torn) state.content = entry.data;
             file.states.push_back(state);
             break;
         }
@@ -361,14 +377,19 @@ void noteNightNpc(int recordNumber, const std::string& name) {
     writeEntries(*activeRecord, encodeEntry({'N', recordNumber, 0, 0, name, ""}), false);
 }
 
-void finishNightRecord(NightRecord& record) {
+std::optional<IoError> finishNightRecord(NightRecord& record) {
     syncChangedFiles(record);
     leaveNightRecord(record);
     if (fileExists(record.path)) {
         if (::unlink(record.path.c_str()) != 0) throwIoError("delete", record.path);
-        std::string directory = record.path.substr(0, record.path.find_last_of('/') + 1);
-        syncPath(directory.empty() ? "." : directory, true);
+        // The night is saved and its record gone: what fails now is only housekeeping.
+        try {
+            syncPath(directoryOf(record.path), true);
+        } catch (const IoError& error) {
+            return error;
+        }
     }
+    return std::nullopt;
 }
 
 void leaveNightRecord(NightRecord& record) {
@@ -396,48 +417,92 @@ void noteArrivalsDone() {
     writeEntries(*activeRecord, encodeEntry({'U', 0, 0, 0, "", ""}), false);
 }
 
-bool finishStoppedArrivals(long long date) {
-    if (activeRecord == nullptr || !fileExists(activeRecord->path)) return false;
-    std::optional<NightLog::Arrivals> arrivals = readNightLog(activeRecord->path).arrivals;
-    if (!arrivals) return false;
-    if (!arrivals->done) {
-        std::string players = contentOf(arrivals->playerPath).value_or("");
-        const std::string& appended = arrivals->appended;
+long long finishStoppedArrivals(const NightLog& log) {
+    if (!log.arrivals) return 0;
+    const NightLog::Arrivals& arrivals = *log.arrivals;
+    if (!arrivals.done) {
+        std::string players = contentOf(arrivals.playerPath).value_or("");
+        const std::string& appended = arrivals.appended;
         bool appendedAlready =
             players.size() >= appended.size() &&
             players.compare(players.size() - appended.size(), appended.size(), appended) == 0;
-        if (!appendedAlready) return false;
-        if (arrivals->list)
-            replaceWholeFile(arrivals->listPath, *arrivals->list);
-        else if (fileExists(arrivals->listPath))
-            removeFile(arrivals->listPath);
-        noteArrivalsDone();
+        if (!appendedAlready) return 0;
+        if (arrivals.list)
+            replaceWholeFile(arrivals.listPath, *arrivals.list);
+        else if (fileExists(arrivals.listPath))
+            removeFile(arrivals.listPath);
     }
-    return arrivals->date == date;
+    return arrivals.date;
 }
+
+namespace {
+
+// A write in place stopped part way leaves the new bytes up to some point and the old ones
+// after it (or, not yet truncated, the old file's end behind the new bytes).
+bool stoppedBetween(const std::string& now, const std::string& before, const std::string& after) {
+    std::size_t same = 0;
+    while (same < now.size() && same < after.size() && now[same] == after[same])
+        ++same;
+    if (same == now.size()) return now.size() == after.size() || now.size() >= before.size();
+    return now.size() == before.size() && now.compare(same, std::string::npos, before, same) == 0;
+}
+
+} // namespace
 
 std::vector<std::string> filesChangedSince(const NightLog& log) {
     std::vector<std::string> changed;
     for (const NightLog::File& file : log.files) {
         if (file.states.empty()) continue;
-        FileState now = currentState(file.path);
+        std::optional<std::string> bytes = contentOf(file.path);
+        FileState now = stateOf(bytes);
         // A kill leaves the state of the night's last change or the one before it. A crash
-        // may leave any earlier one, as far as the disk had it; a write in place, anything.
+        // may leave any earlier one, as far as the disk had it; a write in place stopped
+        // part way, a mix of the state before it and its own.
         bool ours = false;
         for (std::size_t i = 0; i < file.states.size(); ++i) {
             const FileState& state = file.states[i];
             // A file created by an append that had not written yet.
             bool created =
                 i + 1 < file.states.size() && !state.exists && now.exists && now.size == 0;
-            ours = ours || state.torn || now == state || created;
+            bool torn =
+                state.torn && bytes && state.content && i > 0 &&
+                (file.states[i - 1].content || !file.states[i - 1].exists) &&
+                stoppedBetween(*bytes, file.states[i - 1].content.value_or(""), *state.content);
+            ours = ours || now == state || created || torn;
         }
         if (!ours) changed.push_back(file.path);
     }
     return changed;
 }
 
+void requireConfined(const NightLog& log, const std::string& recordPath,
+                     const std::string& engineDirectory, const std::string& hostDirectory) {
+    auto refuse = [&](const std::string& what) {
+        throwIoError("read", recordPath, EPERM,
+                     what + "; the record is refused and nothing was changed");
+    };
+    if (!liesIn(log.hostDirectory + "player.dat", hostDirectory))
+        refuse("made for the game directory \"" + log.hostDirectory + "\", not \"" + hostDirectory +
+               "\"");
+    std::vector<std::string> paths;
+    for (const NightLog::File& file : log.files)
+        paths.push_back(file.path);
+    if (log.arrivals) {
+        paths.push_back(log.arrivals->playerPath);
+        paths.push_back(log.arrivals->listPath);
+    }
+    if (log.dueWrites)
+        for (const WholeFileWrite& write : log.dueWrites->writes)
+            paths.push_back(write.path);
+    for (const std::string& path : paths)
+        if (!liesIn(path, engineDirectory) && !liesIn(path, hostDirectory))
+            refuse("names " + path + ", outside the engine's and the game's directories");
+}
+
 void restoreFiles(const NightLog& log) {
     for (auto file = log.files.rbegin(); file != log.files.rend(); ++file) {
+        // Nothing to put back: a read-only or full directory is no obstacle then.
+        if (!file->states.empty() && currentState(file->path) == file->states.front()) continue;
         struct stat info;
         bool exists = ::stat(file->path.c_str(), &info) == 0;
         if (!file->former) {
@@ -478,10 +543,9 @@ void noteDueWritesDone() {
     writeEntries(*activeRecord, encodeEntry({'V', 0, 0, 0, "", ""}), false);
 }
 
-std::vector<std::string> finishStoppedDueWrites() {
+std::vector<std::string> finishStoppedDueWrites(const NightLog& log) {
     std::vector<std::string> leftAlone;
-    if (activeRecord == nullptr || !fileExists(activeRecord->path)) return leftAlone;
-    std::optional<NightLog::DueWrites> due = readNightLog(activeRecord->path).dueWrites;
+    const std::optional<NightLog::DueWrites>& due = log.dueWrites;
     if (!due || due->done) return leftAlone;
     // A note torn by the kill was never followed by a write.
     bool whole = due->writes.size() == due->announced && !due->writes.empty();
@@ -525,6 +589,5 @@ std::vector<std::string> finishStoppedDueWrites() {
         }
         if (result != now || !found) replaceWholeFile(write.path, result);
     }
-    noteDueWritesDone();
     return leftAlone;
 }

@@ -4,6 +4,7 @@
 // first rewrites it, and the state each file is left in by the night's latest change. With
 // it a killed or failed night can be taken back, and a file not yet synced can be repaired.
 
+#include "io_error.h"
 #include "text_file.h"
 
 #include <cstdint>
@@ -30,7 +31,10 @@ struct FileState {
     bool exists = false;
     std::uint64_t size = 0;
     std::uint64_t hash = 0;
-    bool torn = false; // a write in place was under way: any content may be left
+    bool torn = false; // a write in place was under way: old and new bytes may be mixed
+    // The bytes themselves where the record holds them (a copy, a write in place), so a
+    // file stopped half-way through a write in place can be told from one written since.
+    std::optional<std::string> content;
     bool operator==(const FileState& other) const {
         return exists == other.exists && size == other.size && hash == other.hash;
     }
@@ -92,7 +96,13 @@ struct NightRecord {
     std::string npcName;
 };
 
+// Reads the record; one that is a link is refused.
 NightLog readNightLog(const std::string& path);
+// Refuses (IoError naming the record) a record made for another game directory, or naming
+// any file outside the engine's and the game's directories: the night's record decides what
+// gets rewritten, so it may only ever speak of those.
+void requireConfined(const NightLog& log, const std::string& recordPath,
+                     const std::string& engineDirectory, const std::string& hostDirectory);
 std::uint64_t fingerprintOf(std::string_view bytes);
 // The file's state on the disk now.
 FileState currentState(const std::string& path);
@@ -105,21 +115,22 @@ void beginNightRecord(NightRecord& record, const std::string& path, const std::s
 // The NPC whose day is being played, for the message about a stopped night.
 void noteNightNpc(int recordNumber, const std::string& name);
 // At the end of a night that saved the player file: syncs every changed file and its
-// directory once, then removes the record.
-void finishNightRecord(NightRecord& record);
+// directory once, then removes the record. A failure after the removal (the directory's
+// sync) no longer undoes the night: it is returned, for a warning.
+std::optional<IoError> finishNightRecord(NightRecord& record);
 // Stops keeping account without removing the record (the night ended with an error).
 void leaveNightRecord(NightRecord& record);
 
 // Arrivals come in two steps, the records appended to the player file and then the list
-// rewritten (or removed). The record holds both before the first, so a night run again
-// after a kill finishes the list instead of adding the same NPCs twice.
+// rewritten (or removed). The record holds both before the first, so the run after a kill
+// finishes the list instead of adding the same NPCs twice.
 void noteArrivals(const std::string& playerPath, std::string_view appended,
                   const std::string& listPath, const std::optional<std::string>& list,
                   long long date);
 void noteArrivalsDone();
-// True when today's arrivals were already made by a stopped run of this night; a list that
-// run left behind is brought up to date first.
-bool finishStoppedArrivals(long long date);
+// For a stopped night whose files are kept: brings a list it left behind up to date. Returns
+// the date (yyyymmdd) of the arrivals it made, 0 when it made none.
+long long finishStoppedArrivals(const NightLog& log);
 
 // Compacting the player file rewrites it and then moves the mail files and renumbers the
 // files that name players by place. A kill between those leaves the mail under the wrong
@@ -127,15 +138,15 @@ bool finishStoppedArrivals(long long date);
 // after a kill finishes it.
 void noteDueWrites(const std::vector<WholeFileWrite>& writes);
 void noteDueWritesDone();
-// Finishes the due writes of a stopped run: only when its first write was made (its file is
-// as the note wants it, or of that size and changed in place since); when that file is still
-// as before, none was made and the note is dropped. A file changed since by someone else keeps what
-// was added to it behind what the run had found (put behind the due content), or is left alone; the
-// paths left alone are returned.
-std::vector<std::string> finishStoppedDueWrites();
+// Finishes the due writes of a stopped night whose files are kept: only when its first write
+// was made (its file is as the note wants it, or of that size and changed in place since);
+// when that file is still as before, none was made. A file changed since by someone else
+// keeps what was added to it behind what the night had found (put behind the due content),
+// or is left alone; the paths left alone are returned.
+std::vector<std::string> finishStoppedDueWrites(const NightLog& log);
 
 // The files whose content is not what the night left them as: none means the night can be
 // taken back.
 std::vector<std::string> filesChangedSince(const NightLog& log);
-// Puts every file back as the night found it.
+// Puts every file back as the night found it; a file already as it was is not touched.
 void restoreFiles(const NightLog& log);

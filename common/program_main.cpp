@@ -7,26 +7,25 @@
 #include <cstdio>
 #include <exception>
 
-int runProgram(const std::string& program, Console& console, const std::function<void()>& body) {
+int runProgram(const std::string& program, Console& console, const std::function<void()>& body,
+               ProgramOutcome* outcome) {
     // A file-size limit must fail the write that passes it, which is then reported, instead
     // of killing the program silently with a half-written file.
     std::signal(SIGXFSZ, SIG_IGN);
+    ProgramOutcome ended;
     try {
         body();
     } catch (const ProgramExit& stop) {
-        console.flush();
-        return stop.code;
+        ended = {stop.code, stop.reason};
     } catch (const IoError& error) {
-        console.flush();
-        return reportIoError(program, error);
+        ended = {ioErrorExit(error), ioErrorText(error)};
     } catch (const EndOfInput&) {
-        console.flush();
-        return reportEndOfInput(program);
+        ended = {exitEndOfInput, "end of input, nothing more to read"};
     } catch (const std::exception& error) {
-        console.flush();
-        std::fprintf(stderr, "%s: internal error: %s\n", program.c_str(), error.what());
-        return internalErrorExit;
+        ended = {internalErrorExit, std::string("internal error: ") + error.what()};
     }
     console.flush();
-    return 0;
+    if (!ended.line.empty()) reportLine(program, ended.line);
+    if (outcome != nullptr) *outcome = ended;
+    return ended.code;
 }

@@ -13,4 +13,13 @@ class Console;
 
 constexpr int internalErrorExit = exitInternal;
 
-int runProgram(const std::string& program, Console& console, const std::function<void()>& body);
+// How a run ended, for a log: the exit code and the line it wrote on standard error (empty
+// when there was none).
+struct ProgramOutcome {
+    int code = 0;
+    std::string line;
+};
+
+// A fixed stop's reason goes to standard error as one line, as does any error.
+int runProgram(const std::string& program, Console& console, const std::function<void()>& body,
+               ProgramOutcome* outcome = nullptr);

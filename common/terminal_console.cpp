@@ -243,14 +243,19 @@ class TerminalConsole : public Console {
             if (std::chrono::steady_clock::now() - lastDrawn_ >= drawInterval) flush();
             return;
         }
-        // Plain ASCII goes out in runs; line ends and code page 437 bytes are translated.
+        // Plain ASCII goes out in runs; line ends and code page 437 bytes are translated. Into
+        // a file or a pipe (cron's mail, a log read later) a control character in a name
+        // would act on whoever reads it: it goes out as "?".
         std::size_t run = 0;
         for (std::size_t at = 0; at < text.size(); ++at) {
             unsigned char byte = static_cast<unsigned char>(text[at]);
-            if (byte != '\n' && byte < 0x80) continue;
+            bool control = !outputIsTerminal_ && byte != '\n' && (byte < 32 || byte == 127);
+            if (byte != '\n' && byte < 0x80 && !control) continue;
             out_.append(text.substr(run, at - run));
             if (byte == '\n')
                 out_ += "\r\n";
+            else if (control)
+                out_ += '?';
             else
                 appendCp437AsUtf8(out_, byte);
             run = at + 1;

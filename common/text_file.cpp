@@ -54,6 +54,24 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+// A new file beside player.dat (a mail file) belongs to the game as much as player.dat does:
+// it takes that file's group and mode, as far as we may set them, so the game running as
+// another member of the group can still write it. Elsewhere, the umask decides.
+void setNewFileMode(int fd, const std::string& path) {
+    std::string directory, base;
+    splitPath(path, directory, base);
+    struct stat model;
+    if (::stat(resolvePath(directory + "player.dat").c_str(), &model) != 0 ||
+        !S_ISREG(model.st_mode)) {
+        ::fchmod(fd, newFileMode());
+        return;
+    }
+    if (::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0) {
+        // Not a member of the group: the file keeps ours.
+    }
+    ::fchmod(fd, model.st_mode & 0666);
+}
+
 } // namespace
 
 std::string resolvePath(const std::string& path) {
@@ -237,11 +255,11 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
             rewriteInPlace(real, bytes);
             return;
         }
-        throwIoError("create", temporary);
+        throwIoError("create", real);
     }
     temporary = name.data();
     if (!exists) {
-        ::fchmod(fd, newFileMode());
+        setNewFileMode(fd, real);
     } else if (!keepsWhatTheFileIs(fd, old)) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -250,7 +268,7 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
     }
     try {
         if (changeHook != nullptr) changeHook->before({FileChange::Kind::rewrite, real, bytes, 0});
-        writeAll(fd, bytes, temporary);
+        writeAll(fd, bytes, real);
     } catch (...) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -272,7 +290,10 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
     if (!deferred) syncDirectoryOf(real);
 }
 
-void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing) {
+namespace {
+
+void appendBytes(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                 bool textLines) {
     std::string real = resolvePath(path);
     int fd = ::open(real.c_str(), O_RDWR);
     if (fd < 0 && errno == EACCES) fd = ::open(real.c_str(), O_WRONLY);
@@ -281,6 +302,7 @@ void appendToFile(const std::string& path, std::string_view bytes, bool createWh
         if (changeHook != nullptr) changeHook->before({FileChange::Kind::append, real, bytes, 0});
         fd = ::open(real.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
+        if (created) setNewFileMode(fd, real);
     }
     if (fd < 0) throwIoError("open", real);
     struct stat info;
@@ -300,6 +322,13 @@ void appendToFile(const std::string& path, std::string_view bytes, bool createWh
         while (at > size - tailLength && tail[at - 1 - (size - tailLength)] == '\x1a')
             --at;
     std::string marks(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
+    // Lines glued to an unfinished last line would change it and lose their first one.
+    std::string finished;
+    char last = 0;
+    if (textLines && at > 0 && ::pread(fd, &last, 1, at - 1) == 1 && last != '\n') {
+        finished = (last == '\r' ? "\n" : "\r\n") + std::string(bytes);
+        bytes = finished;
+    }
     if (!created && changeHook != nullptr) {
         try {
             changeHook->before(
@@ -333,6 +362,24 @@ void appendToFile(const std::string& path, std::string_view bytes, bool createWh
         next += written;
     }
     if (::close(fd) != 0) throwIoError("write", real);
+}
+
+} // namespace
+
+void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing) {
+    appendBytes(path, bytes, createWhenMissing, false);
+}
+
+bool liesIn(const std::string& path, const std::string& directory) {
+    std::string parent, base;
+    splitPath(path, parent, base);
+    if (base.empty() || base == "." || base == "..") return false;
+    char* real = ::realpath(parent.empty() ? "." : parent.c_str(), nullptr);
+    char* expected = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr);
+    bool same = real != nullptr && expected != nullptr && std::strcmp(real, expected) == 0;
+    std::free(real);
+    std::free(expected);
+    return same;
 }
 
 void removeFile(const std::string& path) {
@@ -418,7 +465,7 @@ void writeTextLines(const std::string& path, const std::vector<std::string>& lin
 
 void appendTextLines(const std::string& path, const std::vector<std::string>& lines,
                      bool createWhenMissing) {
-    appendToFile(path, joinTextLines(lines), createWhenMissing);
+    appendBytes(path, joinTextLines(lines), createWhenMissing, true);
 }
 
 std::string cutText(std::string_view text, std::size_t maxLength) {

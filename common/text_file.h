@@ -66,6 +66,10 @@ void setFileChangeHook(FileChangeHook* hook);
 // For writers outside this layer (a progress file written over itself): tells the hook.
 void announceFileChange(const FileChange& change);
 
+// True when path names a file directly inside directory ("" for the current one): its
+// directory is that one, whatever way either is written, and its name is a plain name.
+bool liesIn(const std::string& path, const std::string& directory);
+
 // Flushes a file, or a directory's entries, to the disk.
 void syncPath(const std::string& path, bool directory);
 
@@ -86,6 +90,7 @@ struct TextLineSpan {
 std::vector<TextLineSpan> textLineSpans(std::string_view bytes);
 std::string joinTextLines(const std::vector<std::string>& lines);
 void writeTextLines(const std::string& path, const std::vector<std::string>& lines);
+// The lines start on a line of their own: after an unfinished last line, CR LF comes first.
 void appendTextLines(const std::string& path, const std::vector<std::string>& lines,
                      bool createWhenMissing);
 

@@ -14,7 +14,7 @@ const ProgramHelp brevEditHelp = {
     "brevedit [--help | --version]",
     {"The sysop's full-screen editor of the engine's settings, its NPCs in player.dat",
      "and the texts NPCs use; run it in the engine's directory.",
-     "Exit codes: 0 done (Q on the main menu); 2 an unknown argument; 3 the input",
+     "Exit codes: 0 done (Q on the main menu); 64 an unknown argument; 3 the input",
      "ended while a key was awaited; any other number is the system's error number of",
      "a file that could not be read or written."}};
 

@@ -8,6 +8,7 @@
 #include "io_error.h"
 #include "mail_files.h"
 #include "numbers.h"
+#include "run_lock.h"
 #include "text_file.h"
 #include "widgets.h"
 
@@ -221,6 +222,13 @@ void writeTableAndMoveMail(EditorRun& run, PlayerTable table, const NpcEditorSta
 } // namespace
 
 NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state) {
+    // A night under way writes the whole file at its end: the save waits for it, and then
+    // finds the file changed like any other write of the game's.
+    RunLock lock = takeRunLock(run.editorDirectory, "brevedit", [&](const std::string& holder) {
+        run.console.writeLine();
+        run.console.writeLine("Waiting for " + holder + " to finish before saving...");
+        run.console.flush();
+    });
     std::string path = playerFile(run);
     std::vector<std::uint8_t> now;
     bool present = fileExists(path);

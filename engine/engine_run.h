@@ -3,6 +3,7 @@
 
 #include "config_files.h"
 #include "console.h"
+#include "io_error.h"
 #include "message_files.h"
 #include "monster_file.h"
 #include "numbers.h"
@@ -63,6 +64,14 @@ struct EngineRun {
     NightFiles nightFiles;
     NightGrowth growth;
     int npcsTookPart = 0; // NPCs that lived their day tonight, for a simulation
+    // Read once per run, so a night that crosses midnight stamps the guard, makes the
+    // arrivals and keeps its record under one date.
+    Date date = today();
+    // The date (yyyymmdd) of arrivals a stopped night made and kept, so tonight's are not
+    // made twice.
+    long long arrivalsMadeOn = 0;
+    // Lines told on standard error that did not stop the run, for the log.
+    std::vector<std::string> notices;
 
     // The engine's own directory ("" for the current one, else ending in "/"): brevock.cfg,
     // the other settings files, stagger.dat and the scratch file live there.
@@ -81,3 +90,10 @@ struct EngineRun {
     PlayerRecord& npc() { return table[currentIndex]; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
 };
+
+// A line on standard error that does not stop the run (a stopped night taken back, a late
+// warning); the log gets it too.
+inline void reportNotice(EngineRun& run, const std::string& text) {
+    run.notices.push_back(text);
+    reportLine("brevock", text);
+}

@@ -2,16 +2,20 @@
 
 #include "check.h"
 #include "command_line.h"
+#include "config_files.h"
 #include "engine_run.h"
 #include "init.h"
+#include "io_error.h"
 #include "night.h"
 #include "program_main.h"
 #include "rollback.h"
+#include "run_lock.h"
 #include "simulate.h"
 #include "text_file.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 
 namespace {
@@ -31,18 +35,24 @@ const ProgramHelp brevockHelp = {
      "  --keep DIR         keep the simulated board in DIR (a new or empty folder)",
      "  --csv FILE         write the simulation's figures night by night to FILE",
      "  --rollback         take back a night that was interrupted",
+     "  --log FILE         add a line to FILE for the run and one for each stop or",
+     "                     warning",
+     "  --quiet            leave the status screen out (for cron)",
      "  --help, --version  this text; the version",
      "Exit codes: 0 done, also after a fixed message (a player on-line, already run",
-     "today, no player file); 2 a wrong argument; 78 --check or --init found an error;",
-     "any other number is the system's error number of a file that could not be read",
-     "or written."},
+     "today, no player file: standard error names it); 64 a wrong argument; 75",
+     "another run holds brevock.lck; 78 --check or --init found an error; 79",
+     "--rollback refused, files changed since the night; any other number is the",
+     "system's error number of a file that could not be read or written."},
     true};
 
 struct EngineOptions {
     bool simulate = false;
     bool rollback = false;
+    bool quiet = false;
     bool check = false;
     std::string initDirectory;
+    std::string logFile;
     SimulateOptions simulation;
 };
 
@@ -52,16 +62,16 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     EngineOptions options;
     std::string nights;
     std::string* valueOf[] = {&nights, &options.simulation.keepDirectory,
-                              &options.simulation.csvFile};
-    const char* const valueOptions[] = {"--simulate", "--keep", "--csv"};
+                              &options.simulation.csvFile, &options.logFile};
+    const char* const valueOptions[] = {"--simulate", "--keep", "--csv", "--log"};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--rollback" || argument == "--check") {
+        if (argument == "--check") {
             if (arguments.size() > 1) {
                 wrong = argument + " goes alone";
                 return std::nullopt;
             }
-            (argument == "--check" ? options.check : options.rollback) = true;
+            options.check = true;
             continue;
         }
         if (argument == "--init") {
@@ -70,6 +80,17 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
                 return std::nullopt;
             }
             options.initDirectory = arguments[++i];
+            continue;
+        }
+        bool* flag = argument == "--rollback" ? &options.rollback
+                     : argument == "--quiet"  ? &options.quiet
+                                              : nullptr;
+        if (flag != nullptr) {
+            if (*flag) {
+                wrong = argument + " goes once";
+                return std::nullopt;
+            }
+            *flag = true;
             continue;
         }
         auto named = std::find(std::begin(valueOptions), std::end(valueOptions), argument);
@@ -85,7 +106,13 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
         }
         value = arguments[++i];
     }
-    if (arguments.size() > 1 && nights.empty() && options.initDirectory.empty()) {
+    bool simulationParts =
+        !options.simulation.keepDirectory.empty() || !options.simulation.csvFile.empty();
+    if (options.rollback && (!nights.empty() || simulationParts)) {
+        wrong = "--rollback goes alone";
+        return std::nullopt;
+    }
+    if (simulationParts && nights.empty()) {
         wrong = "--keep and --csv go with --simulate";
         return std::nullopt;
     }
@@ -101,12 +128,60 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     return options;
 }
 
-void simulate(const SimulateOptions& options) {
-    std::uint64_t seed = runSeed();
+void simulate(const SimulateOptions& options, std::uint64_t seed) {
     SeededRandom random(seed);
     SimulationReport report = simulateNights("", options, random, seed);
     for (const std::string& line : reportLines(report))
         std::printf("%s\n", line.c_str());
+}
+
+// What a real night did, told by the files before and after it, as a simulation counts it.
+struct NightWatch {
+    std::optional<WorldSnapshot> before;
+    std::optional<NightFigures> figures;
+};
+
+void watchNightStart(NightWatch& watch, const EngineRun& run) {
+    try {
+        watch.before = takeSnapshot(loadEngineConfig(run.enginePath("brevock.cfg")).wyrmholdPath);
+    } catch (const IoError&) {
+        // The night stops on the same file, and says so.
+    }
+}
+
+void watchNightEnd(NightWatch& watch, const EngineRun& run) {
+    if (!watch.before) return;
+    std::vector<NpcHistory> npcs;
+    watch.figures = compareNight(*watch.before, takeSnapshot(run.hostDirectory()), npcs);
+    watch.figures->npcsTookPart = run.npcsTookPart;
+}
+
+std::string nightFiguresText(const NightFigures& night) {
+    return "NPCs " + std::to_string(night.npcsTookPart) + ", deaths " +
+           std::to_string(night.forestDeaths + night.fightDeaths) + ", levels " +
+           std::to_string(night.levelsGained) + ", dragon kills " +
+           std::to_string(night.dragonKills) + ", news " + std::to_string(night.newsEntries) +
+           ", bar " + std::to_string(night.barEntries) + (night.barOverflowed ? "+" : "") +
+           ", mail " + std::to_string(night.mailSent) + ", answers " +
+           std::to_string(night.mailAnswered) + ", banked " + std::to_string(night.goldBanked);
+}
+
+// The run's lines for --log: "<date> <time> brevock seed <seed>: <what>", plain text.
+void writeRunLog(const std::string& path, std::time_t started, std::uint64_t seed,
+                 const std::vector<std::string>& entries) {
+    std::tm local{};
+    localtime_r(&started, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string text;
+    for (const std::string& entry : entries)
+        text += std::string(stamp) + " brevock seed " + std::to_string(seed) + ": " +
+                printableText(entry) + "\n";
+    try {
+        appendToFile(path, text, true);
+    } catch (const IoError& error) {
+        reportLine("brevock", "warning: the log was not written: " + ioErrorText(error));
+    }
 }
 
 } // namespace
@@ -117,26 +192,65 @@ int main(int argc, char** argv) {
     std::string wrong;
     std::optional<EngineOptions> options = parseEngineArguments(arguments, wrong);
     if (!options) return refuseArguments(brevockHelp, wrong);
+    // The one reading of the clock and of the seed for the whole run.
+    const std::time_t started = std::time(nullptr);
     // Plain lines on standard output, no screen: --check only reads, --init writes only
     // files that are missing.
     if (options->check || !options->initDirectory.empty()) {
         ScreenConsole quiet;
         int code = exitOk;
         int ended = runProgram("brevock", quiet, [&] {
-            code = options->check ? printCheck("", today())
-                                  : printInit("", options->initDirectory, today());
+            code = options->check ? printCheck("", dateAt(started))
+                                  : printInit("", options->initDirectory, dateAt(started));
         });
         return ended != exitOk ? ended : code;
     }
-    std::unique_ptr<Console> console = makeTerminalConsole();
-    if (options->rollback) {
-        SeededRandom random;
+    const std::uint64_t seed = runSeed();
+    std::unique_ptr<Console> console;
+    if (options->quiet)
+        console = std::make_unique<QuietConsole>();
+    else
+        console = makeTerminalConsole();
+    ProgramOutcome outcome;
+    std::vector<std::string> entries;
+    if (options->simulate) {
+        runProgram(
+            "brevock", *console, [&] { simulate(options->simulation, seed); }, &outcome);
+        entries.push_back(outcome.line.empty()
+                              ? "simulation of " + std::to_string(options->simulation.nights) +
+                                    " nights done"
+                              : "simulation stopped (exit " + std::to_string(outcome.code) +
+                                    "): " + outcome.line);
+    } else {
+        SeededRandom random(seed);
         EngineRun run(*console, random);
-        return runProgram("brevock", *console, [&] { rollBackNight(run); });
+        run.date = dateAt(started);
+        NightWatch watch;
+        const char* what = options->rollback ? "rollback" : "night";
+        runProgram(
+            "brevock", *console,
+            [&] {
+                // A second night, or a rollback during a night, would mix two states of the
+                // files.
+                RunLock lock = takeRunLock(run.engineDirectory, "brevock");
+                if (options->rollback) {
+                    rollBackNight(run);
+                    return;
+                }
+                if (!options->logFile.empty()) watchNightStart(watch, run);
+                runNight(run);
+                if (!options->logFile.empty()) watchNightEnd(watch, run);
+            },
+            &outcome);
+        for (const std::string& notice : run.notices)
+            entries.push_back(notice);
+        if (outcome.line.empty())
+            entries.push_back(std::string(what) + " done" +
+                              (watch.figures ? ": " + nightFiguresText(*watch.figures) : ""));
+        else
+            entries.push_back(std::string(what) + " stopped (exit " + std::to_string(outcome.code) +
+                              "): " + outcome.line);
     }
-    if (options->simulate)
-        return runProgram("brevock", *console, [&] { simulate(options->simulation); });
-    SeededRandom random;
-    EngineRun run(*console, random);
-    return runProgram("brevock", *console, [&] { runNight(run); });
+    if (!options->logFile.empty()) writeRunLog(options->logFile, started, seed, entries);
+    return outcome.code;
 }

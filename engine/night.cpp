@@ -20,9 +20,10 @@ namespace {
 const char* const playerFileMissing = "PLAYER.DAT does not exist where you said it did!";
 
 void requirePlayerFile(EngineRun& run) {
-    if (!fileExists(run.hostDirectory() + "player.dat")) {
+    std::string path = run.hostDirectory() + "player.dat";
+    if (!fileExists(path)) {
         run.console.writeLine(playerFileMissing);
-        throw ProgramExit{0};
+        throw ProgramExit{0, "no player file: " + path};
     }
 }
 
@@ -32,10 +33,9 @@ void loadTableWhileNobodyIsOnline(EngineRun& run, const std::string& changedSoFa
     run.table = loadPlayerTable(run.hostDirectory(), engineTableCapacity, changedSoFar);
     if (!onlineRecords(run.table).empty()) {
         run.console.writeLine("A player's on-line!!!");
-        run.console.flush();
-        std::fprintf(stderr, "brevock: marked on-line in player.dat: %s\n",
-                     onlineRecordsText(run.table).c_str());
-        throw ProgramExit{0};
+        throw ProgramExit{0, "marked on-line in " +
+                                 resolvePath(run.hostDirectory() + "player.dat") + ": " +
+                                 onlineRecordsText(run.table)};
     }
 }
 
@@ -74,15 +74,6 @@ void compactPlayerFile(EngineRun& run) {
     run.table = std::move(compacted);
 }
 
-void finishStoppedCompaction() {
-    for (const std::string& path : finishStoppedDueWrites())
-        std::fprintf(stderr,
-                     "brevock: %s was changed after the stopped night left it; its mail and "
-                     "player numbers were left as they are\n",
-                     path.c_str());
-    std::fflush(stderr);
-}
-
 std::string onlineRecordsText(const PlayerTable& table) {
     std::string text;
     for (int record : onlineRecords(table)) {
@@ -93,24 +84,27 @@ std::string onlineRecordsText(const PlayerTable& table) {
 }
 
 void runNight(EngineRun& run) {
-    reportStoppedNight(run);
     run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
     loadTableWhileNobodyIsOnline(run);
+    // Nobody is in the game: a stopped night may be taken back or finished now, and the
+    // table is then loaded again from what that left.
+    if (settleStoppedNight(run)) {
+        requirePlayerFile(run);
+        loadTableWhileNobodyIsOnline(run);
+    }
     run.dayNumber = readDayNumber(directory);
     run.barmaidTaken = false;
     run.console.clearScreen();
     NightRecordInUse night;
-    beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(today()), run.dayNumber,
-                     directory);
-    // A night killed while it compacted the player file left mail to be moved.
-    finishStoppedCompaction();
-    checkAndStampRunGuard(run.console, today(), run.enginePath("npctime.dat"));
+    beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(run.date),
+                     run.dayNumber, directory);
+    checkAndStampRunGuard(run.console, run.date, run.enginePath("npctime.dat"));
     removeLeftoverTemporaries(directory, isNightFileName);
     removeLeftoverTemporaries(run.engineDirectory, isNightFileName);
     // A night killed while an NPC read its mail: those messages are out of the mailbox.
-    recoverMailboxProgress(run.engineDirectory);
+    recoverMailboxProgress(run.engineDirectory, directory);
     requirePlayerFile(run);
     run.logSwitches = loadLogSwitches(run.enginePath("logwrite.cfg"));
     run.popupTexts = loadPopupTexts(run.enginePath("popup.cfg"));
@@ -131,7 +125,8 @@ void runNight(EngineRun& run) {
     showProgress(run.console, 0);
     runAllNpcs(run);
     savePlayerTable(directory, run.table);
-    finishNightRecord(night.record);
+    if (std::optional<IoError> late = finishNightRecord(night.record))
+        reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
 
     run.console.gotoXY(1, 23);
     run.console.setTextColour(colour::white);

@@ -1,20 +1,15 @@
 #include "rollback.h"
 
 #include "engine_run.h"
+#include "exit_codes.h"
 #include "io_error.h"
+#include "mail_files.h"
 #include "night_record.h"
 #include "text_file.h"
 
 #include <cstdio>
 #include <set>
 #include <strings.h>
-
-namespace {
-
-// Refused because the host game (or the sysop) changed a file after the night stopped.
-constexpr int filesChangedExit = 1;
-
-} // namespace
 
 std::string whereItStopped(const NightLog& log) {
     std::string night =
@@ -44,14 +39,69 @@ bool isNightFileName(const std::string& name) {
     return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-void reportStoppedNight(const EngineRun& run) {
-    std::string path = run.enginePath(nightRecordFile);
-    if (!fileExists(path)) return;
+namespace {
+
+// The record, read and held to the engine's and the game's directories of brevock.cfg.
+NightLog readConfinedLog(EngineRun& run, const std::string& path) {
     NightLog log = readNightLog(path);
-    std::fprintf(stderr,
-                 "brevock: %s; \"brevock --rollback\" puts its files back as it found them\n",
-                 whereItStopped(log).c_str());
-    std::fflush(stderr);
+    requireConfined(log, path, run.engineDirectory, run.hostDirectory());
+    return log;
+}
+
+// The files changed since the night stopped. A deleted npctime.dat is the documented way
+// to run again today, not a change.
+std::vector<std::string> changedFiles(const NightLog& log) {
+    std::vector<std::string> changed;
+    for (const std::string& path : filesChangedSince(log)) {
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        if (::strcasecmp(name.c_str(), "npctime.dat") == 0 && !fileExists(path)) continue;
+        changed.push_back(path);
+    }
+    return changed;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// Puts the files back, clears our temporaries and removes the record.
+void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
+    restoreFiles(log);
+    std::set<std::string> directories = {run.engineDirectory, log.hostDirectory};
+    for (const NightLog::File& file : log.files)
+        directories.insert(directoryOf(file.path));
+    for (const std::string& directory : directories)
+        removeLeftoverTemporaries(directory, isNightFileName);
+    removeFile(path);
+}
+
+} // namespace
+
+bool settleStoppedNight(EngineRun& run) {
+    std::string path = run.enginePath(nightRecordFile);
+    if (!fileExists(path)) return false;
+    NightLog log = readConfinedLog(run, path);
+    std::vector<std::string> changed = changedFiles(log);
+    if (changed.empty()) {
+        takeBack(run, log, path);
+        reportNotice(run, whereItStopped(log) + "; taken back, every file as it found them, "
+                                                "and run again in full");
+        return true;
+    }
+    // Half-done work of the stopped night, finished on what is there now.
+    run.arrivalsMadeOn = finishStoppedArrivals(log);
+    // A compaction's mail moves and renumbering, so no mailbox stays with the wrong player.
+    for (const std::string& file : finishStoppedDueWrites(log))
+        reportNotice(run, file + " was changed after the stopped night left it; its mail and "
+                                 "player numbers were left as they are");
+    recoverMailboxProgress(run.engineDirectory, run.hostDirectory());
+    removeFile(path);
+    reportNotice(run, whereItStopped(log) + "; files changed since (" + listed(changed) +
+                          "), so what it wrote stays and its record is dropped");
+    return true;
 }
 
 void rollBackNight(EngineRun& run) {
@@ -62,26 +112,14 @@ void rollBackNight(EngineRun& run) {
         run.console.writeLine("There is no stopped night to take back.");
         return;
     }
-    NightLog log = readNightLog(path);
-    std::vector<std::string> changed = filesChangedSince(log);
-    if (!changed.empty()) {
-        std::string names;
-        for (const std::string& file : changed)
-            names += (names.empty() ? "" : ", ") + file;
-        std::fprintf(stderr,
-                     "brevock: %s, but cannot be taken back: changed since: %s; nothing was "
-                     "changed\n",
-                     whereItStopped(log).c_str(), names.c_str());
-        std::fflush(stderr);
-        throw ProgramExit{filesChangedExit};
-    }
-    restoreFiles(log);
-    std::set<std::string> directories = {run.engineDirectory, log.hostDirectory};
-    for (const NightLog::File& file : log.files)
-        directories.insert(directoryOf(file.path));
-    for (const std::string& directory : directories)
-        removeLeftoverTemporaries(directory, isNightFileName);
-    removeFile(path);
+    run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
+    NightLog log = readConfinedLog(run, path);
+    std::vector<std::string> changed = changedFiles(log);
+    if (!changed.empty())
+        throw ProgramExit{exitRollbackRefused, whereItStopped(log) +
+                                                   ", but cannot be taken back: changed since: " +
+                                                   listed(changed) + "; nothing was changed"};
+    takeBack(run, log, path);
     run.console.writeLine("Taken back: " + whereItStopped(log) + "; " +
                           std::to_string(log.files.size()) + " files are as it found them.");
 }

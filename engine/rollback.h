@@ -13,9 +13,12 @@ bool isNightFileName(const std::string& name);
 // Which night the record is of and where it stopped, for the messages about it.
 std::string whereItStopped(const NightLog& log);
 
-// On standard error, when a stopped night's record is in the engine's directory: which
-// night, at which NPC it stopped, and the command that takes it back.
-void reportStoppedNight(const EngineRun& run);
+// Before a night, when a stopped night's record is in the engine's directory: with every
+// file as that night left it, takes it back (the night then runs in full); otherwise keeps
+// what is there, finishes what the stopped night left half-done, and drops the record.
+// Either way one line on standard error says which.
+// Returns true when there was a stopped night.
+bool settleStoppedNight(EngineRun& run);
 
 // brevock --rollback: puts every file back as the stopped night found it and removes the
 // record; refuses, naming the files, when any of them has changed since.

@@ -3,6 +3,7 @@
 #include "config_files.h"
 #include "console.h"
 #include "engine_run.h"
+#include "exit_codes.h"
 #include "io_error.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
@@ -22,29 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The night's console in a simulation: nothing is drawn. It keeps what was written since
-// the last clear, so a fixed stop's message can still be shown.
-class QuietConsole : public Console {
-  public:
-    void clearScreen() override { kept_.clear(); }
-    void gotoXY(int, int) override {}
-    void setTextColour(int) override {}
-    void setBackground(int) override {}
-    void write(std::string_view text) override {
-        if (kept_.size() < keptMax) kept_.append(text.substr(0, keptMax - kept_.size()));
-    }
-    // Nobody is at the keyboard of a simulation.
-    int readKey() override { throw EndOfInput{}; }
-    bool keyPressed() override { return false; }
-    std::string readLine(std::size_t, std::string_view) override { throw EndOfInput{}; }
-    void flushKeyboard() override {}
-    const std::string& kept() const { return kept_; }
-
-  private:
-    static constexpr std::size_t keptMax = 4096;
-    std::string kept_;
-};
 
 std::vector<std::string> linesIfPresent(const std::string& path) {
     if (!fileExists(path)) return {};
@@ -223,9 +201,8 @@ void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
     }
     std::error_code error;
     if (fs::exists(keepDirectory, error) && !fs::is_empty(keepDirectory, error)) {
-        std::fprintf(stderr, "brevock: --keep %s: the folder must be new or empty\n",
-                     keepDirectory.c_str());
-        throw ProgramExit{2};
+        throw ProgramExit{exitUsage,
+                          "--keep " + keepDirectory + ": the folder must be new or empty"};
     }
     fs::create_directories(keepDirectory, error);
     if (error) throwIoError("create", keepDirectory, error.value(), error.message());
@@ -282,9 +259,16 @@ void endProgressLine(bool stopped) {
 }
 
 // A failure in the copy names the real file, which is the one to put right.
+std::string namingRealFile(std::string text, const std::string& copy, const std::string& real) {
+    const std::string name = real.empty() ? "./" : real;
+    for (std::size_t at = text.find(copy); at != std::string::npos;
+         at = text.find(copy, at + name.size()))
+        text.replace(at, copy.size(), name);
+    return text;
+}
+
 IoError namingRealFile(IoError error, const std::string& copy, const std::string& real) {
-    if (error.file.compare(0, copy.size(), copy) == 0)
-        error.file = (real.empty() ? "./" : real) + error.file.substr(copy.size());
+    error.file = namingRealFile(error.file, copy, real);
     return error;
 }
 
@@ -474,12 +458,15 @@ SimulationReport simulateNights(const std::string& engineDirectory, const Simula
         run.engineDirectory = engineCopy;
         try {
             runNight(run);
-        } catch (const ProgramExit&) {
+        } catch (const ProgramExit& stop) {
             endProgressLine(true);
             std::fputs(console.kept().c_str(), stdout);
-            std::fprintf(stderr, "brevock: the simulation stopped in night %d of %d\n", night,
-                         options.nights);
-            throw;
+            std::string where = "the simulation stopped in night " + std::to_string(night) +
+                                " of " + std::to_string(options.nights);
+            std::string reason =
+                namingRealFile(namingRealFile(stop.reason, hostCopy, config.wyrmholdPath),
+                               engineCopy, engineDirectory);
+            throw ProgramExit{stop.code, reason.empty() ? where : where + ": " + reason};
         } catch (const IoError& error) {
             endProgressLine(true);
             throw namingRealFile(namingRealFile(error, hostCopy, config.wyrmholdPath), engineCopy,

@@ -1,6 +1,8 @@
 #pragma once
 // brevock --simulate: the nights to come, run on a copy of the board, and what they did.
 
+#include "console.h"
+#include "io_error.h"
 #include "player_record.h"
 
 #include <cstdint>
@@ -9,6 +11,29 @@
 #include <vector>
 
 class Random;
+
+// A console nobody watches (a simulated night, a --quiet run): no screen, no keyboard; it
+// keeps what was written since the last clear, for a stop's message.
+class QuietConsole : public Console {
+  public:
+    void clearScreen() override { kept_.clear(); }
+    void gotoXY(int, int) override {}
+    void setTextColour(int) override {}
+    void setBackground(int) override {}
+    void write(std::string_view text) override {
+        if (kept_.size() < keptMax) kept_.append(text.substr(0, keptMax - kept_.size()));
+    }
+    // Nobody is at the keyboard of a simulation.
+    int readKey() override { throw EndOfInput{}; }
+    bool keyPressed() override { return false; }
+    std::string readLine(std::size_t, std::string_view) override { throw EndOfInput{}; }
+    void flushKeyboard() override {}
+    const std::string& kept() const { return kept_; }
+
+  private:
+    static constexpr std::size_t keptMax = 4096;
+    std::string kept_;
+};
 
 struct SimulateOptions {
     int nights = 0;

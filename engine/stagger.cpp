@@ -30,9 +30,9 @@ std::optional<long long> listNumber(const std::string& line) {
 } // namespace
 
 void addStaggeredNpcs(EngineRun& run) {
-    Date date = today();
+    const Date& date = run.date;
     // A run of tonight that was stopped after its arrivals has made them already.
-    if (finishStoppedArrivals(date.year * 10000LL + date.month * 100 + date.day)) return;
+    if (run.arrivalsMadeOn == date.year * 10000LL + date.month * 100 + date.day) return;
     if (!fileExists(run.enginePath(staggerList))) return;
     TextReader list(run.enginePath(staggerList));
     std::optional<long long> days = listNumber(list.next());

@@ -5,10 +5,10 @@
 #include "new_npc.h"
 #include "player_record.h"
 #include "random.h"
+#include "run_lock.h"
 #include "text_file.h"
 
 #include <cctype>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +70,7 @@ void takePoolName(GeneratorRun& run) {
     // A line of blanks would make an NPC nobody can see or mail.
     if (blank(first)) {
         run.console.writeLine("NAMES.TXT out of names.  Please put new ones in!");
-        throw ProgramExit{0};
+        throw ProgramExit{0, "no names left in " + run.engineDirectory + namePool};
     }
     // Into names.old first: a stop between the two writes leaves a name twice, never lost.
     appendTextLines(run.engineDirectory + usedNames, {first}, true);
@@ -145,9 +145,9 @@ void writeStaggerList(GeneratorRun& run) {
     }
 }
 
-void stopWith(Console& console, const char* message) {
+void stopWith(Console& console, const char* message, const std::string& reason) {
     console.writeLine(message);
-    throw ProgramExit{0};
+    throw ProgramExit{0, reason};
 }
 
 // A count of nothing ends the run before anything is touched, "-s" included, so a waiting
@@ -159,13 +159,10 @@ void stopWithNothingToAdd(const GeneratorRun& run) {
     if (digits != std::string::npos && (count[digits] == '+' || count[digits] == '-')) ++digits;
     bool isNumber =
         digits < count.size() && count.find_first_not_of("0123456789", digits) == std::string::npos;
-    if (isNumber)
-        std::cerr << "orvane: the count of NPCs is 0; nothing was added\n";
-    else
-        std::cerr << "orvane: \"" << count
-                  << "\" is not a number of NPCs; nothing was added (the count comes first, as "
-                     "in \"orvane 5 -a\")\n";
-    throw ProgramExit{0};
+    if (isNumber) throw ProgramExit{0, "the count of NPCs is 0; nothing was added"};
+    throw ProgramExit{0, "\"" + count +
+                             "\" is not a number of NPCs; nothing was added (the count comes "
+                             "first, as in \"orvane 5 -a\")"};
 }
 
 } // namespace
@@ -176,25 +173,31 @@ void generate(GeneratorRun& run) {
         config.next();
     run.wyrmholdPath = config.next(255);
 
+    // The counts and the appends below must not meet a night's compaction or final save.
+    RunLock lock = takeRunLock(run.engineDirectory, "orvane");
     if (!fileExists(run.wyrmholdPath + "player.dat"))
-        stopWith(run.console, "PLAYER.DAT does not exist!");
+        stopWith(run.console, "PLAYER.DAT does not exist!",
+                 "no player file: " + run.wyrmholdPath + "player.dat");
     std::vector<PlayerRecord> records = readPlayerFile(run.wyrmholdPath);
     run.recordCount = static_cast<int>(records.size());
     run.buffer = records.back();
-    if (run.recordCount > recordLimit) stopWith(run.console, "Too Many Players Already!");
+    if (run.recordCount > recordLimit)
+        stopWith(run.console, "Too Many Players Already!",
+                 "the player file is full: " + run.wyrmholdPath + "player.dat");
 
     if (argument(run, 1).empty()) {
         // A count of nothing adds nothing; ending here also keeps "-s" from replacing a
         // waiting stagger list with an empty one.
         showSyntaxScreen(run.console);
-        throw ProgramExit{0};
+        throw ProgramExit{0, ""};
     }
     run.autoAdd = switchGiven(run, 'A');
     // The whole number counts: 300 must not pass the check as 300 - 256 = 44, nor -5 as
     // nothing to do.
     run.npcCount = wholeNumberOrZero(argument(run, 1));
     if (run.npcCount < 0 || run.npcCount + run.recordCount > recordLimit)
-        stopWith(run.console, "Too Many NPCs!");
+        stopWith(run.console, "Too Many NPCs!",
+                 "too many NPCs for the player file: " + run.wyrmholdPath + "player.dat");
     if (run.npcCount == 0) stopWithNothingToAdd(run);
 
     run.staggered = switchGiven(run, 'S');

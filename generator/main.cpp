@@ -16,9 +16,10 @@ const ProgramHelp orvaneHelp = {
     {"Makes COUNT new NPCs, run in the engine's directory. -a takes their names from",
      "names.txt (else it asks for each name and sex); -s writes stagger.dat, so the",
      "engine brings them in over the days you give, instead of adding them now.",
-     "Exit codes: 0 done (also after its fixed refusals and its syntax screen); 2 an",
-     "unknown option; 3 standard input ended while it waited for an answer; any other",
-     "number is the system's error number of a file that could not be read or written."},
+     "Exit codes: 0 done (also after its fixed refusals and its syntax screen); 64 an",
+     "unknown option; 3 standard input ended while it waited for an answer; 75 a night",
+     "holds brevock.lck; any other number is the system's error number of a file that",
+     "could not be read or written."},
     true};
 
 // Only -a and -s (either case) may follow the count, at most both; an option in the count's

@@ -1,5 +1,6 @@
 // --help, --version and unknown arguments of the programs, run as the sysop runs them.
 
+#include "exit_codes.h"
 #include "sample_world.h"
 #include "test_support.h"
 
@@ -42,7 +43,7 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsTouchNoFile) {
         std::vector<std::string> arguments = c.before;
         arguments.push_back("--tonight");
         ProgramResult unknown = runProgram(program, arguments, world.engineDirectory);
-        EXPECT_EQ(unknown.exitCode, 2) << program;
+        EXPECT_EQ(unknown.exitCode, exitUsage) << program;
         EXPECT_EQ(unknown.out, "");
         EXPECT_EQ(unknown.err, program + ": unknown argument \"--tonight\"; usage: " +
                                    help.out.substr(7, help.out.find('\n') - 7) + "\n");

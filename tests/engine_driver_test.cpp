@@ -1,11 +1,14 @@
 // The nightly engine as the sysop runs it: the real program in a scratch world.
 
+#include "exit_codes.h"
 #include "player_record.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,7 +52,7 @@ TEST_F(EngineNight, PlayerOnlineStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("A player's on-line!!!"), std::string::npos);
     // A crashed host session leaves the mark behind: the sysop learns whose it is.
-    EXPECT_EQ(result.err, "brevock: marked on-line in player.dat: " + records[1].name +
+    EXPECT_EQ(result.err, "brevock: marked on-line in " + playerFile() + ": " + records[1].name +
                               " (record 2), " + records.back().name + " (record " +
                               std::to_string(records.size()) + ")\n");
     EXPECT_FALSE(pathExists(guardFile()));
@@ -170,6 +173,89 @@ TEST_F(EngineNight, NpcsOfImpossibleLevelsLiveTheirDay) {
         if (!isNpc(record)) continue;
         EXPECT_GE(record.level, 1) << record.name;
         EXPECT_LE(record.level, 12) << record.name;
+    }
+}
+
+// What cron mails and what the log keeps: one line on standard error for every stop, none for
+// a normal night, and one log line per run with the night's figures or the stop's reason.
+TEST_F(EngineNight, EveryStopNamesItsReasonOnStandardErrorAndInTheLog) {
+    world = makeSampleWorld(folder / "busy", {5, 4, true, 2, 42});
+    std::string log = folder / "brevock.log";
+    auto quietNight = [&] {
+        return runProgram("brevock", {"--log", log, "--quiet"}, world.engineDirectory, "",
+                          {{"BREVOCK_SEED", "7"}});
+    };
+    struct Case {
+        const char* what;
+        void (*before)(const SampleWorld&);
+        std::string errorLine; // after "brevock: "; empty for none
+        std::string logEntry;  // after "brevock seed 7: "
+    };
+    const std::string players = world.hostDirectory + "player.dat";
+    const Case cases[] = {
+        {"a normal night", [](const SampleWorld&) {}, "", "night done: NPCs "},
+        {"already run today", [](const SampleWorld&) {}, "already run today (",
+         "night stopped (exit 0): already run today ("},
+        {"no player file",
+         [](const SampleWorld& w) {
+             std::remove((w.engineDirectory + "npctime.dat").c_str());
+             std::remove((w.hostDirectory + "player.dat").c_str());
+         },
+         "no player file: " + players, "night stopped (exit 0): no player file: " + players},
+    };
+    std::size_t linesBefore = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before(world);
+        ProgramResult result = quietNight();
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "") << "--quiet leaves the screen out";
+        if (c.errorLine.empty())
+            EXPECT_EQ(result.err, "");
+        else
+            EXPECT_EQ(result.err.rfind("brevock: " + c.errorLine, 0), 0u) << result.err;
+        EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        std::vector<std::string> lines = readTextLines(log);
+        ASSERT_EQ(lines.size(), linesBefore + 1);
+        linesBefore = lines.size();
+        // "2026-12-15 03:00:01 brevock seed 7: ..."
+        const std::string& line = lines.back();
+        ASSERT_GT(line.size(), 20u);
+        EXPECT_EQ(line.substr(4, 1) + line.substr(7, 1) + line.substr(10, 1) + line.substr(13, 1),
+                  "-- :")
+            << line;
+        EXPECT_EQ(line.substr(19, 17 + c.logEntry.size()), " brevock seed 7: " + c.logEntry)
+            << line;
+    }
+    EXPECT_NE(readTextLines(log).front().find(", banked "), std::string::npos);
+    EXPECT_EQ(readTextLines(log).front().find("NPCs 0,"), std::string::npos)
+        << "four eager NPCs lived their day";
+    EXPECT_NE(readTextLines(log)[1].find("npctime.dat is stamped"), std::string::npos)
+        << "the stop names the file";
+}
+
+TEST_F(EngineNight, ControlCharactersInNamesReachNoTerminal) {
+    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    records[1].name = "Vex\x1b]0;owned\x07";
+    records[1].onlineNow = 1;
+    writePlayerFile(world.hostDirectory, records);
+    std::string log = folder / "brevock.log";
+    ProgramResult result = runProgram("brevock", {"--log", log}, world.engineDirectory);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.err.find("Vex?]0;owned? (record 2)"), std::string::npos) << result.err;
+    std::string logged = readFileBytes(log);
+    EXPECT_NE(logged.find("Vex?]0;owned? (record 2)"), std::string::npos) << logged;
+    for (const std::string& stream : {result.err, result.out, logged})
+        EXPECT_EQ(stream.find_first_of("\x1b\x07"), std::string::npos) << stream;
+}
+
+TEST_F(EngineNight, WrongArgumentsExitWithTheirOwnCode) {
+    const std::vector<std::string> cases[] = {
+        {"--log"}, {"--quiet", "--quiet"}, {"--rollback", "--keep", "k"}, {"--tonight"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        ProgramResult result = runProgram("brevock", arguments, world.engineDirectory);
+        EXPECT_EQ(result.exitCode, exitUsage) << arguments.front();
+        EXPECT_FALSE(pathExists(guardFile()));
     }
 }
 

@@ -1,8 +1,10 @@
 // orvane, run as the sysop runs it, in scratch worlds.
 
+#include "exit_codes.h"
 #include "new_npc.h"
 #include "new_npc_checks.h"
 #include "player_record.h"
+#include "run_lock.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -329,7 +331,7 @@ TEST(OrvaneSwitches, OnlyWholeSwitchesAfterTheCountAnythingElseIsRefused) {
             SampleWorld world = makeSampleWorld(folder.path());
             std::map<std::string, std::string> before = folderContents(folder.path());
             ProgramResult result = orvane(world, c.arguments, "3\n");
-            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_EQ(result.exitCode, exitUsage);
             EXPECT_EQ(
                 result.err.rfind("orvane: unknown argument \"" + c.refused + "\"; usage: ", 0), 0u)
                 << result.err;
@@ -388,6 +390,23 @@ TEST(OrvaneStaggered, AnOldListStaysUntilTheDaysAreAnswered) {
     EXPECT_EQ(orvane(world, {"2", "-s"}, "5\nAlaric\nM\n").exitCode, 3);
     EXPECT_EQ(readTextLines(world.engineDirectory + "stagger.dat"),
               (std::vector<std::string>{"5", "2", "Alaric", "M"}));
+}
+
+TEST(Generator, RefusesWhileANightHoldsTheLock) {
+    ScratchFolder folder;
+    SampleWorld world = makeSampleWorld(folder.path());
+    std::string players = readFileBytes(world.hostDirectory + "player.dat");
+    {
+        // The test holds the lock as a night would.
+        RunLock night = takeRunLock(world.engineDirectory, "brevock");
+        ProgramResult result = orvane(world, {"2", "-a"});
+        EXPECT_EQ(result.exitCode, exitLocked);
+        EXPECT_NE(result.err.find("brevock.lck is held by brevock (process "), std::string::npos)
+            << result.err;
+        EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
+    }
+    EXPECT_EQ(orvane(world, {"2", "-a"}).exitCode, 0) << "the lock is free again";
+    EXPECT_NE(readFileBytes(world.hostDirectory + "player.dat"), players);
 }
 
 } // namespace

@@ -287,7 +287,7 @@ TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice
     }
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 1", "`E 2", "`E 3"}));
     appendMail(directory, 3, {"`E 4"});
-    recoverMailboxProgress(directory);
+    recoverMailboxProgress(directory, directory);
     EXPECT_FALSE(pathExists(scratch / mailboxProgressFile));
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 3", "`E 4"}));
 
@@ -298,7 +298,7 @@ TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice
     closeMailbox(done);
     write("mail2.dat", {"`E 5"});
     writeFileBytes(scratch / mailboxProgressFile, progress);
-    recoverMailboxProgress(directory);
+    recoverMailboxProgress(directory, directory);
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 5"}));
 }
 

@@ -1,9 +1,11 @@
 // Nights that are killed, fail, hit a file-size limit or run in directories shared with the
 // host game: the real program in a scratch world.
 
+#include "exit_codes.h"
 #include "mail_files.h"
 #include "night_record.h"
 #include "player_record.h"
+#include "run_lock.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -23,6 +25,12 @@
 
 namespace {
 
+// The folder's files without the lock file, which every run leaves in the engine's folder.
+std::map<std::string, std::string> withoutLock(std::map<std::string, std::string> files) {
+    files.erase("/brevock/" + std::string(runLockFile));
+    return files;
+}
+
 class StoppedNight : public ::testing::Test {
   protected:
     ScratchFolder folder;
@@ -37,12 +45,17 @@ class StoppedNight : public ::testing::Test {
                        {"1", "2", "Quillon Dray", "M", "Sefa Orrin", "F"});
     }
 
-    // Starts a night that stops at "DAYS = 1" to wait for the Enter key, after the day's
-    // arrivals are in player.dat, and kills it there.
-    void killAtTheLastArrivalDay() {
+    // A night started in the background, waiting at "DAYS = 1" for the Enter key after the
+    // day's arrivals are in player.dat (and holding the lock).
+    struct WaitingNight {
+        pid_t pid = -1;
+        int input = -1;  // the night's standard input: closing it lets the night go on
+        int output = -1; // its screen
+        std::string seen;
+    };
+    WaitingNight startNightWaitingAtTheLastArrivalDay() {
         int input[2], output[2];
-        ASSERT_EQ(::pipe(input), 0);
-        ASSERT_EQ(::pipe(output), 0);
+        if (::pipe(input) != 0 || ::pipe(output) != 0) return {};
         pid_t child = ::fork();
         if (child == 0) {
             ::dup2(input[0], 0);
@@ -57,18 +70,33 @@ class StoppedNight : public ::testing::Test {
         }
         ::close(input[0]);
         ::close(output[1]);
-        std::string seen;
+        WaitingNight night{child, input[1], output[0], ""};
         char buffer[4096];
         ssize_t got;
-        while (seen.find("DAYS = 1") == std::string::npos &&
-               (got = ::read(output[0], buffer, sizeof buffer)) > 0)
-            seen.append(buffer, static_cast<std::size_t>(got));
-        ::kill(child, SIGKILL);
+        while (night.seen.find("DAYS = 1") == std::string::npos &&
+               (got = ::read(night.output, buffer, sizeof buffer)) > 0)
+            night.seen.append(buffer, static_cast<std::size_t>(got));
+        return night;
+    }
+
+    // Ends the waiting night (killed, or let go on) and returns its wait status.
+    static int endNight(WaitingNight& night, bool kill) {
+        if (kill) ::kill(night.pid, SIGKILL);
+        ::close(night.input);
+        char buffer[4096];
+        while (::read(night.output, buffer, sizeof buffer) > 0) {
+        }
+        ::close(night.output);
         int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(input[1]);
-        ::close(output[0]);
-        ASSERT_NE(seen.find("DAYS = 1"), std::string::npos) << seen;
+        ::waitpid(night.pid, &status, 0);
+        return status;
+    }
+
+    void killAtTheLastArrivalDay() {
+        WaitingNight night = startNightWaitingAtTheLastArrivalDay();
+        ASSERT_GT(night.pid, 0);
+        int status = endNight(night, true);
+        ASSERT_NE(night.seen.find("DAYS = 1"), std::string::npos) << night.seen;
         ASSERT_TRUE(WIFSIGNALED(status));
     }
 };
@@ -80,16 +108,9 @@ TEST_F(StoppedNight, KilledNightIsTakenBackByteForByte) {
     ASSERT_TRUE(pathExists(world.engineDirectory + "stagger.dat")) << "killed before its end";
     ASSERT_NE(readFileBytes(playerFile()), found["/wyrmhold/player.dat"]);
 
-    // The next run says what it found, then does what it does today: today's guard stops it.
-    ProgramResult again = brevock();
-    EXPECT_EQ(again.exitCode, 0);
-    EXPECT_NE(again.out.find("You've already run Maintenance today!"), std::string::npos);
-    EXPECT_NE(again.err.find("stopped"), std::string::npos) << again.err;
-    EXPECT_NE(again.err.find("brevock --rollback"), std::string::npos) << again.err;
-
     ProgramResult rollback = brevock({"--rollback"});
     EXPECT_EQ(rollback.exitCode, 0) << rollback.err;
-    EXPECT_EQ(folderContents(folder.path()), found);
+    EXPECT_EQ(withoutLock(folderContents(folder.path())), found);
 
     // Taken back, the night runs again as if it had never been started.
     ProgramResult night = brevock();
@@ -98,20 +119,88 @@ TEST_F(StoppedNight, KilledNightIsTakenBackByteForByte) {
     EXPECT_FALSE(pathExists(world.engineDirectory + nightRecordFile));
 }
 
-TEST_F(StoppedNight, RerunAfterAKillInTheArrivalsDoesNotAddThemTwice) {
+TEST_F(StoppedNight, PlainRerunOfAnUntouchedKilledNightEqualsAnUninterruptedOne) {
+    namespace fs = std::filesystem;
     writeLastDayOfArrivals();
-    killAtTheLastArrivalDay();
-    std::remove((world.engineDirectory + "npctime.dat").c_str());
-    ProgramResult night = brevock();
-    EXPECT_EQ(night.exitCode, 0) << night.err;
-    std::vector<std::string> names;
-    for (const PlayerRecord& record : readPlayerFile(world.hostDirectory))
-        names.push_back(record.name);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Quillon Dray"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Sefa Orrin"), 1);
-    EXPECT_FALSE(pathExists(world.engineDirectory + "stagger.dat"))
-        << "the list the killed run was about to delete is deleted";
-    EXPECT_EQ(night.out.find("DAYS = 1"), std::string::npos) << "the arrivals were made before";
+    ScratchFolder found;
+    for (const char* part : {"/wyrmhold", "/brevock"})
+        fs::copy(world.root + part, found.path() + part, fs::copy_options::recursive);
+    ASSERT_EQ(brevock().exitCode, 0);
+    std::map<std::string, std::string> uninterrupted = folderContents(world.root);
+    for (bool guardDeleted : {false, true}) {
+        SCOPED_TRACE(guardDeleted ? "npctime.dat deleted" : "npctime.dat left");
+        for (const char* part : {"/wyrmhold", "/brevock"}) {
+            fs::remove_all(world.root + part);
+            fs::copy(found.path() + part, world.root + part, fs::copy_options::recursive);
+        }
+        killAtTheLastArrivalDay();
+        if (guardDeleted) std::remove((world.engineDirectory + "npctime.dat").c_str());
+        ProgramResult night = brevock();
+        EXPECT_EQ(night.exitCode, 0) << night.err;
+        EXPECT_NE(night.err.find("taken back"), std::string::npos) << night.err;
+        EXPECT_EQ(std::count(night.err.begin(), night.err.end(), '\n'), 1) << night.err;
+        EXPECT_EQ(folderContents(world.root), uninterrupted);
+    }
+}
+
+TEST_F(StoppedNight, RerunAfterAKillInTheArrivalsDoesNotAddThemTwice) {
+    // Untouched, the stopped night is taken back and run again; with the game's news
+    // written since, what it did stays and only the list is finished.
+    const std::string players = readFileBytes(playerFile());
+    for (bool gameRanSince : {false, true}) {
+        SCOPED_TRACE(gameRanSince ? "the game ran since" : "nothing ran since");
+        std::remove((world.engineDirectory + "npctime.dat").c_str());
+        writeFileBytes(playerFile(), players);
+        writeLastDayOfArrivals();
+        std::size_t before = readPlayerFile(world.hostDirectory).size();
+        killAtTheLastArrivalDay();
+        if (gameRanSince) {
+            // A player's day in the game, saved into the file the night had changed.
+            std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+            records.front().gold += 10;
+            writePlayerFile(world.hostDirectory, records);
+        }
+        std::remove((world.engineDirectory + "npctime.dat").c_str());
+        ProgramResult night = brevock();
+        EXPECT_EQ(night.exitCode, 0) << night.err;
+        EXPECT_NE(night.err.find(gameRanSince ? "what it wrote stays" : "taken back"),
+                  std::string::npos)
+            << night.err;
+        std::vector<std::string> names;
+        for (const PlayerRecord& record : readPlayerFile(world.hostDirectory))
+            names.push_back(record.name);
+        EXPECT_EQ(names.size(), before + 2);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Quillon Dray"), 1);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Sefa Orrin"), 1);
+        EXPECT_FALSE(pathExists(world.engineDirectory + "stagger.dat"))
+            << "the list the killed run was about to delete is deleted";
+        EXPECT_EQ(night.out.find("DAYS = 1") == std::string::npos, gameRanSince)
+            << "kept, the arrivals were made before; taken back, they are made again";
+        EXPECT_FALSE(pathExists(world.engineDirectory + nightRecordFile));
+    }
+}
+
+TEST_F(StoppedNight, TwoNightsAtOnceGiveOneNightAndOneRefusal) {
+    writeLastDayOfArrivals();
+    // The first night waits at "DAYS = 1", holding the lock, while the others try.
+    WaitingNight first = startNightWaitingAtTheLastArrivalDay();
+    ASSERT_NE(first.seen.find("DAYS = 1"), std::string::npos) << first.seen;
+    pid_t child = first.pid;
+    std::map<std::string, std::string> meanwhile = folderContents(folder.path());
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"--rollback"}}) {
+        ProgramResult second = brevock(arguments);
+        EXPECT_EQ(second.exitCode, exitLocked);
+        EXPECT_EQ(second.out, "");
+        EXPECT_EQ(second.err, "brevock: brevock.lck is held by brevock (process " +
+                                  std::to_string(child) + "); nothing was changed\n");
+    }
+    EXPECT_EQ(folderContents(folder.path()), meanwhile);
+    // Its input ended, the first night goes on.
+    int status = endNight(first, false);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(pathExists(world.engineDirectory + nightRecordFile));
+    EXPECT_EQ(readPlayerFile(world.hostDirectory).size(), 11u) << "one night's arrivals";
 }
 
 TEST_F(StoppedNight, NightEndedWithAnErrorIsTakenBackOnceItsCauseIsMended) {
@@ -124,7 +213,7 @@ TEST_F(StoppedNight, NightEndedWithAnErrorIsTakenBackOnceItsCauseIsMended) {
     std::rename((folder / "popup.saved").c_str(), popup.c_str());
 
     EXPECT_EQ(brevock({"--rollback"}).exitCode, 0);
-    EXPECT_EQ(folderContents(folder.path()), found);
+    EXPECT_EQ(withoutLock(folderContents(folder.path())), found);
     ProgramResult nothingLeft = brevock({"--rollback"});
     EXPECT_EQ(nothingLeft.exitCode, 0);
     EXPECT_NE(nothingLeft.out.find("no stopped night"), std::string::npos) << nothingLeft.out;

@@ -2,6 +2,7 @@
 
 #include "config_files.h"
 #include "engine_run.h"
+#include "exit_codes.h"
 #include "io_error.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,9 @@ struct MiniNight {
     MiniNight() {
         std::filesystem::create_directories(host);
         std::filesystem::create_directories(engine);
+        EngineConfig config;
+        config.wyrmholdPath = host;
+        saveEngineConfig(config, engine + "brevock.cfg");
         writeFileBytes(host + "lognow.txt", "The news\r\n");
         writeFileBytes(host + "bar.txt", "  `%Tobin:\r\n  `2Cheers!\r\n");
         // A mailbox in DOS style, ending in its end mark.
@@ -43,6 +48,15 @@ struct MiniNight {
         PlayerRecord human;
         human.name = "Mira";
         writePlayerFile(host, {npc, gone, human});
+    }
+
+    // brevock --rollback in the night's engine directory.
+    void rollBack() const {
+        ScreenConsole console;
+        ScriptedRandom random;
+        EngineRun run(console, random);
+        run.engineDirectory = engine;
+        rollBackNight(run);
     }
 
     void live() {
@@ -116,11 +130,7 @@ TEST(NightRecord, ANightKilledAtAnyChangeIsTakenBackByteForByte) {
             std::map<std::string, std::string> found = folderContents(night.folder.path());
             ASSERT_EQ(liveUntilKilled(night, killAt, beforeNote), -SIGKILL);
 
-            ScreenConsole console;
-            ScriptedRandom random;
-            EngineRun run(console, random);
-            run.engineDirectory = night.engine;
-            rollBackNight(run);
+            night.rollBack();
             EXPECT_EQ(folderContents(night.folder.path()), found);
         }
     }
@@ -134,17 +144,13 @@ TEST(NightRecord, RollbackRefusesWhenAFileChangedSinceAndNamesIt) {
     appendTextLines(night.host + "lognow.txt", {"  Mira slew a dragon."}, false);
     std::map<std::string, std::string> now = folderContents(night.folder.path());
 
-    ScreenConsole console;
-    ScriptedRandom random;
-    EngineRun run(console, random);
-    run.engineDirectory = night.engine;
     NightLog log = readNightLog(night.engine + nightRecordFile);
     EXPECT_EQ(filesChangedSince(log), std::vector<std::string>{night.host + "lognow.txt"});
     try {
-        rollBackNight(run);
+        night.rollBack();
         ADD_FAILURE() << "took back a night whose news the host game had written to since";
     } catch (const ProgramExit& stop) {
-        EXPECT_NE(stop.code, 0);
+        EXPECT_EQ(stop.code, exitRollbackRefused);
     }
     EXPECT_EQ(folderContents(night.folder.path()), now) << "a refusal changes nothing";
 }
@@ -195,6 +201,137 @@ TEST(NightRecord, KnowsTheNightAndTheNpcItStoppedAt) {
     EXPECT_EQ(log.dayNumber, 42);
     EXPECT_EQ(log.npcRecord, 5);
     EXPECT_EQ(log.npcName, "Brisa Vale");
+}
+
+// One entry of the record as the night writes it, for records made by hand.
+std::string recordEntry(char tag, const std::string& path, const std::string& data) {
+    return std::string(1, tag) + " 42 0 0000000000000000 " + std::to_string(path.size()) + " " +
+           std::to_string(data.size()) + "\r\n" + path + data + "\r\n";
+}
+
+TEST(NightRecord, ARecordNamingAnythingButTheTwoDirectoriesIsRefused) {
+    struct Case {
+        const char* what;
+        std::string (*record)(const MiniNight&, const std::string& outside);
+        bool link; // night.rec is a link to the record
+    };
+    const Case cases[] = {
+        {"a copy of a file elsewhere",
+         [](const MiniNight& n, const std::string& outside) {
+             return recordEntry('H', "2026-12-15", n.host) + recordEntry('C', outside, "mine");
+         },
+         false},
+        {"a name climbing out of the game's directory",
+         [](const MiniNight& n, const std::string&) {
+             return recordEntry('H', "2026-12-15", n.host) +
+                    recordEntry('C', n.host + "../outside.txt", "mine");
+         },
+         false},
+        {"another game directory",
+         [](const MiniNight& n, const std::string&) {
+             return recordEntry('H', "2026-12-15", n.engine) +
+                    recordEntry('C', n.engine + "popup.cfg", "mine");
+         },
+         false},
+        {"a link named like the record",
+         [](const MiniNight& n, const std::string&) {
+             return recordEntry('H', "2026-12-15", n.host) +
+                    recordEntry('C', n.host + "lognow.txt", "mine");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MiniNight night;
+        std::string outside = night.folder / "outside.txt";
+        writeFileBytes(outside, "theirs\r\n");
+        std::string bytes = c.record(night, outside);
+        if (c.link) {
+            writeFileBytes(night.folder / "elsewhere.rec", bytes);
+            ASSERT_EQ(::symlink((night.folder / "elsewhere.rec").c_str(),
+                                (night.engine + nightRecordFile).c_str()),
+                      0);
+        } else {
+            writeFileBytes(night.engine + nightRecordFile, bytes);
+        }
+        std::map<std::string, std::string> found = folderContents(night.folder.path());
+        try {
+            night.rollBack();
+            ADD_FAILURE() << "a record that is not ours was followed";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.file, night.engine + nightRecordFile);
+            EXPECT_NE(error.detail.find("refused"), std::string::npos) << error.detail;
+        }
+        EXPECT_EQ(folderContents(night.folder.path()), found);
+    }
+}
+
+TEST(NightRecord, AFileRewrittenInPlaceIsTheNightsOnlyInAStateItLeft) {
+    MiniNight night;
+    // A second name for the player file: it is rewritten in place, not replaced.
+    ASSERT_EQ(::link((night.host + "player.dat").c_str(), (night.folder / "players.link").c_str()),
+              0);
+    std::string before = readFileBytes(night.host + "player.dat");
+    NightRecord record;
+    beginNightRecord(record, night.engine + nightRecordFile, "2026-12-15", 42, night.host);
+    PlayerTable table = loadPlayerTable(night.host);
+    table[1].gold = 700;
+    table[2].name = "Wren"; // kept, so nothing moves
+    table[3].gold = 900;
+    savePlayerTable(night.host, table);
+    leaveNightRecord(record);
+    std::string after = readFileBytes(night.host + "player.dat");
+    ASSERT_EQ(after.size(), before.size()) << "nothing to compact";
+    std::size_t firstDifference = 0;
+    while (before[firstDifference] == after[firstDifference])
+        ++firstDifference;
+    std::string hostWrote = after;
+    hostWrote[after.size() - 10] ^= 0x55;
+    std::string hostWroteOverOld = before;
+    hostWroteOverOld[5] ^= 0x55;
+
+    struct Case {
+        const char* what;
+        std::string now;
+        bool changedSince;
+    };
+    const Case cases[] = {
+        {"as the night found it", before, false},
+        {"as the night wrote it", after, false},
+        {"stopped between its two changes",
+         after.substr(0, firstDifference + 1) + before.substr(firstDifference + 1), false},
+        {"written by the game since", hostWrote, true},
+        {"written by the game over the old one", hostWroteOverOld, true},
+        {"cut short", after.substr(0, after.size() - 236), true},
+    };
+    for (const Case& c : cases) {
+        writeFileBytes(night.host + "player.dat", c.now);
+        std::vector<std::string> expected;
+        if (c.changedSince) expected.push_back(night.host + "player.dat");
+        EXPECT_EQ(filesChangedSince(readNightLog(night.engine + nightRecordFile)), expected)
+            << c.what;
+    }
+}
+
+TEST(NightRecord, RollbackWritesOnlyTheFilesThatNeedIt) {
+    MiniNight night;
+    std::map<std::string, std::string> found = folderContents(night.folder.path());
+    NightRecord record;
+    beginNightRecord(record, night.engine + nightRecordFile, "2026-12-15", 42, night.host);
+    savePlayerTable(night.host, loadPlayerTable(night.host));
+    appendMail(night.host, 3, {"a note for Mira"});
+    leaveNightRecord(record);
+    // The compacted player file put back by hand: as the night found it, so not rewritten.
+    std::string players = night.host + "player.dat";
+    writeFileBytes(players, found["/host/player.dat"]);
+    struct stat before;
+    ASSERT_EQ(::stat(players.c_str(), &before), 0);
+
+    night.rollBack();
+    EXPECT_EQ(folderContents(night.folder.path()), found);
+    struct stat after;
+    ASSERT_EQ(::stat(players.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "a file already as it was is left alone";
 }
 
 } // namespace

@@ -90,6 +90,8 @@ struct VacatedWorld {
         std::map<std::string, std::string> all = folderContents(folder.path());
         all.erase("/brevock/brevock.cfg");
         all.erase("/brevock/npcbull.cfg");
+        // The lock file stays once a run has taken the lock.
+        all.erase("/brevock/brevock.lck");
         return all;
     }
 };
@@ -253,20 +255,19 @@ TEST(Renumbering, AKillAnywhereInCompactionIsTakenBackOrFinished) {
         }
 }
 
-TEST(Renumbering, ARefusedRerunStillFinishesTheMoves) {
+TEST(Renumbering, ARerunRefusedByTheGuardLeavesNoMailboxWithTheWrongPlayer) {
     VacatedWorld w;
+    std::map<std::string, std::string> found = w.files();
     ASSERT_EQ(compactUntilKilled(w, 3, false), -SIGKILL);
-    // Tonight's guard is stamped: the rerun does nothing else, but no mailbox is left under
-    // the wrong player.
+    // Tonight's guard is stamped: the rerun takes the stopped night back and does nothing
+    // else, so every mailbox is again with the player it was found with.
     writeTextLines(w.world.engineDirectory + "npctime.dat",
                    {std::to_string(today().year + today().month + today().day), isoDate(today())});
+    found["/brevock/npctime.dat"] = readFileBytes(w.world.engineDirectory + "npctime.dat");
     ProgramResult rerun = w.brevock();
     EXPECT_NE(rerun.out.find("You've already run Maintenance today!"), std::string::npos);
-    std::vector<PlayerRecord> players = playersOf(w.host);
-    EXPECT_EQ(mailStart(w.host, players, "Sefa Lind", 1), std::vector<std::string>{"`U5"});
-    EXPECT_EQ(mailStart(w.host, players, "Tobin Reed", 1),
-              std::vector<std::string>{"(no mail file)"});
-    EXPECT_FALSE(fileExists(mailPath(w.host, 9)));
+    EXPECT_NE(rerun.err.find("taken back"), std::string::npos) << rerun.err;
+    EXPECT_EQ(w.files(), found);
 }
 
 TEST(Renumbering, AFileChangedAfterTheKillIsNotOverwritten) {

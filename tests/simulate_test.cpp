@@ -1,6 +1,7 @@
 // brevock --simulate: what a night did, read from the files, and the simulation run as the
 // sysop runs it on a scratch board.
 
+#include "exit_codes.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
 #include "night_record.h"
@@ -358,7 +359,7 @@ TEST_F(Simulation, ANightsFixedStopsApplyToTheCopyWithTheirOwnTexts) {
              records[2].onlineNow = 1;
              writePlayerFile(w.hostDirectory, records);
          },
-         "A player's on-line!!!", "marked on-line in player.dat: "},
+         "A player's on-line!!!", "/player.dat: "},
         {"no player file", [](const SampleWorld& w) { fs::remove(w.hostDirectory + "player.dat"); },
          "PLAYER.DAT does not exist where you said it did!", nullptr},
     };
@@ -414,14 +415,14 @@ TEST_F(Simulation, WrongArgumentsAreRefusedBeforeAnythingIsTouched) {
     std::map<std::string, std::string> real = folderContents(folder.path());
     for (const Case& c : cases) {
         ProgramResult result = brevock(c.arguments);
-        EXPECT_EQ(result.exitCode, 2) << c.reason;
+        EXPECT_EQ(result.exitCode, exitUsage) << c.reason;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("brevock: " + c.reason + "; usage: brevock [", 0), 0u)
             << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
     ProgramResult full = brevock({"--simulate", "2", "--keep", folder / "full"});
-    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_EQ(full.exitCode, exitUsage);
     EXPECT_NE(full.err.find("must be new or empty"), std::string::npos) << full.err;
     EXPECT_EQ(folderContents(folder.path()), real);
 }

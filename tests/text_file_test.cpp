@@ -144,12 +144,41 @@ TEST_F(Files, AppendGoesInPlaceOfTheDosEndMark) {
         {"one mark", "one\r\n\x1a", "one\r\ntwo\r\n"},
         {"marks repeated", "one\r\n\x1a\x1a", "one\r\ntwo\r\n"},
         {"only a mark", "\x1a", "two\r\n"},
+        // The new line never glues to an unfinished last one.
+        {"unfinished last line", "one", "one\r\ntwo\r\n"},
+        {"mark right after text", "one\x1a", "one\r\ntwo\r\n"},
+        {"line ended by CR alone", "one\r", "one\r\ntwo\r\n"},
+        {"Unix line end", "one\n", "one\ntwo\r\n"},
     };
     for (const Case& c : cases) {
         writeFileBytes(folder / "lognow.txt", c.before);
         appendTextLines(folder / "lognow.txt", {"two"}, false);
         EXPECT_EQ(readFileBytes(folder / "lognow.txt"), c.after) << c.name;
     }
+}
+
+TEST_F(Files, NewFilesBesideThePlayerFileTakeItsGroupAndMode) {
+    std::string host = folder / "host";
+    std::filesystem::create_directories(host);
+    writeFileBytes(host + "/player.dat", std::string(236, '\0'));
+    ::chmod((host + "/player.dat").c_str(), 0660);
+    // As root the test can play the game's group; otherwise the file's own group is kept.
+    gid_t group = ::geteuid() == 0 ? 2000 : ::getegid();
+    ASSERT_EQ(::chown((host + "/player.dat").c_str(), static_cast<uid_t>(-1), group), 0);
+    mode_t saved = ::umask(022);
+    appendTextLines(host + "/mail4.dat", {"a note"}, true);
+    replaceWholeFile(host + "/bar.txt", "a round\r\n");
+    appendTextLines(folder / "names.old", {"Tobin"}, true);
+    ::umask(saved);
+    for (const char* name : {"/mail4.dat", "/bar.txt"}) {
+        struct stat info;
+        ASSERT_EQ(::stat((host + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0660u) << name;
+        EXPECT_EQ(info.st_gid, group) << name;
+    }
+    struct stat own;
+    ASSERT_EQ(::stat((folder / "names.old").c_str(), &own), 0);
+    EXPECT_EQ(own.st_mode & 0777, 0644u) << "away from the game's files the umask decides";
 }
 
 TEST_F(Files, FailedAppendLeavesTheFileAsItWas) {

@@ -1,6 +1,7 @@
 // brevbull --html: the pages' text rules, the history file, and the program's care for the
 // folder it writes into. What the pages look like in a browser is in browser_test.cpp.
 
+#include "exit_codes.h"
 #include "history.h"
 #include "news_and_bars.h"
 #include "pages.h"
@@ -331,7 +332,7 @@ TEST_F(WebSite, WrongArgumentsAreRefused) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--html"}, {"--html", ""}, {"--html", "a", "b"}, {"--web"}}) {
         ProgramResult result = html(arguments);
-        EXPECT_EQ(result.exitCode, 2) << arguments.size();
+        EXPECT_EQ(result.exitCode, exitUsage) << arguments.size();
         EXPECT_NE(result.err.find("usage: brevbull"), std::string::npos);
     }
     EXPECT_FALSE(pathExists(site()));

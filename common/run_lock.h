@@ -1,0 +1,34 @@
+#pragma once
+// One run at a time: a night, its taking back, the editor's save of the player file and the
+// generator's appends each hold an advisory lock on one file in the engine's directory. The
+// file names the holder (process number and program) for whoever finds it taken.
+
+#include <functional>
+#include <string>
+
+// The lock file's name in the engine's directory.
+extern const char* const runLockFile;
+
+// Held until destroyed (or the process ends, which a kill does too).
+class RunLock {
+  public:
+    RunLock() = default;
+    ~RunLock();
+    RunLock(RunLock&& other) noexcept;
+    RunLock& operator=(RunLock&& other) noexcept;
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+  private:
+    friend RunLock takeRunLock(const std::string&, const std::string&,
+                               const std::function<void(const std::string&)>&);
+    int fd_ = -1;
+};
+
+// Takes the lock for program. When another run holds it: without `waiting`, stops at once
+// with ProgramExit{exitLocked} naming the holder, having changed nothing; with it, calls
+// waiting (with the holder's text) once and then waits until the lock is free.
+RunLock takeRunLock(const std::string& engineDirectory, const std::string& program,
+                    const std::function<void(const std::string& holder)>& waiting = nullptr);
