@@ -197,8 +197,7 @@ void runAttachedEditor(EditorRun& run) {
         if (key == 'Q') break;
         if (key < '1' || key > '3') continue;
         console.writeLine();
-        console.write("> ");
-        std::string typed = console.readLine(255);
+        std::string typed = promptLine(console);
         if (!typed.empty()) messages[static_cast<std::size_t>(key - '1')] = typed;
     }
     saveAttachedTexts(run.editorDirectory, attached);

@@ -15,11 +15,6 @@ namespace {
 
 const char* const newEntry = "FILL ME IN";
 
-std::string askEntry(Console& console) {
-    console.write("> ");
-    return console.readLine(255);
-}
-
 void drawReplyScreen(Console& console, const std::string& defaultReply,
                      const std::vector<ReplyPair>& pairs, int current) {
     console.clearScreen();
@@ -69,31 +64,30 @@ void runReplyEditor(EditorRun& run) {
     std::string& defaultReply = table.defaultReply;
     std::vector<ReplyPair>& pairs = table.pairs;
     if (table.morePairs)
-        pauseForEnter(console, {"aireply.cfg holds more than " + std::to_string(replyPairsHeld) +
-                                    " pairs; the editor keeps the first " +
-                                    std::to_string(replyPairsHeld) + ".",
-                                "", "<< MORE >>"});
+        pauseForMore(console,
+                     "aireply.cfg holds more than " + std::to_string(replyPairsHeld) +
+                         " pairs; the editor keeps the first " + std::to_string(replyPairsHeld) +
+                         ".",
+                     false);
     int current = 0;
     for (;;) {
         drawReplyScreen(console, defaultReply, pairs, current);
         int key = readCommandKey(console, true);
         ReplyPair* pair = current >= 1 ? &pairs[static_cast<std::size_t>(current - 1)] : nullptr;
         if (key == '1') {
-            std::string typed = askEntry(console);
+            std::string typed = promptLine(console);
             if (typed.empty()) continue;
             if (pair)
                 pair->keyword = cutText(typed, phraseWidth);
             else
                 defaultReply = typed;
         } else if (key == '2' && pair) {
-            std::string typed = askEntry(console);
+            std::string typed = promptLine(console);
             if (!typed.empty()) pair->reply = cutText(typed, phraseWidth);
         } else if (key == 'I') {
             if (pairs.size() >= replyPairsHeld) {
-                pauseForEnter(
-                    console,
-                    {"", "The list is full: it holds " + std::to_string(replyPairsHeld) + " pairs.",
-                     "", "<< MORE >>"});
+                pauseForMore(console, "The list is full: it holds " +
+                                          std::to_string(replyPairsHeld) + " pairs.");
                 continue;
             }
             pairs.push_back({newEntry, newEntry});
@@ -183,11 +177,11 @@ void runMailEditor(EditorRun& run) {
     // The editor shows at least one message, empty when the file ends after line 1.
     if (list.file.texts.empty()) list.file.texts.push_back("");
     if (list.file.moreTexts)
-        pauseForEnter(console,
-                      {"aimail.cfg holds more than " + std::to_string(randomMailTextsHeld) +
-                           " messages; the editor keeps the first " +
-                           std::to_string(randomMailTextsHeld) + ".",
-                       "", "<< MORE >>"});
+        pauseForMore(console,
+                     "aimail.cfg holds more than " + std::to_string(randomMailTextsHeld) +
+                         " messages; the editor keeps the first " +
+                         std::to_string(randomMailTextsHeld) + ".",
+                     false);
     for (;;) {
         drawMailScreen(console, list);
         int key = readCommandKey(console, true);
@@ -202,7 +196,7 @@ void runMailEditor(EditorRun& run) {
         if (int entry = entryOfKey(key)) {
             // Pages stop at the 17th, so m never passes the 255th message.
             int m = pageSize * (list.page - 1) + entry;
-            std::string typed = askEntry(console);
+            std::string typed = promptLine(console);
             if (m > static_cast<int>(list.file.texts.size()))
                 list.file.texts.resize(static_cast<std::size_t>(m));
             if (!typed.empty())

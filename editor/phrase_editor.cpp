@@ -33,18 +33,14 @@ void drawPhraseHeader(Console& console, const TextList& list) {
 
 bool tooManyPhrases(Console& console, const PhraseFile& file) {
     if (file.written <= static_cast<long long>(phrasesHeld)) return false;
-    pauseForEnter(console, {"",
-                            "phrases.txt counts " + std::to_string(file.written) +
-                                " phrases; the list holds " + std::to_string(phrasesHeld) + ".",
-                            "", "<< MORE >>"});
+    pauseForMore(console, "phrases.txt counts " + std::to_string(file.written) +
+                              " phrases; the list holds " + std::to_string(phrasesHeld) + ".");
     return true;
 }
 
 void sayListFull(Console& console) {
-    pauseForEnter(console,
-                  {"",
-                   "The phrase list is full: it holds " + std::to_string(phrasesHeld) + " phrases.",
-                   "", "<< MORE >>"});
+    pauseForMore(console,
+                 "The phrase list is full: it holds " + std::to_string(phrasesHeld) + " phrases.");
 }
 
 } // namespace
@@ -134,10 +130,7 @@ void importBarText(EditorRun& run) {
     writeTextLines(run.editorPath("temp.tem"), all);
     savePhraseFile(run.editorDirectory, all);
     if (offered > room)
-        pauseForEnter(console,
-                      {"",
-                       "Only " + std::to_string(room) + " of the " + std::to_string(offered) +
-                           " lines were added: the " + "phrase list holds " +
-                           std::to_string(phrasesHeld) + " phrases.",
-                       "", "<< MORE >>"});
+        pauseForMore(console, "Only " + std::to_string(room) + " of the " +
+                                  std::to_string(offered) + " lines were added: the " +
+                                  "phrase list holds " + std::to_string(phrasesHeld) + " phrases.");
 }

@@ -50,6 +50,12 @@ int runMenuKey(Console& console, const std::vector<MenuLine>& lines);
 bool askYesNo(Console& console);
 // Writes the lines of a pause ("<< MORE >>" and its kind) and waits for Enter.
 void pauseForEnter(Console& console, const std::vector<std::string>& lines);
+// A notice in the list editors: an empty line (unless the notice opens the screen), the
+// notice, an empty line and "<< MORE >>", then Enter.
+void pauseForMore(Console& console, const std::string& notice, bool emptyLineFirst = true);
+// The entry prompt of the list editors: "> " at the cursor, then a line of up to 255
+// characters.
+std::string promptLine(Console& console);
 
 // A typed whole number as it stands: optional blanks, an optional sign, digits, nothing
 // else. None for anything else, or a number too long to hold.
