@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const newEntry = "FILL ME IN";
-
 void drawReplyScreen(Console& console, const std::string& defaultReply,
                      const std::vector<ReplyPair>& pairs, int current) {
     console.clearScreen();
@@ -90,7 +88,7 @@ void runReplyEditor(EditorRun& run) {
                                           std::to_string(replyPairsHeld) + " pairs.");
                 continue;
             }
-            pairs.push_back({newEntry, newEntry});
+            pairs.push_back({newListEntry, newListEntry});
             current = static_cast<int>(pairs.size());
         } else if (key == 'D' && pair) {
             pairs.erase(pairs.begin() + (current - 1));

@@ -12,8 +12,6 @@
 
 namespace {
 
-const char* const newPhrase = "FILL ME IN";
-
 // The phrases the count on line 1 promises; a file that ends early has the rest empty, as
 // the bar would say them.
 std::vector<std::string> countedPhrases(const PhraseFile& file) {
@@ -74,13 +72,13 @@ void runPhraseEditor(EditorRun& run) {
             // After the last phrase goes, the new last one is shown.
             list.current = std::min(list.current, itemCount(list));
         } else if (key == 'I') {
-            if (!appendItem(list, newPhrase)) {
+            if (!appendItem(list, newListEntry)) {
                 sayListFull(console);
                 continue;
             }
             drawPhraseHeader(console, list);
-            console.writeLine("\"" + std::string(newPhrase) + "\"");
-            FieldEntry entry = editInPlace(console, 2, 3, newPhrase, 68, 78);
+            console.writeLine("\"" + std::string(newListEntry) + "\"");
+            FieldEntry entry = editInPlace(console, 2, 3, newListEntry, 68, 78);
             if (entry.made) replaceItem(list, list.current, entry.text);
         } else if (key == 'C') {
             if (list.current < 1) continue;

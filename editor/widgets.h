@@ -65,6 +65,9 @@ std::optional<std::uint8_t> lowByteEntry(std::string_view text);
 // A typed whole number that fits a 16-bit signed field; none for anything outside it.
 std::optional<std::int16_t> signed16Entry(std::string_view text);
 
+// What a new entry of a list editor holds until the sysop types over it.
+constexpr const char* newListEntry = "FILL ME IN";
+
 // A list of texts with a current place, as the list screens page through it: texts hold at
 // most textLimit characters and the list at most capacity texts.
 struct TextList {
