@@ -5,6 +5,7 @@
 #include "console.h"
 #include "default_files.h"
 #include "editor_run.h"
+#include "message_files.h"
 #include "text_editors.h"
 #include "text_file.h"
 #include "widgets.h"
@@ -24,21 +25,16 @@ char keyOfItem(int item) {
     return static_cast<char>(item <= 9 ? '0' + item : 'A' + item - 10);
 }
 
-// The first count lines of a file, each cut to limit; missing lines read as empty.
-std::vector<std::string> readFixedLines(const std::string& path, int count, std::size_t limit) {
-    TextReader reader(path);
-    std::vector<std::string> lines;
-    for (int i = 0; i < count; ++i)
-        lines.push_back(reader.next(limit));
-    return lines;
-}
-
 } // namespace
 
 void runItemEditor(EditorRun& run, const std::string& file, const char* title) {
     Console& console = run.console;
     std::string path = run.editorPath(file);
-    std::vector<std::string> names = readFixedLines(path, 15, 30);
+    // The editor keeps 30 characters of a name, of which the game shows 20.
+    std::vector<std::string> names = loadItemNames(path).lines;
+    names.resize(15);
+    for (std::string& name : names)
+        name = cutText(name, 30);
     for (;;) {
         console.setBackground(0);
         console.clearScreen();
@@ -182,7 +178,8 @@ void runAttachedEditor(EditorRun& run) {
     Console& console = run.console;
     std::string path = run.editorPath("attached.cfg");
     if (!fileExists(path)) writeShippedFile(run.editorDirectory, "attached.cfg");
-    std::vector<std::string> messages = readFixedLines(path, 3, 255);
+    AttachedTexts attached = loadAttachedTexts(run.editorDirectory);
+    std::array<std::string, 3>& messages = attached.lines;
     for (;;) {
         console.clearScreen();
         console.setTextColour(colour::white);
@@ -200,9 +197,8 @@ void runAttachedEditor(EditorRun& run) {
         if (key == 'Q') break;
         if (key < '1' || key > '3') continue;
         console.writeLine();
-        console.write("> ");
-        std::string typed = console.readLine(255);
+        std::string typed = promptLine(console);
         if (!typed.empty()) messages[static_cast<std::size_t>(key - '1')] = typed;
     }
-    writeTextLines(path, messages);
+    saveAttachedTexts(run.editorDirectory, attached);
 }

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "default_files.h"
 #include "editor_run.h"
+#include "message_files.h"
 #include "text_editors.h"
 #include "text_file.h"
 #include "widgets.h"
@@ -11,17 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-const char* const newEntry = "FILL ME IN";
-
-std::string askEntry(Console& console) {
-    console.write("> ");
-    return console.readLine(255);
-}
-
-struct ReplyPair {
-    std::string keyword, reply;
-};
 
 void drawReplyScreen(Console& console, const std::string& defaultReply,
                      const std::vector<ReplyPair>& pairs, int current) {
@@ -67,45 +57,38 @@ void drawReplyScreen(Console& console, const std::string& defaultReply,
 
 void runReplyEditor(EditorRun& run) {
     Console& console = run.console;
-    std::string path = run.editorPath("aireply.cfg");
-    TextReader reader(path);
-    std::string defaultReply = reader.next(255);
-    std::vector<ReplyPair> pairs;
-    do {
-        ReplyPair pair;
-        pair.keyword = reader.next(70);
-        pair.reply = reader.next(70);
-        pairs.push_back(pair);
-    } while (!reader.atEnd() && pairs.size() < replyPairCapacity);
-    if (!reader.atEnd())
-        pauseForEnter(console, {"aireply.cfg holds more than " + std::to_string(replyPairCapacity) +
-                                    " pairs; the editor keeps the first " +
-                                    std::to_string(replyPairCapacity) + ".",
-                                "", "<< MORE >>"});
+    // Pairs after "DON'T" are kept, so the sysop can turn replies back on.
+    ReplyTable table = loadReplyTable(run.editorDirectory);
+    std::string& defaultReply = table.defaultReply;
+    std::vector<ReplyPair>& pairs = table.pairs;
+    if (table.morePairs)
+        pauseForMore(console,
+                     "aireply.cfg holds more than " + std::to_string(replyPairsHeld) +
+                         " pairs; the editor keeps the first " + std::to_string(replyPairsHeld) +
+                         ".",
+                     false);
     int current = 0;
     for (;;) {
         drawReplyScreen(console, defaultReply, pairs, current);
         int key = readCommandKey(console, true);
         ReplyPair* pair = current >= 1 ? &pairs[static_cast<std::size_t>(current - 1)] : nullptr;
         if (key == '1') {
-            std::string typed = askEntry(console);
+            std::string typed = promptLine(console);
             if (typed.empty()) continue;
             if (pair)
-                pair->keyword = cutText(typed, 70);
+                pair->keyword = cutText(typed, phraseWidth);
             else
                 defaultReply = typed;
         } else if (key == '2' && pair) {
-            std::string typed = askEntry(console);
-            if (!typed.empty()) pair->reply = cutText(typed, 70);
+            std::string typed = promptLine(console);
+            if (!typed.empty()) pair->reply = cutText(typed, phraseWidth);
         } else if (key == 'I') {
-            if (pairs.size() >= replyPairCapacity) {
-                pauseForEnter(console, {"",
-                                        "The list is full: it holds " +
-                                            std::to_string(replyPairCapacity) + " pairs.",
-                                        "", "<< MORE >>"});
+            if (pairs.size() >= replyPairsHeld) {
+                pauseForMore(console, "The list is full: it holds " +
+                                          std::to_string(replyPairsHeld) + " pairs.");
                 continue;
             }
-            pairs.push_back({newEntry, newEntry});
+            pairs.push_back({newListEntry, newListEntry});
             current = static_cast<int>(pairs.size());
         } else if (key == 'D' && pair) {
             pairs.erase(pairs.begin() + (current - 1));
@@ -115,12 +98,7 @@ void runReplyEditor(EditorRun& run) {
         } else if (key == '<') {
             if (current > 0) --current;
         } else if (key == 'Q') {
-            std::vector<std::string> lines = {defaultReply};
-            for (const ReplyPair& p : pairs) {
-                lines.push_back(p.keyword);
-                lines.push_back(p.reply);
-            }
-            writeTextLines(path, lines);
+            saveReplyTable(run.editorDirectory, table);
             return;
         }
     }
@@ -129,11 +107,9 @@ void runReplyEditor(EditorRun& run) {
 namespace {
 
 constexpr int pageSize = 15;
-constexpr int mailOff = 200;
 
 struct MailList {
-    int writingSwitch = 0;
-    std::vector<std::string> messages;
+    RandomMail file;
     int page = 1;
 };
 
@@ -144,9 +120,9 @@ void drawMailScreen(Console& console, const MailList& list) {
     console.writeLine();
     console.setTextColour(colour::lightGreen);
     console.writeLine("Page " + std::to_string(list.page) + ". " +
-                      std::to_string(list.messages.size()) + " messages total!");
+                      std::to_string(list.file.texts.size()) + " messages total!");
     console.writeLine();
-    if (list.writingSwitch == mailOff) {
+    if (list.file.switchedOff) {
         console.setTextColour(colour::yellow);
         console.writeLine("Random Message Writing is _CURRENTLY_ set not to write any mail!");
         console.writeLine();
@@ -161,8 +137,8 @@ void drawMailScreen(Console& console, const MailList& list) {
         char key = static_cast<char>(entry <= 9 ? '0' + entry : 'A' + entry - 10);
         console.write(std::string(1, key) + ") ");
         console.setTextColour(colour::white);
-        writeColourLine(console, m <= static_cast<int>(list.messages.size())
-                                     ? list.messages[static_cast<std::size_t>(m - 1)]
+        writeColourLine(console, m <= static_cast<int>(list.file.texts.size())
+                                     ? list.file.texts[static_cast<std::size_t>(m - 1)]
                                      : "");
     }
     console.setTextColour(colour::lightGreen);
@@ -175,16 +151,10 @@ void drawMailScreen(Console& console, const MailList& list) {
 
 bool pageIsFull(const MailList& list) {
     for (int m = pageSize * (list.page - 1) + 1; m <= pageSize * list.page; ++m)
-        if (m > static_cast<int>(list.messages.size()) ||
-            list.messages[static_cast<std::size_t>(m - 1)].empty())
+        if (m > static_cast<int>(list.file.texts.size()) ||
+            list.file.texts[static_cast<std::size_t>(m - 1)].empty())
             return false;
     return true;
-}
-
-void saveMailList(const std::string& path, const MailList& list, bool writingOff) {
-    std::vector<std::string> lines = {writingOff ? "200" : "0"};
-    lines.insert(lines.end(), list.messages.begin(), list.messages.end());
-    writeTextLines(path, lines);
 }
 
 int entryOfKey(int key) {
@@ -200,26 +170,23 @@ void runMailEditor(EditorRun& run) {
     std::string path = run.editorPath("aimail.cfg");
     // A missing file starts from the shipped texts, which can reach players as they are.
     if (!fileExists(path)) writeShippedFile(run.editorDirectory, "aimail.cfg");
-    TextReader reader(path);
     MailList list;
-    list.writingSwitch = static_cast<int>(
-        static_cast<unsigned long long>(requireNumber(reader.next(), path, 1)) & 0xFF);
-    do {
-        list.messages.push_back(reader.next(70));
-    } while (!reader.atEnd() && list.messages.size() < mailMessageCapacity);
-    if (!reader.atEnd())
-        pauseForEnter(console,
-                      {"aimail.cfg holds more than " + std::to_string(mailMessageCapacity) +
-                           " messages; the editor keeps the first " +
-                           std::to_string(mailMessageCapacity) + ".",
-                       "", "<< MORE >>"});
+    list.file = loadRandomMail(run.editorDirectory);
+    // The editor shows at least one message, empty when the file ends after line 1.
+    if (list.file.texts.empty()) list.file.texts.push_back("");
+    if (list.file.moreTexts)
+        pauseForMore(console,
+                     "aimail.cfg holds more than " + std::to_string(randomMailTextsHeld) +
+                         " messages; the editor keeps the first " +
+                         std::to_string(randomMailTextsHeld) + ".",
+                     false);
     for (;;) {
         drawMailScreen(console, list);
         int key = readCommandKey(console, true);
-        if (list.writingSwitch == mailOff) {
-            if (key == '1') list.writingSwitch = 0;
+        if (list.file.switchedOff) {
+            if (key == '1') list.file.switchedOff = false;
             if (key == 'Q') {
-                saveMailList(path, list, true);
+                saveRandomMail(run.editorDirectory, list.file);
                 return;
             }
             continue;
@@ -227,13 +194,14 @@ void runMailEditor(EditorRun& run) {
         if (int entry = entryOfKey(key)) {
             // Pages stop at the 17th, so m never passes the 255th message.
             int m = pageSize * (list.page - 1) + entry;
-            std::string typed = askEntry(console);
-            if (m > static_cast<int>(list.messages.size()))
-                list.messages.resize(static_cast<std::size_t>(m));
-            if (!typed.empty()) list.messages[static_cast<std::size_t>(m - 1)] = cutText(typed, 70);
+            std::string typed = promptLine(console);
+            if (m > static_cast<int>(list.file.texts.size()))
+                list.file.texts.resize(static_cast<std::size_t>(m));
+            if (!typed.empty())
+                list.file.texts[static_cast<std::size_t>(m - 1)] = cutText(typed, phraseWidth);
         } else if (key == 'I') {
             if (pageIsFull(list)) {
-                if (list.page * pageSize < static_cast<int>(mailMessageCapacity)) ++list.page;
+                if (list.page * pageSize < static_cast<int>(randomMailTextsHeld)) ++list.page;
             } else {
                 pauseForEnter(console,
                               {"Fill up the empty ones on this list first!", "", "<<< PAUSE >>>"});
@@ -242,16 +210,16 @@ void runMailEditor(EditorRun& run) {
             console.write("Which one? (0 to abort) > ");
             // Only a number of a message that exists removes one.
             std::optional<long long> n = wholeNumber(console.readLine(255));
-            if (n && *n >= 1 && *n <= static_cast<long long>(list.messages.size()))
-                list.messages.erase(list.messages.begin() + (*n - 1));
+            if (n && *n >= 1 && *n <= static_cast<long long>(list.file.texts.size()))
+                list.file.texts.erase(list.file.texts.begin() + (*n - 1));
         } else if (key == '>') {
-            if (static_cast<int>(list.messages.size()) > pageSize * list.page) ++list.page;
+            if (static_cast<int>(list.file.texts.size()) > pageSize * list.page) ++list.page;
         } else if (key == '<') {
             if (list.page > 1) --list.page;
         } else if (key == 'T') {
-            list.writingSwitch = mailOff;
+            list.file.switchedOff = true;
         } else if (key == 'Q') {
-            saveMailList(path, list, false);
+            saveRandomMail(run.editorDirectory, list.file);
             return;
         }
     }

@@ -3,6 +3,7 @@
 #include "colour_text.h"
 #include "console.h"
 #include "editor_run.h"
+#include "message_files.h"
 #include "text_editors.h"
 #include "text_file.h"
 #include "widgets.h"
@@ -11,29 +12,12 @@
 
 namespace {
 
-const char* const newPhrase = "FILL ME IN";
-
-// The count on line 1 and the phrase lines after it, as the file holds them.
-struct PhraseFile {
-    long long declared = 0; // the count as line 1 gives it
-    int count = 0;
-    std::vector<std::string> phrases;
-};
-
-PhraseFile readPhraseFile(const std::string& path) {
-    TextReader reader(path);
-    PhraseFile file;
-    file.declared = requireNumber(reader.next(), path, 1);
-    file.count = static_cast<int>(std::clamp<long long>(file.declared, 0, phraseCapacity));
-    for (int i = 0; i < file.count; ++i)
-        file.phrases.push_back(reader.next(std::string::npos));
-    return file;
-}
-
-void writePhraseFile(const std::string& path, const std::vector<std::string>& phrases) {
-    std::vector<std::string> lines = {std::to_string(phrases.size())};
-    lines.insert(lines.end(), phrases.begin(), phrases.end());
-    writeTextLines(path, lines);
+// The phrases the count on line 1 promises; a file that ends early has the rest empty, as
+// the bar would say them.
+std::vector<std::string> countedPhrases(const PhraseFile& file) {
+    std::vector<std::string> phrases = file.phrases;
+    phrases.resize(static_cast<std::size_t>(file.count));
+    return phrases;
 }
 
 void drawPhraseHeader(Console& console, const TextList& list) {
@@ -46,30 +30,25 @@ void drawPhraseHeader(Console& console, const TextList& list) {
 }
 
 bool tooManyPhrases(Console& console, const PhraseFile& file) {
-    if (file.declared <= static_cast<long long>(phraseCapacity)) return false;
-    pauseForEnter(console, {"",
-                            "phrases.txt counts " + std::to_string(file.declared) +
-                                " phrases; the list holds " + std::to_string(phraseCapacity) + ".",
-                            "", "<< MORE >>"});
+    if (file.written <= static_cast<long long>(phrasesHeld)) return false;
+    pauseForMore(console, "phrases.txt counts " + std::to_string(file.written) +
+                              " phrases; the list holds " + std::to_string(phrasesHeld) + ".");
     return true;
 }
 
 void sayListFull(Console& console) {
-    pauseForEnter(
-        console,
-        {"", "The phrase list is full: it holds " + std::to_string(phraseCapacity) + " phrases.",
-         "", "<< MORE >>"});
+    pauseForMore(console,
+                 "The phrase list is full: it holds " + std::to_string(phrasesHeld) + " phrases.");
 }
 
 } // namespace
 
 void runPhraseEditor(EditorRun& run) {
     Console& console = run.console;
-    std::string path = run.editorPath("phrases.txt");
-    PhraseFile file = readPhraseFile(path);
-    // Only the first 255 can be edited; Q then keeps those.
+    PhraseFile file = loadPhraseFile(run.editorDirectory);
+    // A count past 255 is held in 8 bits, as the bar reads it; Q then keeps those phrases.
     tooManyPhrases(console, file);
-    TextList list{file.phrases, 1, phraseCapacity, 70};
+    TextList list{countedPhrases(file), 1, phrasesHeld, phraseWidth};
     for (std::string& phrase : list.items)
         phrase = cutText(phrase, list.textLimit);
     if (list.items.empty()) list.current = 0;
@@ -93,13 +72,13 @@ void runPhraseEditor(EditorRun& run) {
             // After the last phrase goes, the new last one is shown.
             list.current = std::min(list.current, itemCount(list));
         } else if (key == 'I') {
-            if (!appendItem(list, newPhrase)) {
+            if (!appendItem(list, newListEntry)) {
                 sayListFull(console);
                 continue;
             }
             drawPhraseHeader(console, list);
-            console.writeLine("\"" + std::string(newPhrase) + "\"");
-            FieldEntry entry = editInPlace(console, 2, 3, newPhrase, 68, 78);
+            console.writeLine("\"" + std::string(newListEntry) + "\"");
+            FieldEntry entry = editInPlace(console, 2, 3, newListEntry, 68, 78);
             if (entry.made) replaceItem(list, list.current, entry.text);
         } else if (key == 'C') {
             if (list.current < 1) continue;
@@ -109,7 +88,7 @@ void runPhraseEditor(EditorRun& run) {
         } else if (key == '<') {
             previousItem(list);
         } else if (key == 'Q') {
-            writePhraseFile(path, list.items);
+            savePhraseFile(run.editorDirectory, list.items);
             return;
         } else {
             return;
@@ -136,24 +115,20 @@ void importBarText(EditorRun& run) {
         pauseForEnter(console, {"File Not Found...", "", "<<ANY KEY TO KONTINUE>>"});
         return;
     }
-    std::string phrasesPath = run.editorPath("phrases.txt");
-    PhraseFile file = readPhraseFile(phrasesPath);
+    PhraseFile file = loadPhraseFile(run.editorDirectory);
     if (tooManyPhrases(console, file)) return;
+    std::vector<std::string> all = countedPhrases(file);
     std::vector<std::string> imported = readTextLines(resolvePath(source));
     // Every line becomes a phrase, so an empty file still adds one empty phrase.
     if (imported.empty()) imported.push_back("");
-    std::size_t room = phraseCapacity - file.phrases.size();
+    std::size_t room = phrasesHeld - all.size();
     std::size_t offered = imported.size();
     if (offered > room) imported.resize(room);
-    std::vector<std::string> all = file.phrases;
     all.insert(all.end(), imported.begin(), imported.end());
     writeTextLines(run.editorPath("temp.tem"), all);
-    writePhraseFile(phrasesPath, all);
+    savePhraseFile(run.editorDirectory, all);
     if (offered > room)
-        pauseForEnter(console,
-                      {"",
-                       "Only " + std::to_string(room) + " of the " + std::to_string(offered) +
-                           " lines were added: the " + "phrase list holds " +
-                           std::to_string(phraseCapacity) + " phrases.",
-                       "", "<< MORE >>"});
+        pauseForMore(console, "Only " + std::to_string(room) + " of the " +
+                                  std::to_string(offered) + " lines were added: the " +
+                                  "phrase list holds " + std::to_string(phrasesHeld) + " phrases.");
 }

@@ -7,10 +7,6 @@
 
 struct EditorRun;
 
-constexpr std::size_t phraseCapacity = 255;
-constexpr std::size_t replyPairCapacity = 100;
-constexpr std::size_t mailMessageCapacity = 255;
-
 void runPhraseEditor(EditorRun& run);
 void importBarText(EditorRun& run);
 void runItemEditor(EditorRun& run, const std::string& file, const char* title);

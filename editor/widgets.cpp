@@ -101,6 +101,18 @@ void pauseForEnter(Console& console, const std::vector<std::string>& lines) {
     console.writeLine();
 }
 
+void pauseForMore(Console& console, const std::string& notice, bool emptyLineFirst) {
+    if (emptyLineFirst)
+        pauseForEnter(console, {"", notice, "", "<< MORE >>"});
+    else
+        pauseForEnter(console, {notice, "", "<< MORE >>"});
+}
+
+std::string promptLine(Console& console) {
+    console.write("> ");
+    return console.readLine(255);
+}
+
 std::optional<long long> wholeNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')

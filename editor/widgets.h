@@ -50,6 +50,12 @@ int runMenuKey(Console& console, const std::vector<MenuLine>& lines);
 bool askYesNo(Console& console);
 // Writes the lines of a pause ("<< MORE >>" and its kind) and waits for Enter.
 void pauseForEnter(Console& console, const std::vector<std::string>& lines);
+// A notice in the list editors: an empty line (unless the notice opens the screen), the
+// notice, an empty line and "<< MORE >>", then Enter.
+void pauseForMore(Console& console, const std::string& notice, bool emptyLineFirst = true);
+// The entry prompt of the list editors: "> " at the cursor, then a line of up to 255
+// characters.
+std::string promptLine(Console& console);
 
 // A typed whole number as it stands: optional blanks, an optional sign, digits, nothing
 // else. None for anything else, or a number too long to hold.
@@ -58,6 +64,9 @@ std::optional<long long> wholeNumber(std::string_view text);
 std::optional<std::uint8_t> lowByteEntry(std::string_view text);
 // A typed whole number that fits a 16-bit signed field; none for anything outside it.
 std::optional<std::int16_t> signed16Entry(std::string_view text);
+
+// What a new entry of a list editor holds until the sysop types over it.
+constexpr const char* newListEntry = "FILL ME IN";
 
 // A list of texts with a current place, as the list screens page through it: texts hold at
 // most textLimit characters and the list at most capacity texts.

@@ -3,6 +3,7 @@
 #include "mail_files.h"
 #include "message_files.h"
 #include "numbers.h"
+#include "text_file.h"
 
 #include <vector>
 
@@ -50,7 +51,8 @@ void sendAttachmentMail(EngineRun& run) {
     if (!npc.admiredName.empty() && run.random.draw(npc.romanceLevel) > 6) {
         int admired = findAdmired(run);
         if (admired == 0) return;
-        sendNote(run.hostDirectory(), run.currentIndex, npc, admired, {"`%  " + texts.lines[2]});
+        sendNote(run.hostDirectory(), run.currentIndex, npc, admired,
+                 {"`%  " + cutText(texts.lines[2], phraseWidth)});
     }
     if (!npc.admiredName.empty() && run.random.draw(npc.romanceLevel) > 7) {
         int admired = findAdmired(run);
@@ -59,7 +61,7 @@ void sendAttachmentMail(EngineRun& run) {
         std::string amount =
             std::to_string(saturated<std::int32_t>(1000LL * npc.level * npc.level));
         std::vector<std::string> lines =
-            noteLines(run.currentIndex, npc, {"`%  " + texts.lines[1]});
+            noteLines(run.currentIndex, npc, {"`%  " + cutText(texts.lines[1], phraseWidth)});
         std::vector<std::string> notice = {"",
                                            "  `%BANK NOTICE:",
                                            noteSeparator,

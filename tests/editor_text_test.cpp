@@ -65,6 +65,30 @@ TEST(PhraseEditor, KeysAndWhatQuitWrites) {
     }
 }
 
+// The editor reads the count as the bar does: in 8 bits, and a phrase past the file's end is
+// an empty one.
+TEST(PhraseEditor, TheCountIsReadAsTheBarReadsIt) {
+    struct Case {
+        Lines file;
+        Lines written; // after Q
+        bool warned;
+    };
+    const Case cases[] = {
+        {{"3", "one", "two"}, {"3", "one", "two", ""}, false},
+        {{"258", "one", "two", "three"}, {"2", "one", "two"}, true},
+        {{"0", "one"}, {"0"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file[0]);
+        EditorFixture f;
+        writeTextLines(f.file("phrases.txt"), c.file);
+        f.console.type(c.warned ? "\rQ" : "Q");
+        runPhraseEditor(f.run);
+        EXPECT_EQ(f.lines("phrases.txt"), c.written);
+        EXPECT_EQ(f.console.transcript().find("phrases.txt counts") != std::string::npos, c.warned);
+    }
+}
+
 TEST(PhraseEditor, ScreenAfterDeletes) {
     EditorFixture f;
     writeTextLines(f.file("phrases.txt"), phraseFile({"one", "`4two", "three"}));
@@ -319,7 +343,7 @@ TEST(ReplyEditor, ScreensAndTheLimitOfPairs) {
 
     EditorFixture full;
     Lines file = {"Go away"};
-    for (int i = 1; i <= 100; ++i) {
+    for (int i = 1; i <= 200; ++i) {
         file.push_back("word" + std::to_string(i));
         file.push_back("reply" + std::to_string(i));
     }
@@ -331,13 +355,13 @@ TEST(ReplyEditor, ScreensAndTheLimitOfPairs) {
 
     EditorFixture longer;
     Lines more = file;
-    more.push_back("word101");
-    more.push_back("reply101");
+    more.push_back("word201");
+    more.push_back("reply201");
     writeTextLines(longer.file("aireply.cfg"), more);
     longer.console.type("\rQ");
     runReplyEditor(longer.run);
-    EXPECT_EQ(longer.lines("aireply.cfg"), file) << "the first 100 pairs, after a warning";
-    EXPECT_NE(longer.console.transcript().find("aireply.cfg holds more than 100 pairs"),
+    EXPECT_EQ(longer.lines("aireply.cfg"), file) << "the 200 pairs NPCs use, after a warning";
+    EXPECT_NE(longer.console.transcript().find("aireply.cfg holds more than 200 pairs"),
               std::string::npos);
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct MessageFolder {
@@ -61,7 +63,8 @@ TEST(MessageFiles, OnlyTheExactControlWordSilencesReplies) {
     f.write("aireply.cfg", {"DON'T", "gold", "Mine!"});
     ReplyTable never = loadReplyTable(f.directory);
     EXPECT_TRUE(never.neverAnswer);
-    EXPECT_TRUE(never.pairs.empty());
+    ASSERT_EQ(never.pairs.size(), 1u) << "kept for the editor, never used to answer";
+    EXPECT_EQ(never.pairs[0].reply, "Mine!");
 
     f.write("aireply.cfg", {"don't", "gold", "Mine!", "inn"});
     ReplyTable table = loadReplyTable(f.directory);
@@ -129,16 +132,51 @@ TEST(MessageFiles, RandomMailTextsAreCutAndCounted) {
 
 TEST(MessageFiles, AttachedTextsAreThreeLinesAndNeverIsExact) {
     MessageFolder f;
-    f.write("attached.cfg", {"NEVER", std::string(90, 'g')});
+    f.write("attached.cfg", {"NEVER", std::string(260, 'g')});
     AttachedTexts texts = loadAttachedTexts(f.directory);
     EXPECT_TRUE(texts.never());
-    EXPECT_EQ(texts.lines[1], std::string(70, 'g'));
+    EXPECT_EQ(texts.lines[1], std::string(255, 'g')) << "a mail carries the first 70";
     EXPECT_EQ(texts.lines[2], "");
 
     f.write("attached.cfg", {"Never", "b", "c", "d"});
     texts = loadAttachedTexts(f.directory);
     EXPECT_FALSE(texts.never());
     EXPECT_EQ(texts.lines[2], "c");
+}
+
+// What the engine passes over is kept, so the editor writes back every line it did not
+// change.
+TEST(MessageFiles, SavingWhatWasLoadedGivesTheSameFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::function<void(const std::string&)> roundTrip;
+    };
+    const std::string longLine = std::string(200, 'l');
+    const Case cases[] = {
+        {"phrases.txt",
+         {"2", "Ale!", longLine},
+         [](const std::string& d) { savePhraseFile(d, loadPhraseFile(d).phrases); }},
+        {"aireply.cfg",
+         {"DON'T", "gold", "Mine!", "inn", "Rooms."},
+         [](const std::string& d) { saveReplyTable(d, loadReplyTable(d)); }},
+        {"aimail.cfg",
+         {"200", "Watch the woods.", "Mind the troll."},
+         [](const std::string& d) { saveRandomMail(d, loadRandomMail(d)); }},
+        {"aimail.cfg",
+         {"0", "Watch the woods."},
+         [](const std::string& d) { saveRandomMail(d, loadRandomMail(d)); }},
+        {"attached.cfg",
+         {"NEVER", longLine, "Love."},
+         [](const std::string& d) { saveAttachedTexts(d, loadAttachedTexts(d)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.lines[0]);
+        MessageFolder f;
+        f.write(c.name, c.lines);
+        c.roundTrip(f.directory);
+        EXPECT_EQ(readTextLines(f.directory + c.name), c.lines);
+    }
 }
 
 } // namespace

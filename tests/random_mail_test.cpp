@@ -119,6 +119,19 @@ TEST(AttachmentMail, AffectionFirstThenGold) {
     }
 }
 
+TEST(AttachmentMail, AMailCarriesSeventyCharactersOfALongerText) {
+    LetterDay day;
+    std::string kept = std::string(60, 'a') + std::string(10, 'b');
+    day.writeEngineFile("attached.cfg", {"x", "Gold.", kept + std::string(30, 'c')});
+    day.npc().romanceLevel = 10;
+    day.npc().admiredName = "Player 3";
+    day.random.add(10, 7);
+    day.random.add(10, 0);
+    sendAttachmentMail(day.run);
+    EXPECT_TRUE(day.random.finished());
+    EXPECT_EQ(day.mailOf(3), noteFromAldric("`%  " + kept));
+}
+
 TEST(AttachmentMail, ANameThatNamesNobodyIsForgotten) {
     struct Case {
         int affectionDraw, goldDraw; // -1: not drawn

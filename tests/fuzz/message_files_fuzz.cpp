@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     refusingBadInput([&] {
         AttachedTexts attached = loadAttachedTexts(folder);
         for (const std::string& line : attached.lines)
-            keepsWidth(line, phraseWidth);
+            keepsWidth(line, storedLineWidth);
     });
     return 0;
 }
