@@ -22,7 +22,27 @@ bool trueSetting(TextReader& reader) {
     return reader.next(80) == "TRUE";
 }
 
+// Line 4 of brevock.cfg names the host game's directory.
+constexpr int wyrmholdPathLine = 4;
+constexpr std::size_t wyrmholdPathRoom = 255;
+
 } // namespace
+
+std::string readWyrmholdPath(const std::string& path) {
+    TextReader reader(path);
+    for (int line = 1; line < wyrmholdPathLine; ++line)
+        reader.next();
+    return reader.next(wyrmholdPathRoom);
+}
+
+void pointEngineConfigAt(const std::string& path, const std::string& hostDirectory) {
+    std::vector<std::string> lines = readTextLines(path);
+    if (hostDirectory.size() > wyrmholdPathRoom)
+        throwIoError("write", path, ENAMETOOLONG, "the copy's folder name is too long");
+    if (lines.size() < wyrmholdPathLine) lines.resize(wyrmholdPathLine);
+    lines[wyrmholdPathLine - 1] = hostDirectory;
+    writeTextLines(path, lines);
+}
 
 EngineConfig loadEngineConfig(const std::string& path) {
     TextReader reader(path);
@@ -30,7 +50,7 @@ EngineConfig loadEngineConfig(const std::string& path) {
     config.forestFightsPerDay = byteSetting(reader, path, 1);
     config.playerFightsPerDay = byteSetting(reader, path, 2);
     config.levelRange = byteSetting(reader, path, 3);
-    config.wyrmholdPath = reader.next(255);
+    config.wyrmholdPath = reader.next(wyrmholdPathRoom);
     for (int reserved = 5; reserved <= 7; ++reserved)
         reader.next();
     config.levelsPerDay = byteSetting(reader, path, 8);

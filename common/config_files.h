@@ -35,6 +35,10 @@ struct PopupTexts {
 };
 
 EngineConfig loadEngineConfig(const std::string& path = "brevock.cfg");
+// Only line 4 of brevock.cfg, the host game's directory: the other lines are not checked.
+std::string readWyrmholdPath(const std::string& path);
+// Rewrites line 4 of brevock.cfg to name another host directory; the other lines stay.
+void pointEngineConfigAt(const std::string& path, const std::string& hostDirectory);
 // Rewrites brevock.cfg whole: the eleven lines, the three reserved ones empty.
 void saveEngineConfig(const EngineConfig& config, const std::string& path = "brevock.cfg");
 LogSwitches loadLogSwitches(const std::string& path = "logwrite.cfg");

@@ -1,10 +1,12 @@
 #include "mail_files.h"
 
 #include "io_error.h"
+#include "night_record.h"
 #include "player_record.h"
 #include "text_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -24,6 +26,18 @@ const char* const mailboxProgressFile = "mailbox.pos";
 
 std::string mailPath(const std::string& directory, int recordNumber) {
     return directory + "mail" + std::to_string(recordNumber - 1) + ".dat";
+}
+
+bool isMailFileName(const std::string& name) {
+    if (name.size() < 9) return false;
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.compare(0, 4, "mail") != 0 || lower.compare(lower.size() - 4, 4, ".dat") != 0)
+        return false;
+    std::string digits = lower.substr(4, lower.size() - 8);
+    return !digits.empty() &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void appendMail(const std::string& directory, int recordNumber,
@@ -85,15 +99,6 @@ std::vector<std::string> readNoteBody(const std::vector<std::string>& lines, std
     return body;
 }
 
-std::uint64_t fingerprint(std::string_view bytes) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 std::string fileText(const std::string& path) {
     std::vector<std::uint8_t> bytes = readWholeFile(path);
     return std::string(bytes.begin(), bytes.end());
@@ -151,7 +156,7 @@ Mailbox openMailbox(const std::string& hostDirectory, int recordNumber,
     if (!mailbox.exists) return mailbox;
     mailbox.original = fileText(mailbox.path);
     // Taken once: the progress file carries it with every message handed out.
-    mailbox.print = fingerprint(mailbox.original);
+    mailbox.print = fingerprintOf(mailbox.original);
     mailbox.lines = splitTextLines(mailbox.original);
     for (std::string& line : mailbox.lines)
         if (line.size() > mailLineWidth) line.resize(mailLineWidth);
@@ -202,7 +207,7 @@ void recoverMailboxProgress(const std::string& engineDirectory, const std::strin
         // Only the mailbox as it was opened may lose its first lines: one already rewritten
         // when the night was killed is left alone.
         if (now.size() >= progress->size &&
-            fingerprint(std::string_view(now).substr(0, progress->size)) == progress->print) {
+            fingerprintOf(std::string_view(now).substr(0, progress->size)) == progress->print) {
             std::vector<std::string> opened =
                 splitTextLines(std::string_view(now).substr(0, progress->size));
             std::size_t taken = std::min(progress->taken, opened.size());

@@ -14,6 +14,8 @@ extern const std::string shortSeparator; // under a romantic mail return's heade
 
 // The mail file of record number r (1-based): mail<r - 1>.dat.
 std::string mailPath(const std::string& directory, int recordNumber);
+// Whether a file name is one of the mail files: "mail", a number, ".dat", in any case.
+bool isMailFileName(const std::string& name);
 // Appends the lines to record r's mail file, creating it when missing.
 void appendMail(const std::string& directory, int recordNumber,
                 const std::vector<std::string>& lines);

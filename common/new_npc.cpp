@@ -1,7 +1,17 @@
 #include "new_npc.h"
 
 #include "config_files.h"
+#include "game_rules.h"
+#include "random.h"
 #include "text_file.h"
+
+namespace {
+
+std::int8_t drawMeter(Random& random, MeterRange range) {
+    return static_cast<std::int8_t>(range.lowest + random.draw(range.highest - range.lowest + 1));
+}
+
+} // namespace
 
 NewNpcGear loadNewNpcGear(const std::string& directory) {
     NewNpcGear gear;
@@ -55,7 +65,7 @@ void setNewNpcFields(PlayerRecord& r, const std::string& name, std::uint8_t sex,
     r.admiredName.clear();
     r.loverNumber = 0;
     r.romanceMark = 0;
-    r.bloodLevel = static_cast<std::int8_t>(1 + random.draw(5));
-    r.talkativeLevel = static_cast<std::int8_t>(1 + random.draw(5));
-    r.romanceLevel = static_cast<std::int8_t>(5 + random.draw(6));
+    r.bloodLevel = drawMeter(random, bloodRange);
+    r.talkativeLevel = drawMeter(random, talkativeRange);
+    r.romanceLevel = drawMeter(random, romanceRange);
 }

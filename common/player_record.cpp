@@ -1,5 +1,6 @@
 #include "player_record.h"
 
+#include "byte_codec.h"
 #include "console.h"
 #include "io_error.h"
 #include "text_file.h"
@@ -10,32 +11,6 @@
 namespace {
 
 using namespace recordLayout;
-
-std::string getText(const std::uint8_t* bytes, std::size_t offset, std::size_t maxLength) {
-    std::size_t length = std::min<std::size_t>(bytes[offset], maxLength);
-    return std::string(reinterpret_cast<const char*>(bytes + offset + 1), length);
-}
-
-void putText(std::uint8_t* bytes, std::size_t offset, std::size_t maxLength,
-             const std::string& text) {
-    std::size_t length = std::min(text.size(), maxLength);
-    bytes[offset] = static_cast<std::uint8_t>(length);
-    std::memcpy(bytes + offset + 1, text.data(), length);
-}
-
-template <class T> T getNumber(const std::uint8_t* bytes, std::size_t offset) {
-    using U = std::make_unsigned_t<T>;
-    U value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<U>(U(bytes[offset + i]) << (8 * i));
-    return static_cast<T>(value);
-}
-
-template <class T> void putNumber(std::uint8_t* bytes, std::size_t offset, T number) {
-    auto value = static_cast<std::make_unsigned_t<T>>(number);
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 } // namespace
 

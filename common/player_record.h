@@ -2,6 +2,8 @@
 // player.dat: the host game's file of 236-byte player records, and the table the programs
 // hold it in.
 
+#include "game_rules.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,12 +12,9 @@
 constexpr std::size_t playerRecordSize = 236;
 constexpr int engineTableCapacity = 151;
 
-// The host game marks dead, female and protected players with the same number 5.
+// The host game marks dead, female (game_rules.h) and protected players with the same 5.
 constexpr std::uint8_t deadFlag = 5;      // dead
-constexpr std::uint8_t maleSex = 0;       // sex
-constexpr std::uint8_t femaleSex = 5;     // sex
 constexpr std::uint8_t protectedFlag = 5; // protectionFlag: paid for protection
-constexpr int highestLevel = 12;
 
 // One record. Texts are held as strings; raw keeps the bytes as read, so the reserved
 // ranges and the bytes behind a text's length go back to the file unchanged.

@@ -4,6 +4,7 @@
 #include "config_files.h"
 #include "console.h"
 #include "editor_run.h"
+#include "game_rules.h"
 #include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"
@@ -20,19 +21,10 @@ const char* const setAsideFile = "npcedits.dat";
 
 namespace {
 
-const std::array<LevelStep, 11> levelSteps = {{
-    {400, 10, 5, 2},
-    {600, 15, 7, 3},
-    {3000, 20, 10, 5},
-    {6000, 30, 12, 10},
-    {30000, 50, 20, 15},
-    {60000, 75, 35, 22},
-    {300000, 100, 50, 37},
-    {600000, 185, 75, 60},
-    {3000000, 250, 110, 80},
-    {6000000, 350, 150, 120},
-    {30000000, 550, 200, 150},
-}};
+// The experience one level is worth in the editor, by the higher of the two levels (index
+// level - 2); the other stats move by the game's levelGains.
+const std::array<std::int32_t, highestLevel - 1> levelExperience = {
+    400, 600, 3000, 6000, 30000, 60000, 300000, 600000, 3000000, 6000000, 30000000};
 
 const char* const romanceLabels[] = {"Quasimodo",    "Grumwald", "Junkie",
                                      "Forrest Gump", "Brannoc",  "Casanova"};
@@ -41,7 +33,7 @@ const char* const talkativeLabels[] = {"Mime", "Gambler", "Glitterbop", "Lawyer"
 
 struct Meter {
     std::int8_t PlayerRecord::*level;
-    int lowest, highest;
+    MeterRange range;
     const char* const* labels;
     int row;
     const char* caption;
@@ -50,12 +42,12 @@ struct Meter {
 };
 
 const std::array<Meter, 3> meters = {{
-    {&PlayerRecord::romanceLevel, 5, 10, romanceLabels, 16, "Romance Level: ", colour::lightRed,
-     ']', '['},
-    {&PlayerRecord::bloodLevel, 1, 5, bloodLabels, 17, "Blood Level  : ", colour::lightRed, '}',
-     '{'},
-    {&PlayerRecord::talkativeLevel, 1, 5, talkativeLabels, 18, "Talkative Lvl: ", colour::lightCyan,
-     ')', '('},
+    {&PlayerRecord::romanceLevel, romanceRange, romanceLabels, 16,
+     "Romance Level: ", colour::lightRed, ']', '['},
+    {&PlayerRecord::bloodLevel, bloodRange, bloodLabels, 17, "Blood Level  : ", colour::lightRed,
+     '}', '{'},
+    {&PlayerRecord::talkativeLevel, talkativeRange, talkativeLabels, 18,
+     "Talkative Lvl: ", colour::lightCyan, ')', '('},
 }};
 
 enum class FieldKind { text, number, itemNumber };
@@ -128,7 +120,7 @@ bool sameRecordBytes(const std::vector<std::uint8_t>& a, const std::vector<std::
 void rereadItemName(EditorRun& run, PlayerRecord& npc, const NpcField& field) {
     ItemNames names = loadItemNames(run.editorPath(field.listFile));
     int n = npc.*field.number;
-    if (n >= 1 && n <= 15) npc.*field.itemName = itemName(names, n);
+    if (n >= 1 && n <= bestItem) npc.*field.itemName = itemName(names, n);
 }
 
 void setItemsOfLevel(PlayerRecord& npc, int level, const ItemNames& weapons,
@@ -138,10 +130,6 @@ void setItemsOfLevel(PlayerRecord& npc, int level, const ItemNames& weapons,
 }
 
 } // namespace
-
-const LevelStep& levelStep(int level) {
-    return levelSteps.at(static_cast<std::size_t>(level - 2));
-}
 
 int npcCount(const PlayerTable& table) {
     return npcPosition(table, table.count());
@@ -157,11 +145,12 @@ int npcPosition(const PlayerTable& table, int recordNumber) {
 bool raiseLevel(PlayerRecord& npc, const ItemNames& weapons, const ItemNames& armors) {
     if (npc.level < 1 || npc.level > 11) return false;
     ++npc.level;
-    const LevelStep& step = levelStep(npc.level);
-    addSaturated(npc.experience, step.experience);
-    addSaturated(npc.hitPointsMax, step.hitPointsMax);
-    addSaturated(npc.strength, step.strength);
-    addSaturated(npc.defense, step.defense);
+    const std::size_t index = static_cast<std::size_t>(npc.level - 2);
+    const LevelGain& gain = levelGains.at(index);
+    addSaturated(npc.experience, levelExperience.at(index));
+    addSaturated(npc.hitPointsMax, gain.hitPointsMax);
+    addSaturated(npc.strength, gain.strength);
+    addSaturated(npc.defense, gain.defense);
     setItemsOfLevel(npc, npc.level, weapons, armors);
     addSaturated(npc.weaponNumber, 1);
     addSaturated(npc.armorNumber, 1);
@@ -170,11 +159,12 @@ bool raiseLevel(PlayerRecord& npc, const ItemNames& weapons, const ItemNames& ar
 
 bool dropLevel(PlayerRecord& npc, const ItemNames& weapons, const ItemNames& armors) {
     if (npc.level < 2 || npc.level > 12) return false;
-    const LevelStep& step = levelStep(npc.level);
-    addSaturated(npc.experience, -static_cast<long long>(step.experience));
-    addSaturated(npc.hitPointsMax, -step.hitPointsMax);
-    addSaturated(npc.strength, -step.strength);
-    addSaturated(npc.defense, -step.defense);
+    const std::size_t index = static_cast<std::size_t>(npc.level - 2);
+    const LevelGain& gain = levelGains.at(index);
+    addSaturated(npc.experience, -static_cast<long long>(levelExperience.at(index)));
+    addSaturated(npc.hitPointsMax, -gain.hitPointsMax);
+    addSaturated(npc.strength, -gain.strength);
+    addSaturated(npc.defense, -gain.defense);
     --npc.level;
     setItemsOfLevel(npc, npc.level, weapons, armors);
     addSaturated(npc.weaponNumber, -1);
@@ -285,17 +275,16 @@ void drawNpcScreen(EditorRun& run, NpcEditorState& state) {
     for (const NpcField& field : fields)
         line(field.row, field.label, fieldValue(npc, field));
     line(14, "9. Alive?  : ", npc.dead == 0 ? "Yes" : "No ");
-    line(15, "A. Sex?    : ", npc.sex == 0 ? "Male  " : "Female");
+    line(15, "A. Sex?    : ", npc.sex == maleSex ? "Male  " : "Female");
     for (const Meter& meter : meters) {
         std::int8_t& level = npc.*meter.level;
         // A meter out of its range shows, and from now on holds, its lowest value.
-        if (level < meter.lowest || level > meter.highest)
-            level = static_cast<std::int8_t>(meter.lowest);
+        repairMeter(level, meter.range);
         console.gotoXY(1, meter.row);
         console.setTextColour(colour::yellow);
         console.write(meter.caption);
         console.setTextColour(meter.labelColour);
-        console.write(meter.labels[level - meter.lowest]);
+        console.write(meter.labels[level - meter.range.lowest]);
     }
     console.gotoXY(1, 19);
     console.writeLine();
@@ -449,8 +438,8 @@ void runNpcEditor(EditorRun& run) {
         int key = readCommandKey(console, true);
         for (const Meter& meter : meters) {
             std::int8_t& level = npc.*meter.level;
-            if (key == meter.up && level < meter.highest) ++level;
-            if (key == meter.down && level > meter.lowest) --level;
+            if (key == meter.up && level < meter.range.highest) ++level;
+            if (key == meter.down && level > meter.range.lowest) --level;
         }
         for (const NpcField& field : fields)
             if (key == field.key) editField(run, npc, field);

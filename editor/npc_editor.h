@@ -23,13 +23,6 @@ struct NpcEditorState {
     int position = 0;                      // 1 for the first NPC in file order, ...
 };
 
-struct LevelStep {
-    std::int32_t experience;
-    std::int16_t hitPointsMax, strength, defense;
-};
-// What one level is worth, by the higher of the two levels (2 to 12).
-const LevelStep& levelStep(int level);
-
 int npcCount(const PlayerTable& table);
 // The NPC position of record r: how many NPCs stand from the first record up to it.
 int npcPosition(const PlayerTable& table, int recordNumber);

@@ -1,5 +1,6 @@
 #include "activities.h"
 #include "engine_run.h"
+#include "game_rules.h"
 #include "message_files.h"
 #include "news_and_bars.h"
 #include "text_file.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr std::size_t barWidth = 80;
 constexpr std::size_t speakerWidth = 30;
 
 const PhraseFile& barPhrases(EngineRun& run) {

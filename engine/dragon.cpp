@@ -1,6 +1,7 @@
 #include "activities.h"
 #include "combat.h"
 #include "engine_run.h"
+#include "game_rules.h"
 #include "news_and_bars.h"
 #include "numbers.h"
 #include "status_screen.h"
@@ -19,7 +20,7 @@ void winGame(EngineRun& run) {
         writeNews(run.hostDirectory(),
                   {cutText("      `.  `%" + npc.name +
                                " `2has slain the `4Red Dragon`2 and become a hero.",
-                           80)});
+                           newsWidth)});
     // A hero starts over with a stick and a coat but keeps experience and money, so the
     // master may raise it again the same day.
     npc.strength = 10;

@@ -1,4 +1,5 @@
 #include "fight_phrases.h"
+#include "game_rules.h"
 
 #include "colour_text.h"
 #include "engine_run.h"
@@ -11,7 +12,6 @@ namespace {
 
 // Longest phrase text that still leaves room for both names on an 80-column news line.
 constexpr std::size_t phraseRoom = 74;
-constexpr std::size_t newsWidth = 80;
 // A phrase file with nothing short enough must not keep the night drawing for ever: after
 // this many draws the last phrase drawn is taken and the line cut to the news width.
 constexpr int phraseDraws = 100;

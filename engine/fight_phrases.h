@@ -2,6 +2,8 @@
 // The phrases of the news after a fight, from the host game's phrase files (normsay.dat for
 // the forest, goodsay.dat and badsay.dat for player fights).
 
+#include "game_rules.h"
+
 #include <string>
 
 struct EngineRun;
@@ -24,4 +26,5 @@ std::string formatFightPhrase(const std::string& phrase, const std::string& firs
 // 100).
 std::string fightPhraseLine(EngineRun& run, const std::string& phraseFile,
                             const std::string& firstName, const std::string& secondName,
-                            std::size_t width = 80, PhraseColours colours = PhraseColours::normal);
+                            std::size_t width = newsWidth,
+                            PhraseColours colours = PhraseColours::normal);

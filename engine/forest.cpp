@@ -1,4 +1,5 @@
 #include "forest.h"
+#include "game_rules.h"
 
 #include "activities.h"
 #include "colour_text.h"
@@ -18,7 +19,6 @@ namespace {
 
 // Only the first nine monsters of a level's block ever come out of the forest.
 constexpr int monstersUsed = 9;
-constexpr std::size_t newsWidth = 80;
 
 std::string monsterFilePath(const EngineRun& run) {
     return run.hostDirectory() + "lenemy.dat";

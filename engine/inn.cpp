@@ -2,6 +2,7 @@
 
 #include "activities.h"
 #include "engine_run.h"
+#include "game_rules.h"
 #include "news_and_bars.h"
 #include "numbers.h"
 #include "status_screen.h"
@@ -19,7 +20,7 @@ void visitInn(EngineRun& run) {
     if (run.random.draw(3) != 1) return;
     showFlirting(run.console, "Got Laid..." + std::string(10, ' '));
     PlayerRecord& npc = run.npc();
-    bool female = npc.sex == 5;
+    bool female = npc.sex == femaleSex;
     bool success = npc.charm >= 6;
     if (run.logSwitches.logLays) {
         int r = run.random.draw(6) + 1;
@@ -45,7 +46,7 @@ void visitInn(EngineRun& run) {
 
 void marryBarmaid(EngineRun& run) {
     PlayerRecord& npc = run.npc();
-    if (run.barmaidTaken || npc.sex == 5) return;
+    if (run.barmaidTaken || npc.sex == femaleSex) return;
     if (run.random.draw(20) != 3) return;
     writeTextLines(run.hostDirectory() + "marrage.dat", {std::to_string(run.currentIndex - 1)});
     writeNews(run.hostDirectory(), {"`2  `#Violet`2 has `%MARRIED `0" + npc.name + "`2!!!!!"});

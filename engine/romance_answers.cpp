@@ -1,5 +1,6 @@
 #include "config_files.h"
 #include "engine_run.h"
+#include "game_rules.h"
 #include "mail_files.h"
 #include "mail_replies.h"
 #include "news_and_bars.h"
@@ -64,7 +65,7 @@ void answerRequest(EngineRun& run, char request, int senderNumber) {
     PlayerRecord& npc = run.npc();
     const PlayerRecord& sender = run.table[record];
     bool accepted = run.random.draw(npc.talkativeLevel) > npc.charm - sender.charm;
-    bool female = npc.sex == 5;
+    bool female = npc.sex == femaleSex;
     std::string amount =
         std::to_string(static_cast<long long>(kind->experiencePerLevel) * npc.level);
 
@@ -91,8 +92,8 @@ void answerRequest(EngineRun& run, char request, int senderNumber) {
         const std::string& laidText = run.popupTexts.laidText;
         if (night && run.random.draw(npc.talkativeLevel) > 2 && !laidText.empty())
             spreadAnnouncement(run.hostDirectory(), npc.name,
-                               cutText(replaceNameCodes(laidText, sender.name), 80), run.random,
-                               80);
+                               cutText(replaceNameCodes(laidText, sender.name), newsWidth),
+                               run.random, barWidth);
     }
     if (night && female) npc.loverNumber = static_cast<std::int16_t>(record);
 }

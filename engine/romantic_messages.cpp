@@ -1,5 +1,6 @@
 #include "activities.h"
 #include "engine_run.h"
+#include "game_rules.h"
 #include "mail_files.h"
 #include "text_file.h"
 
@@ -14,7 +15,7 @@ struct RomanticMessage {
 };
 
 RomanticMessage messageOfLevel(const PlayerRecord& npc) {
-    bool female = npc.sex == 5;
+    bool female = npc.sex == femaleSex;
     const std::string& name = npc.name;
     std::string him = female ? "her" : "him";
     switch (npc.romanceLevel) {
@@ -52,9 +53,9 @@ int chooseReceiver(EngineRun& run, int wantedSex) {
 
 void sendRomanticMessages(EngineRun& run) {
     PlayerRecord& npc = run.npc();
-    if (npc.romanceLevel < 5 || npc.romanceLevel > 10) npc.romanceLevel = 5;
+    repairMeter(npc.romanceLevel, romanceRange);
     if (run.random.draw(npc.romanceLevel - 4) > 1) return;
-    int receiver = chooseReceiver(run, npc.sex == 5 ? 0 : 5);
+    int receiver = chooseReceiver(run, npc.sex == femaleSex ? maleSex : femaleSex);
     if (receiver == 0) return;
     RomanticMessage message = messageOfLevel(npc);
     std::vector<std::string> lines = {"  `2Romantic Message From `0" + npc.name + "`2!",

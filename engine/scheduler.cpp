@@ -2,6 +2,7 @@
 
 #include "activities.h"
 #include "engine_run.h"
+#include "game_rules.h"
 #include "mail_files.h"
 #include "night_record.h"
 #include "numbers.h"
@@ -24,14 +25,10 @@ void repairMoney(PlayerRecord& npc) {
     if (npc.experience < 0) npc.experience = 10;
 }
 
-void repairMeter(std::int8_t& meter, int lowest, int highest) {
-    if (meter < lowest || meter > highest) meter = static_cast<std::int8_t>(lowest);
-}
-
 void repairMeters(PlayerRecord& npc) {
-    repairMeter(npc.bloodLevel, 1, 5);
-    repairMeter(npc.talkativeLevel, 1, 5);
-    repairMeter(npc.romanceLevel, 5, 10);
+    repairMeter(npc.bloodLevel, bloodRange);
+    repairMeter(npc.talkativeLevel, talkativeRange);
+    repairMeter(npc.romanceLevel, romanceRange);
 }
 
 // The forest has monsters and the masters have steps only for levels 1 to 12; a level put

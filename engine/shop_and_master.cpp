@@ -2,6 +2,7 @@
 #include "colour_text.h"
 #include "engine_run.h"
 #include "forest.h"
+#include "game_rules.h"
 #include "news_and_bars.h"
 #include "numbers.h"
 #include "status_screen.h"
@@ -15,46 +16,44 @@ namespace {
 struct EquipmentStep {
     std::int32_t nextPrice; // what item n + 1 costs
     std::int32_t tradeIn;   // what item n is worth at the counter (half of it is paid)
-    std::int32_t bonus;     // what item n adds to strength or defence
 };
-constexpr int bestItem = 15;
 constexpr std::array<EquipmentStep, bestItem + 1> equipment = {{
-    {200, 0, 0},
-    {1000, 200, 1},
-    {3000, 1000, 3},
-    {10000, 3000, 10},
-    {30000, 10000, 15},
-    {100000, 30000, 25},
-    {150000, 100000, 35},
-    {200000, 150000, 50},
-    {400000, 200000, 75},
-    {1000000, 400000, 100},
-    {4000000, 1000000, 150},
-    {10000000, 4000000, 225},
-    {40000000, 10000000, 300},
-    {100000000, 40000000, 400},
-    {400000000, 200000000, 600},
-    {0, 0, 1000},
+    {200, 0},
+    {1000, 200},
+    {3000, 1000},
+    {10000, 3000},
+    {30000, 10000},
+    {100000, 30000},
+    {150000, 100000},
+    {200000, 150000},
+    {400000, 200000},
+    {1000000, 400000},
+    {4000000, 1000000},
+    {10000000, 4000000},
+    {40000000, 10000000},
+    {100000000, 40000000},
+    {400000000, 200000000},
+    {0, 0},
 }};
 
-// The master who lets an NPC of level L (index L - 1) rise to L + 1.
+// The master who lets an NPC of level L (index L - 1) rise to L + 1; the gains are the
+// game's levelGains.
 struct MasterStep {
     std::int32_t experienceNeeded; // the NPC needs more than this
     const char* master;
-    std::int16_t hitPointsMax, strength, defense;
 };
 constexpr std::array<MasterStep, highestLevel - 1> masters = {{
-    {100, "Halder", 10, 5, 2},
-    {400, "Barak", 15, 7, 3},
-    {1000, "Aragorn", 20, 10, 5},
-    {4000, "Olodrin", 30, 12, 10},
-    {10000, "Sand Tiger", 50, 20, 15},
-    {40000, "Sparhawk", 75, 35, 22},
-    {100000, "Atsuko Sensei", 100, 50, 37},
-    {400000, "Aladdin", 185, 75, 60},
-    {1000000, "Prince Caspian", 250, 110, 80},
-    {4000000, "Gandalf", 350, 150, 120},
-    {10000000, "Turgon", 550, 200, 150},
+    {100, "Halder"},
+    {400, "Barak"},
+    {1000, "Aragorn"},
+    {4000, "Olodrin"},
+    {10000, "Sand Tiger"},
+    {40000, "Sparhawk"},
+    {100000, "Atsuko Sensei"},
+    {400000, "Aladdin"},
+    {1000000, "Prince Caspian"},
+    {4000000, "Gandalf"},
+    {10000000, "Turgon"},
 }};
 
 // Moves money from one purse to the other; what the receiving field cannot hold stays
@@ -80,7 +79,8 @@ bool buyNext(PlayerRecord& npc, std::int16_t& number, std::int16_t& stat) {
     number = static_cast<std::int16_t>(n + 1);
     addSaturated(npc.gold, now.tradeIn / 2);
     npc.gold -= now.nextPrice;
-    addSaturated(stat, equipment[static_cast<std::size_t>(n + 1)].bonus - now.bonus);
+    addSaturated(stat, gearBonus[static_cast<std::size_t>(n + 1)] -
+                           gearBonus[static_cast<std::size_t>(n)]);
     return true;
 }
 
@@ -125,16 +125,18 @@ void buyEquipment(EngineRun& run) {
 void trainWithMaster(EngineRun& run) {
     PlayerRecord& npc = run.npc();
     if (npc.level < 1 || npc.level >= highestLevel) return;
-    const MasterStep& step = masters[static_cast<std::size_t>(npc.level - 1)];
+    const std::size_t index = static_cast<std::size_t>(npc.level - 1);
+    const MasterStep& step = masters[index];
     if (npc.experience <= step.experienceNeeded) return;
     ++npc.level;
-    addSaturated(npc.hitPointsMax, step.hitPointsMax);
-    addSaturated(npc.strength, step.strength);
-    addSaturated(npc.defense, step.defense);
+    addSaturated(npc.hitPointsMax, levelGains[index].hitPointsMax);
+    addSaturated(npc.strength, levelGains[index].strength);
+    addSaturated(npc.defense, levelGains[index].defense);
     receiveMagic(run);
     if (run.logSwitches.logMasterWins)
-        writeNews(run.hostDirectory(),
-                  {cutText("`.  `0" + npc.name + " `2has beaten `%" + step.master + "`2!", 80)});
+        writeNews(
+            run.hostDirectory(),
+            {cutText("`.  `0" + npc.name + " `2has beaten `%" + step.master + "`2!", newsWidth)});
 }
 
 void depositInBank(EngineRun& run) {

@@ -34,18 +34,6 @@ std::string bytesOf(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-bool isMailFileName(const std::string& name) {
-    if (name.size() < 9) return false;
-    std::string lower = name;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.compare(0, 4, "mail") != 0 || lower.compare(lower.size() - 4, 4, ".dat") != 0)
-        return false;
-    std::string digits = lower.substr(4, lower.size() - 8);
-    return !digits.empty() &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::vector<std::string> regularFiles(const std::string& directory) {
     std::vector<std::string> names;
     std::error_code error;
@@ -218,16 +206,6 @@ void copyFiles(const std::string& from, const std::string& to) {
     if (!fs::is_directory(from.empty() ? "." : from, error)) return;
     for (const std::string& name : regularFiles(from))
         replaceWholeFile(to + name, bytesOf(from + name));
-}
-
-// Points the copy's brevock.cfg at the copied host directory.
-void pointConfigAt(const std::string& configPath, const std::string& hostDirectory) {
-    std::vector<std::string> lines = readTextLines(configPath);
-    if (hostDirectory.size() > 255)
-        throwIoError("write", configPath, ENAMETOOLONG, "the copy's folder name is too long");
-    if (lines.size() < 4) lines.resize(4);
-    lines[3] = hostDirectory;
-    writeTextLines(configPath, lines);
 }
 
 // What the host game's own maintenance does between two nights: the day moves on by one.
@@ -440,7 +418,7 @@ SimulationReport simulateNights(const std::string& engineDirectory, const Simula
     for (const char* state : {nightRecordFile, mailboxProgressFile})
         if (fileExists(engineCopy + state)) removeFile(engineCopy + state);
     copyFiles(config.wyrmholdPath, hostCopy);
-    pointConfigAt(engineCopy + "brevock.cfg", hostCopy);
+    pointEngineConfigAt(engineCopy + "brevock.cfg", hostCopy);
 
     for (int night = 1; night <= options.nights; ++night) {
         showProgressLine(night, options.nights);

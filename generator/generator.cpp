@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include "config_files.h"
 #include "console.h"
 #include "io_error.h"
 #include "new_npc.h"
@@ -168,10 +169,7 @@ void stopWithNothingToAdd(const GeneratorRun& run) {
 } // namespace
 
 void generate(GeneratorRun& run) {
-    TextReader config(run.engineDirectory + "brevock.cfg");
-    for (int line = 1; line <= 3; ++line)
-        config.next();
-    run.wyrmholdPath = config.next(255);
+    run.wyrmholdPath = readWyrmholdPath(run.engineDirectory + "brevock.cfg");
 
     // The counts and the appends below must not meet a night's compaction or final save.
     RunLock lock = takeRunLock(run.engineDirectory, "orvane");

@@ -1,6 +1,7 @@
 #include "sample_world.h"
 
 #include "default_files.h"
+#include "game_rules.h"
 #include "mail_files.h"
 #include "monster_file.h"
 #include "news_and_bars.h"
@@ -79,17 +80,6 @@ const std::vector<std::string> humanNames = {"Tobin Ashgrove",   "Mira Kestrel",
                                              "Anwen Blackbrook", "Hal Dunmore",  "Sefa Lind",
                                              "Piet Rowe",        "Gwyn Larch"};
 
-} // namespace
-
-// What the masters add on the way from level L to L + 1 (hit points, strength, defence),
-// and what the gear of each number adds.
-const int levelGains[11][3] = {{10, 5, 2},     {15, 7, 3},      {20, 10, 5},    {30, 12, 10},
-                               {50, 20, 15},   {75, 35, 22},    {100, 50, 37},  {185, 75, 60},
-                               {250, 110, 80}, {350, 150, 120}, {550, 200, 150}};
-const int gearBonus[16] = {0, 1, 3, 10, 15, 25, 35, 50, 75, 100, 150, 225, 300, 400, 600, 1000};
-
-namespace {
-
 // A bar file: each entry a speaker line and a speech line.
 std::vector<std::string>
 barWindow(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -132,12 +122,14 @@ PlayerRecord sampleHuman(const std::string& name, int level) {
     r.name = name;
     r.realName = "Sysop's friend " + name;
     r.level = static_cast<std::int16_t>(level);
-    int gear = std::min(15, level + 1);
-    int hitPoints = 20, strength = 10 + gearBonus[gear], defense = 1 + gearBonus[gear];
-    for (int step = 1; step < level && step <= 11; ++step) {
-        hitPoints += levelGains[step - 1][0];
-        strength += levelGains[step - 1][1];
-        defense += levelGains[step - 1][2];
+    int gear = std::min(bestItem, level + 1);
+    const std::int32_t bonus = gearBonus[static_cast<std::size_t>(gear)];
+    int hitPoints = 20, strength = 10 + bonus, defense = 1 + bonus;
+    for (int step = 1; step < level && step < highestLevel; ++step) {
+        const LevelGain& gain = levelGains[static_cast<std::size_t>(step - 1)];
+        hitPoints += gain.hitPointsMax;
+        strength += gain.strength;
+        defense += gain.defense;
     }
     r.hitPointsMax = r.hitPoints = static_cast<std::int16_t>(hitPoints);
     r.strength = static_cast<std::int16_t>(strength);
@@ -152,7 +144,7 @@ PlayerRecord sampleHuman(const std::string& name, int level) {
     r.charClass = static_cast<std::uint8_t>(1 + level % 3);
     r.classSkill[r.charClass - 1] = static_cast<std::int8_t>(level * 3);
     r.hostLinkA = -1;
-    r.sex = level % 2 == 0 ? 5 : 0;
+    r.sex = level % 2 == 0 ? femaleSex : maleSex;
     return r;
 }
 

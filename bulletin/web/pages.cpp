@@ -2,6 +2,7 @@
 
 #include "code_page.h"
 #include "colour_text.h"
+#include "game_rules.h"
 #include "news_and_bars.h"
 #include "rankings.h"
 #include "sha256.h"
@@ -118,11 +119,11 @@ std::string figureRow(const std::string& label, const std::string& value) {
     return "<dt>" + label + "</dt><dd>" + value + "</dd>\n";
 }
 
-std::string meterRow(const std::string& label, int value, int low, int high) {
+std::string meterRow(const std::string& label, int value, MeterRange range) {
     std::string v = std::to_string(value);
-    return "<dt>" + label + "</dt><dd><meter min=\"" + std::to_string(low) + "\" max=\"" +
-           std::to_string(high) + "\" value=\"" + v + "\">" + v + "</meter> " + v + " of " +
-           std::to_string(high) + "</dd>\n";
+    return "<dt>" + label + "</dt><dd><meter min=\"" + std::to_string(range.lowest) + "\" max=\"" +
+           std::to_string(range.highest) + "\" value=\"" + v + "\">" + v + "</meter> " + v +
+           " of " + std::to_string(range.highest) + "</dd>\n";
 }
 
 } // namespace
@@ -321,8 +322,9 @@ std::string npcPage(const SiteInput& input, const PlayerRecord& npc) {
         figureRow("Players killed", std::to_string(npc.playerKills)) +
         figureRow("Nights found dead", std::to_string(deaths)) +
         figureRow("Status", npc.dead == deadFlag ? "Dead" : "Alive") +
-        meterRow("Blood", npc.bloodLevel, 1, 5) + meterRow("Talkative", npc.talkativeLevel, 1, 5) +
-        meterRow("Romance", npc.romanceLevel, 5, 10);
+        meterRow("Blood", npc.bloodLevel, bloodRange) +
+        meterRow("Talkative", npc.talkativeLevel, talkativeRange) +
+        meterRow("Romance", npc.romanceLevel, romanceRange);
     // Lover and admired player only when they name someone.
     if (!lover.empty()) card += figureRow("Lover", escapeText(lover));
     if (!npc.admiredName.empty()) card += figureRow("Admires", escapeText(npc.admiredName));
