@@ -203,11 +203,6 @@ void noteChange(NightRecord& record, const FileChange& change) {
     tracked.state = after;
 }
 
-std::string directoryOf(const std::string& path) {
-    std::string directory = path.substr(0, path.find_last_of('/') + 1);
-    return directory.empty() ? "." : directory;
-}
-
 // Every file the night changed, and their directories, on the disk. One sync of each file
 // system they are on does it with one journal commit, where a sync per file (a heavy night
 // changes 150 mail files) costs one each; where that cannot be had, file by file.

@@ -13,6 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::string directoryOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
 namespace {
 
 void splitPath(const std::string& path, std::string& directory, std::string& base) {
@@ -132,16 +137,8 @@ bool syncsDeferred() {
     return unsyncedScopes > 0 || (changeHook != nullptr && changeHook->deferSyncs);
 }
 
-void directoryOf(const std::string& path, std::string& directory) {
-    std::string base;
-    splitPath(path, directory, base);
-    if (directory.empty()) directory = ".";
-}
-
 void syncDirectoryOf(const std::string& path) {
-    std::string directory;
-    directoryOf(path, directory);
-    syncPath(directory, true);
+    syncPath(directoryOf(path), true);
 }
 
 // True when the temporary file came out with the old file's owner, group and mode, so that

@@ -66,6 +66,10 @@ void setFileChangeHook(FileChangeHook* hook);
 // For writers outside this layer (a progress file written over itself): tells the hook.
 void announceFileChange(const FileChange& change);
 
+// The directory part of a path with its "/" ("./" for a bare name), ready to open or to
+// have a name appended.
+std::string directoryOf(const std::string& path);
+
 // True when path names a file directly inside directory ("" for the current one): its
 // directory is that one, whatever way either is written, and its name is a plain name.
 bool liesIn(const std::string& path, const std::string& directory);

@@ -19,24 +19,11 @@ std::string whereItStopped(const NightLog& log) {
            log.npcName;
 }
 
-namespace {
-
-std::string directoryOf(const std::string& path) {
-    return path.substr(0, path.find_last_of('/') + 1);
-}
-
-} // namespace
-
 bool isNightFileName(const std::string& name) {
     for (const char* fixed : {"player.dat", "marrage.dat", "lognow.txt", "bar.txt", "darkbar.txt",
                               "npctime.dat", "stagger.dat", "temp.fil"})
         if (::strcasecmp(name.c_str(), fixed) == 0) return true;
-    // mail<number>.dat
-    if (name.size() < 9 || ::strncasecmp(name.c_str(), "mail", 4) != 0 ||
-        ::strcasecmp(name.c_str() + name.size() - 4, ".dat") != 0)
-        return false;
-    std::string digits = name.substr(4, name.size() - 8);
-    return digits.find_first_not_of("0123456789") == std::string::npos;
+    return isMailFileName(name);
 }
 
 namespace {
