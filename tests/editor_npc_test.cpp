@@ -4,9 +4,13 @@
 #include "editor_fixture.h"
 #include "mail_files.h"
 #include "npc_editor.h"
+#include "run_lock.h"
 #include "text_file.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -377,6 +381,29 @@ TEST(NpcEditor, QuitKeepsWhatTheGameWroteMeanwhile) {
     h.writePlayers(players);
     EXPECT_EQ(saveNpcEdits(h.run, third), NpcSaveOutcome::setAside);
     EXPECT_EQ(h.players()[4].hitPoints, 1);
+}
+
+TEST(NpcEditor, TheSaveWaitsForARunningNightAndThenMerges) {
+    NpcFile f;
+    NpcEditorState state;
+    ASSERT_TRUE(openNpcEditor(f.run, state));
+    state.table[3].name = "Brakkus II";
+    RunLock night = takeRunLock(f.run.editorDirectory, "brevock");
+    NpcSaveOutcome outcome = NpcSaveOutcome::setAside;
+    std::thread save([&] { outcome = saveNpcEdits(f.run, state); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The night is still running: nothing written yet. It then saves what its humans did.
+    EXPECT_EQ(f.players()[2].name, "Brakkus");
+    std::vector<PlayerRecord> players = f.players();
+    players[1].gold = 777;
+    f.writePlayers(players);
+    night.release();
+    save.join();
+    EXPECT_EQ(outcome, NpcSaveOutcome::merged);
+    EXPECT_EQ(f.players()[1].gold, 777);
+    EXPECT_EQ(f.players()[2].name, "Brakkus II");
+    EXPECT_NE(f.console.transcript().find("Waiting for brevock (process "), std::string::npos)
+        << f.console.transcript();
 }
 
 } // namespace
