@@ -84,33 +84,11 @@ struct MiniNight {
 // it (`beforeNote`) or after, when the change is about to be made. Returns how many changes
 // the night made when it was not killed.
 int liveUntilKilled(MiniNight& night, int killAt, bool beforeNote) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        NightRecord record;
-        beginNightRecord(record, night.engine + nightRecordFile, "2026-12-15", 42, night.host);
-        FileChangeHook ownHook = record.hook;
-        int changes = 0;
-        FileChangeHook killer;
-        killer.deferSyncs = true;
-        killer.before = [&](const FileChange& change) {
-            ++changes;
-            if (changes == killAt && beforeNote) ::raise(SIGKILL);
-            ownHook.before(change);
-            if (changes == killAt) ::raise(SIGKILL);
-        };
-        setFileChangeHook(&killer);
-        try {
-            night.live();
-            finishNightRecord(record);
-        } catch (...) {
-            ::_exit(100);
-        }
-        ::_exit(changes);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) return -WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return liveUntilKilledAt(night.engine + nightRecordFile, night.host, killAt, beforeNote,
+                             [&](NightRecord& record) {
+                                 night.live();
+                                 finishNightRecord(record);
+                             });
 }
 
 TEST(NightRecord, ANightKilledAtAnyChangeIsTakenBackByteForByte) {

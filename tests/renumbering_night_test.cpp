@@ -188,40 +188,17 @@ TEST(Renumbering, EveryNumberNamesTheSamePlayerAfterTheNight) {
 // night's record hears of it, or as it is made). Returns how many changes compaction made
 // when it was not killed.
 int compactUntilKilled(VacatedWorld& w, int killAt, bool beforeNote) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        ScreenConsole console;
-        ScriptedRandom random;
-        EngineRun run(console, random);
-        run.engineDirectory = w.world.engineDirectory;
-        int changes = 0;
-        try {
-            run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
-            run.table = loadPlayerTable(run.hostDirectory());
-            NightRecord record;
-            beginNightRecord(record, run.enginePath(nightRecordFile), isoDate(today()), 42,
-                             run.hostDirectory());
-            FileChangeHook ownHook = record.hook;
-            FileChangeHook killer;
-            killer.deferSyncs = true;
-            killer.before = [&](const FileChange& change) {
-                ++changes;
-                if (changes == killAt && beforeNote) ::raise(SIGKILL);
-                ownHook.before(change);
-                if (changes == killAt) ::raise(SIGKILL);
-            };
-            setFileChangeHook(&killer);
-            compactPlayerFile(run);
-            leaveNightRecord(record);
-        } catch (...) {
-            ::_exit(100);
-        }
-        ::_exit(changes);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) return -WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return liveUntilKilledAt(w.world.engineDirectory + nightRecordFile, w.host, killAt, beforeNote,
+                             [&](NightRecord& record) {
+                                 ScreenConsole console;
+                                 ScriptedRandom random;
+                                 EngineRun run(console, random);
+                                 run.engineDirectory = w.world.engineDirectory;
+                                 run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
+                                 run.table = loadPlayerTable(run.hostDirectory());
+                                 compactPlayerFile(run);
+                                 leaveNightRecord(record);
+                             });
 }
 
 TEST(Renumbering, AKillAnywhereInCompactionIsTakenBackOrFinished) {

@@ -1,8 +1,11 @@
 #include "test_support.h"
 
+#include "night_record.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -138,3 +141,33 @@ class NothingLeftInTheWorkingDirectory : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new NothingLeftInTheWorkingDirectory);
 
 } // namespace
+
+int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDirectory, int killAt,
+                      bool beforeNote, const std::function<void(NightRecord&)>& live) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        NightRecord record;
+        beginNightRecord(record, recordPath, "2026-12-15", 42, hostDirectory);
+        FileChangeHook ownHook = record.hook;
+        int changes = 0;
+        FileChangeHook killer;
+        killer.deferSyncs = true;
+        killer.before = [&](const FileChange& change) {
+            ++changes;
+            if (changes == killAt && beforeNote) ::raise(SIGKILL);
+            ownHook.before(change);
+            if (changes == killAt) ::raise(SIGKILL);
+        };
+        setFileChangeHook(&killer);
+        try {
+            live(record);
+        } catch (...) {
+            ::_exit(100);
+        }
+        ::_exit(changes);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return WEXITSTATUS(status);
+}

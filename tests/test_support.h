@@ -1,6 +1,7 @@
 #pragma once
 // Scratch folders and runs of the real programs for the tests.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,3 +41,12 @@ bool pathExists(const std::string& path);
 // Every file and folder under a folder, by its path below it, a file with its bytes: to
 // show that nothing changed.
 std::map<std::string, std::string> folderContents(const std::string& folder);
+
+struct NightRecord;
+
+// Lives a night (or part of one) in a child process under a night's record kept at
+// recordPath, and kills the child at its killAt-th file change: before the record hears of
+// it, or as it is made. Returns the changes made when not killed (killAt 0), -SIGKILL when
+// killed, 100 when the work failed.
+int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDirectory, int killAt,
+                      bool beforeNote, const std::function<void(NightRecord&)>& live);
