@@ -63,9 +63,8 @@ void runReplyEditor(EditorRun& run) {
     std::vector<ReplyPair>& pairs = table.pairs;
     if (table.morePairs)
         pauseForMore(console,
-                     "aireply.cfg holds more than " + std::to_string(replyPairsHeld) +
-                         " pairs; the editor keeps the first " + std::to_string(replyPairsHeld) +
-                         ".",
+                     {"aireply.cfg holds more than " + std::to_string(replyPairsHeld) +
+                      " pairs; the editor keeps the first " + std::to_string(replyPairsHeld) + "."},
                      false);
     int current = 0;
     for (;;) {
@@ -84,8 +83,8 @@ void runReplyEditor(EditorRun& run) {
             if (!typed.empty()) pair->reply = cutText(typed, phraseWidth);
         } else if (key == 'I') {
             if (pairs.size() >= replyPairsHeld) {
-                pauseForMore(console, "The list is full: it holds " +
-                                          std::to_string(replyPairsHeld) + " pairs.");
+                pauseForMore(console, {"The list is full: it holds " +
+                                       std::to_string(replyPairsHeld) + " pairs."});
                 continue;
             }
             pairs.push_back({newListEntry, newListEntry});
@@ -176,9 +175,9 @@ void runMailEditor(EditorRun& run) {
     if (list.file.texts.empty()) list.file.texts.push_back("");
     if (list.file.moreTexts)
         pauseForMore(console,
-                     "aimail.cfg holds more than " + std::to_string(randomMailTextsHeld) +
-                         " messages; the editor keeps the first " +
-                         std::to_string(randomMailTextsHeld) + ".",
+                     {"aimail.cfg holds more than " + std::to_string(randomMailTextsHeld) +
+                      " messages; the editor keeps the first " +
+                      std::to_string(randomMailTextsHeld) + "."},
                      false);
     for (;;) {
         drawMailScreen(console, list);

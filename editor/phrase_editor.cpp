@@ -31,14 +31,9 @@ void drawPhraseHeader(Console& console, const TextList& list) {
 
 bool tooManyPhrases(Console& console, const PhraseFile& file) {
     if (file.written <= static_cast<long long>(phrasesHeld)) return false;
-    pauseForMore(console, "phrases.txt counts " + std::to_string(file.written) +
-                              " phrases; the list holds " + std::to_string(phrasesHeld) + ".");
+    pauseForMore(console, {"phrases.txt counts " + std::to_string(file.written) +
+                           " phrases; the list holds " + std::to_string(phrasesHeld) + "."});
     return true;
-}
-
-void sayListFull(Console& console) {
-    pauseForMore(console,
-                 "The phrase list is full: it holds " + std::to_string(phrasesHeld) + " phrases.");
 }
 
 } // namespace
@@ -50,19 +45,23 @@ void runPhraseEditor(EditorRun& run) {
     tooManyPhrases(console, file);
     TextList list{countedPhrases(file), 1, phrasesHeld, phraseWidth};
     for (std::string& phrase : list.items)
-        phrase = cutText(phrase, list.textLimit);
+        phrase = textWithinLimit(list, phrase);
     if (list.items.empty()) list.current = 0;
-    for (;;) {
+    const std::string fullNotice =
+        "The phrase list is full: it holds " + std::to_string(phrasesHeld) + " phrases.";
+    auto draw = [&] {
         drawPhraseHeader(console, list);
         writeColourLine(console, list.current >= 1 ? list.items[list.current - 1] : "");
         console.writeLine();
         console.writeLine(
             "(E)dit Phrase     (>) Next Phrase     (<) Previous Phrase     (Q)uit to Main");
         console.writeLine("(D)elete Phrase   (I) Insert Phrase   (C) Copy Phrase");
-        int key = readCommandKey(console, true);
+    };
+    auto onKey = [&](int key) {
+        if (key == '<' || key == '>') return ListKey::passed;
         if (key == 'E') {
             // With no phrase left there is nothing to edit, and the screen stays.
-            if (list.current < 1) continue;
+            if (list.current < 1) return ListKey::done;
             const std::string& phrase = list.items[list.current - 1];
             FieldEntry entry =
                 editInPlace(console, 2, 3, phrase, 78 - static_cast<int>(phrase.size()), 78);
@@ -72,28 +71,22 @@ void runPhraseEditor(EditorRun& run) {
             // After the last phrase goes, the new last one is shown.
             list.current = std::min(list.current, itemCount(list));
         } else if (key == 'I') {
-            if (!appendItem(list, newListEntry)) {
-                sayListFull(console);
-                continue;
-            }
+            if (!insertItem(console, list, newListEntry, fullNotice)) return ListKey::done;
             drawPhraseHeader(console, list);
             console.writeLine("\"" + std::string(newListEntry) + "\"");
             FieldEntry entry = editInPlace(console, 2, 3, newListEntry, 68, 78);
             if (entry.made) replaceItem(list, list.current, entry.text);
         } else if (key == 'C') {
-            if (list.current < 1) continue;
-            if (!appendItem(list, std::string(list.items[list.current - 1]))) sayListFull(console);
-        } else if (key == '>') {
-            nextItem(list);
-        } else if (key == '<') {
-            previousItem(list);
-        } else if (key == 'Q') {
-            savePhraseFile(run.editorDirectory, list.items);
-            return;
+            if (list.current >= 1)
+                insertItem(console, list, list.items[list.current - 1], fullNotice);
         } else {
-            return;
+            // Q saves; any other key leaves without saving.
+            if (key == 'Q') savePhraseFile(run.editorDirectory, list.items);
+            return ListKey::leave;
         }
-    }
+        return ListKey::done;
+    };
+    runListScreen(console, list, draw, onKey);
 }
 
 void importBarText(EditorRun& run) {
@@ -128,7 +121,7 @@ void importBarText(EditorRun& run) {
     writeTextLines(run.editorPath("temp.tem"), all);
     savePhraseFile(run.editorDirectory, all);
     if (offered > room)
-        pauseForMore(console, "Only " + std::to_string(room) + " of the " +
-                                  std::to_string(offered) + " lines were added: the " +
-                                  "phrase list holds " + std::to_string(phrasesHeld) + " phrases.");
+        pauseForMore(console, {"Only " + std::to_string(room) + " of the " +
+                               std::to_string(offered) + " lines were added: the " +
+                               "phrase list holds " + std::to_string(phrasesHeld) + " phrases."});
 }

@@ -101,15 +101,17 @@ void pauseForEnter(Console& console, const std::vector<std::string>& lines) {
     console.writeLine();
 }
 
-void pauseForMore(Console& console, const std::string& notice, bool emptyLineFirst) {
-    if (emptyLineFirst)
-        pauseForEnter(console, {"", notice, "", "<< MORE >>"});
-    else
-        pauseForEnter(console, {notice, "", "<< MORE >>"});
+void pauseForMore(Console& console, const std::vector<std::string>& notice, bool emptyLineFirst) {
+    std::vector<std::string> lines;
+    if (emptyLineFirst) lines.push_back("");
+    lines.insert(lines.end(), notice.begin(), notice.end());
+    lines.push_back("");
+    lines.push_back("<< MORE >>");
+    pauseForEnter(console, lines);
 }
 
-std::string promptLine(Console& console) {
-    console.write("> ");
+std::string promptLine(Console& console, std::string_view prompt) {
+    console.write(prompt);
     return console.readLine(255);
 }
 
@@ -141,35 +143,11 @@ std::optional<std::int16_t> signed16Entry(std::string_view text) {
     return static_cast<std::int16_t>(*value);
 }
 
-int itemCount(const TextList& list) {
-    return static_cast<int>(list.items.size());
-}
-
-bool listFull(const TextList& list) {
-    return list.items.size() >= list.capacity;
-}
-
-void nextItem(TextList& list) {
-    if (list.current < itemCount(list)) ++list.current;
-}
-
-void previousItem(TextList& list, int first) {
-    if (list.current > first) --list.current;
-}
-
-bool appendItem(TextList& list, std::string_view text) {
-    if (listFull(list)) return false;
-    list.items.push_back(cutText(text, list.textLimit));
-    list.current = itemCount(list);
-    return true;
-}
-
-void removeItem(TextList& list, int n) {
-    if (n < 1 || n > itemCount(list)) return;
-    list.items.erase(list.items.begin() + (n - 1));
+std::string textWithinLimit(const TextList& list, std::string_view text) {
+    return cutText(text, list.textLimit);
 }
 
 void replaceItem(TextList& list, int n, std::string_view text) {
     if (text.empty() || n < 1 || n > itemCount(list)) return;
-    list.items[static_cast<std::size_t>(n - 1)] = cutText(text, list.textLimit);
+    list.items[static_cast<std::size_t>(n - 1)] = textWithinLimit(list, text);
 }
