@@ -14,15 +14,16 @@
 namespace {
 
 void drawReplyScreen(Console& console, const std::string& defaultReply,
-                     const std::vector<ReplyPair>& pairs, int current) {
+                     const ListScreen<ReplyPair>& pairs) {
     console.clearScreen();
     console.setTextColour(colour::white);
     console.writeLine("Replisense(tm) Editor...");
     console.writeLine();
     console.setTextColour(colour::lightGreen);
-    console.writeLine("Record " + std::to_string(current) + " of " + std::to_string(pairs.size()));
+    console.writeLine("Record " + std::to_string(pairs.current) + " of " +
+                      std::to_string(itemCount(pairs)));
     console.writeLine();
-    if (current == 0) {
+    if (pairs.current == 0) {
         console.setTextColour(colour::yellow);
         console.writeLine("This is the line displayed when the message given to the NPC contains");
         console.writeLine("_NONE_ of the other words already in this editor!  >>>>");
@@ -36,7 +37,7 @@ void drawReplyScreen(Console& console, const std::string& defaultReply,
         console.writeLine();
         return;
     }
-    const ReplyPair& pair = pairs[static_cast<std::size_t>(current - 1)];
+    const ReplyPair& pair = pairs.items[static_cast<std::size_t>(pairs.current - 1)];
     console.setTextColour(colour::lightCyan);
     console.writeLine("Received Text to take action upon:");
     console.setTextColour(colour::white);
@@ -59,48 +60,44 @@ void runReplyEditor(EditorRun& run) {
     Console& console = run.console;
     // Pairs after "DON'T" are kept, so the sysop can turn replies back on.
     ReplyTable table = loadReplyTable(run.editorDirectory);
-    std::string& defaultReply = table.defaultReply;
-    std::vector<ReplyPair>& pairs = table.pairs;
     if (table.morePairs)
         pauseForMore(console,
                      {"aireply.cfg holds more than " + std::to_string(replyPairsHeld) +
                       " pairs; the editor keeps the first " + std::to_string(replyPairsHeld) + "."},
                      false);
-    int current = 0;
-    for (;;) {
-        drawReplyScreen(console, defaultReply, pairs, current);
-        int key = readCommandKey(console, true);
-        ReplyPair* pair = current >= 1 ? &pairs[static_cast<std::size_t>(current - 1)] : nullptr;
+    // Record 0 is the default reply, shown before the pairs.
+    ListScreen<ReplyPair> pairs{std::move(table.pairs), 0, replyPairsHeld, phraseWidth, 1, 0};
+    auto draw = [&] { drawReplyScreen(console, table.defaultReply, pairs); };
+    auto onKey = [&](int key) {
+        ReplyPair* pair = pairs.current >= 1
+                              ? &pairs.items[static_cast<std::size_t>(pairs.current - 1)]
+                              : nullptr;
         if (key == '1') {
             std::string typed = promptLine(console);
-            if (typed.empty()) continue;
+            if (typed.empty()) return ListKey::done;
             if (pair)
-                pair->keyword = cutText(typed, phraseWidth);
+                pair->keyword = cutText(typed, pairs.textLimit);
             else
-                defaultReply = typed;
+                table.defaultReply = typed;
         } else if (key == '2' && pair) {
             std::string typed = promptLine(console);
-            if (!typed.empty()) pair->reply = cutText(typed, phraseWidth);
+            if (!typed.empty()) pair->reply = cutText(typed, pairs.textLimit);
         } else if (key == 'I') {
-            if (pairs.size() >= replyPairsHeld) {
-                pauseForMore(console, {"The list is full: it holds " +
-                                       std::to_string(replyPairsHeld) + " pairs."});
-                continue;
-            }
-            pairs.push_back({newListEntry, newListEntry});
-            current = static_cast<int>(pairs.size());
+            insertItem(console, pairs, {newListEntry, newListEntry},
+                       "The list is full: it holds " + std::to_string(replyPairsHeld) + " pairs.");
         } else if (key == 'D' && pair) {
-            pairs.erase(pairs.begin() + (current - 1));
-            --current;
-        } else if (key == '>') {
-            if (current < static_cast<int>(pairs.size())) ++current;
-        } else if (key == '<') {
-            if (current > 0) --current;
+            removeItem(pairs, pairs.current);
+            previousItem(pairs);
         } else if (key == 'Q') {
+            table.pairs = pairs.items;
             saveReplyTable(run.editorDirectory, table);
-            return;
+            return ListKey::leave;
+        } else {
+            return ListKey::passed;
         }
-    }
+        return ListKey::done;
+    };
+    runListScreen(console, pairs, draw, onKey);
 }
 
 namespace {
