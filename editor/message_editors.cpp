@@ -104,21 +104,16 @@ namespace {
 
 constexpr int pageSize = 15;
 
-struct MailList {
-    RandomMail file;
-    int page = 1;
-};
-
-void drawMailScreen(Console& console, const MailList& list) {
+void drawMailScreen(Console& console, const TextList& texts, bool switchedOff) {
     console.clearScreen();
     console.setTextColour(colour::white);
     console.writeLine("Replisense(tm) Editor...");
     console.writeLine();
     console.setTextColour(colour::lightGreen);
-    console.writeLine("Page " + std::to_string(list.page) + ". " +
-                      std::to_string(list.file.texts.size()) + " messages total!");
+    console.writeLine("Page " + std::to_string(texts.current) + ". " +
+                      std::to_string(itemCount(texts)) + " messages total!");
     console.writeLine();
-    if (list.file.switchedOff) {
+    if (switchedOff) {
         console.setTextColour(colour::yellow);
         console.writeLine("Random Message Writing is _CURRENTLY_ set not to write any mail!");
         console.writeLine();
@@ -127,15 +122,14 @@ void drawMailScreen(Console& console, const MailList& list) {
         console.writeLine();
         return;
     }
-    for (int entry = 1; entry <= pageSize; ++entry) {
-        int m = pageSize * (list.page - 1) + entry;
+    for (int entry = 1; entry <= texts.pageSize; ++entry) {
+        int m = firstOnPage(texts) + entry - 1;
         console.setTextColour(colour::lightCyan);
         char key = static_cast<char>(entry <= 9 ? '0' + entry : 'A' + entry - 10);
         console.write(std::string(1, key) + ") ");
         console.setTextColour(colour::white);
-        writeColourLine(console, m <= static_cast<int>(list.file.texts.size())
-                                     ? list.file.texts[static_cast<std::size_t>(m - 1)]
-                                     : "");
+        writeColourLine(console,
+                        m <= itemCount(texts) ? texts.items[static_cast<std::size_t>(m - 1)] : "");
     }
     console.setTextColour(colour::lightGreen);
     console.writeLine();
@@ -145,10 +139,9 @@ void drawMailScreen(Console& console, const MailList& list) {
     console.writeLine();
 }
 
-bool pageIsFull(const MailList& list) {
-    for (int m = pageSize * (list.page - 1) + 1; m <= pageSize * list.page; ++m)
-        if (m > static_cast<int>(list.file.texts.size()) ||
-            list.file.texts[static_cast<std::size_t>(m - 1)].empty())
+bool pageIsFull(const TextList& texts) {
+    for (int m = firstOnPage(texts); m < firstOnPage(texts) + texts.pageSize; ++m)
+        if (m > itemCount(texts) || texts.items[static_cast<std::size_t>(m - 1)].empty())
             return false;
     return true;
 }
@@ -166,57 +159,51 @@ void runMailEditor(EditorRun& run) {
     std::string path = run.editorPath("aimail.cfg");
     // A missing file starts from the shipped texts, which can reach players as they are.
     if (!fileExists(path)) writeShippedFile(run.editorDirectory, "aimail.cfg");
-    MailList list;
-    list.file = loadRandomMail(run.editorDirectory);
+    RandomMail file = loadRandomMail(run.editorDirectory);
     // The editor shows at least one message, empty when the file ends after line 1.
-    if (list.file.texts.empty()) list.file.texts.push_back("");
-    if (list.file.moreTexts)
+    if (file.texts.empty()) file.texts.push_back("");
+    if (file.moreTexts)
         pauseForMore(console,
                      {"aimail.cfg holds more than " + std::to_string(randomMailTextsHeld) +
                       " messages; the editor keeps the first " +
                       std::to_string(randomMailTextsHeld) + "."},
                      false);
-    for (;;) {
-        drawMailScreen(console, list);
-        int key = readCommandKey(console, true);
-        if (list.file.switchedOff) {
-            if (key == '1') list.file.switchedOff = false;
-            if (key == 'Q') {
-                saveRandomMail(run.editorDirectory, list.file);
-                return;
-            }
-            continue;
+    TextList texts{std::move(file.texts), 1, randomMailTextsHeld, phraseWidth, pageSize};
+    auto draw = [&] { drawMailScreen(console, texts, file.switchedOff); };
+    auto onKey = [&](int key) {
+        if (key == 'Q') {
+            file.texts = texts.items;
+            saveRandomMail(run.editorDirectory, file);
+            return ListKey::leave;
+        }
+        if (file.switchedOff) {
+            // Only the switch works, and the pages stay, while writing is off.
+            if (key == '1') file.switchedOff = false;
+            return ListKey::done;
         }
         if (int entry = entryOfKey(key)) {
             // Pages stop at the 17th, so m never passes the 255th message.
-            int m = pageSize * (list.page - 1) + entry;
+            int m = firstOnPage(texts) + entry - 1;
             std::string typed = promptLine(console);
-            if (m > static_cast<int>(list.file.texts.size()))
-                list.file.texts.resize(static_cast<std::size_t>(m));
-            if (!typed.empty())
-                list.file.texts[static_cast<std::size_t>(m - 1)] = cutText(typed, phraseWidth);
+            if (m > itemCount(texts)) texts.items.resize(static_cast<std::size_t>(m));
+            replaceItem(texts, m, typed);
         } else if (key == 'I') {
-            if (pageIsFull(list)) {
-                if (list.page * pageSize < static_cast<int>(randomMailTextsHeld)) ++list.page;
-            } else {
+            if (pageIsFull(texts))
+                openNextPage(texts);
+            else
                 pauseForEnter(console,
                               {"Fill up the empty ones on this list first!", "", "<<< PAUSE >>>"});
-            }
         } else if (key == 'X') {
-            console.write("Which one? (0 to abort) > ");
             // Only a number of a message that exists removes one.
-            std::optional<long long> n = wholeNumber(console.readLine(255));
-            if (n && *n >= 1 && *n <= static_cast<long long>(list.file.texts.size()))
-                list.file.texts.erase(list.file.texts.begin() + (*n - 1));
-        } else if (key == '>') {
-            if (static_cast<int>(list.file.texts.size()) > pageSize * list.page) ++list.page;
-        } else if (key == '<') {
-            if (list.page > 1) --list.page;
+            if (std::optional<long long> n =
+                    wholeNumber(promptLine(console, "Which one? (0 to abort) > ")))
+                removeItem(texts, *n);
         } else if (key == 'T') {
-            list.file.switchedOff = true;
-        } else if (key == 'Q') {
-            saveRandomMail(run.editorDirectory, list.file);
-            return;
+            file.switchedOff = true;
+        } else {
+            return ListKey::passed;
         }
-    }
+        return ListKey::done;
+    };
+    runListScreen(console, texts, draw, onKey);
 }
