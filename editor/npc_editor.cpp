@@ -341,8 +341,7 @@ void askFlag(Console& console, int row, const char* question, char yesKey, std::
 void searchByName(EditorRun& run, NpcEditorState& state) {
     Console& console = run.console;
     console.setTextColour(colour::white);
-    console.write("Search for Name: ");
-    std::string wanted = console.readLine(255);
+    std::string wanted = promptLine(console, "Search for Name: ");
     if (!wanted.empty())
         for (int r = 1; r <= state.table.count(); ++r)
             if (isNpc(state.table[r]) && state.table[r].name.find(wanted) != std::string::npos) {
@@ -350,7 +349,7 @@ void searchByName(EditorRun& run, NpcEditorState& state) {
                 state.position = npcPosition(state.table, r);
                 return;
             }
-    pauseForEnter(console, {"", "NPC Not Found", "", "<< MORE >>"});
+    pauseForMore(console, {"NPC Not Found"});
 }
 
 void moveToNpc(NpcEditorState& state, int step) {
@@ -366,10 +365,8 @@ void moveToNpc(NpcEditorState& state, int step) {
 
 void insertCopy(EditorRun& run, NpcEditorState& state) {
     if (state.table.count() >= npcEditorCapacity) {
-        pauseForEnter(run.console, {"",
-                                    "The player file is full: it holds " +
-                                        std::to_string(npcEditorCapacity) + " records already!",
-                                    "", "<< MORE >>"});
+        pauseForMore(run.console, {"The player file is full: it holds " +
+                                   std::to_string(npcEditorCapacity) + " records already!"});
         return;
     }
     state.table.records.push_back(state.table[state.current]);
@@ -380,11 +377,10 @@ void insertCopy(EditorRun& run, NpcEditorState& state) {
 
 void reportSave(EditorRun& run, NpcSaveOutcome outcome) {
     if (outcome != NpcSaveOutcome::setAside) return;
-    pauseForEnter(run.console,
-                  {"", "PLAYER.DAT gained or lost players while you edited it (someone was in the",
-                   "game), so it was left as it is now. Your NPCs were saved to " +
-                       run.editorPath(setAsideFile) + ".",
-                   "", "<< MORE >>"});
+    pauseForMore(run.console,
+                 {"PLAYER.DAT gained or lost players while you edited it (someone was in the",
+                  "game), so it was left as it is now. Your NPCs were saved to " +
+                      run.editorPath(setAsideFile) + "."});
 }
 
 } // namespace
@@ -398,11 +394,10 @@ bool openNpcEditor(EditorRun& run, NpcEditorState& state) {
     }
     state.table.records = readPlayerFile(run.hostDirectory());
     if (state.table.count() > npcEditorCapacity) {
-        pauseForEnter(console, {"",
-                                "PLAYER.DAT holds " + std::to_string(state.table.count()) +
-                                    " records; the NPC editor can hold " +
-                                    std::to_string(npcEditorCapacity) + ".",
-                                "Nothing was changed.", "", "<< MORE >>"});
+        pauseForMore(console, {"PLAYER.DAT holds " + std::to_string(state.table.count()) +
+                                   " records; the NPC editor can hold " +
+                                   std::to_string(npcEditorCapacity) + ".",
+                               "Nothing was changed."});
         return false;
     }
     state.loadedBytes = readWholeFile(path);
@@ -410,17 +405,17 @@ bool openNpcEditor(EditorRun& run, NpcEditorState& state) {
     for (int r = 1; r <= state.table.count(); ++r)
         state.origins.push_back(r);
     if (npcCount(state.table) == 0) {
-        pauseForEnter(console, {"", "You have no NPCs!!!", "", "<< MORE >>"});
+        pauseForMore(console, {"You have no NPCs!!!"});
         return false;
     }
     std::vector<int> online = onlineRecords(state.table);
     if (!online.empty()) {
-        console.writeLine();
+        std::vector<std::string> warning;
         for (int r : online)
-            console.writeLine("Warning: record " + std::to_string(r) + " (" + state.table[r].name +
+            warning.push_back("Warning: record " + std::to_string(r) + " (" + state.table[r].name +
                               ") is marked on-line; a player may be in the game now.");
-        pauseForEnter(console, {"Changes the game makes to human players meanwhile are kept on Q.",
-                                "", "<< MORE >>"});
+        warning.push_back("Changes the game makes to human players meanwhile are kept on Q.");
+        pauseForMore(console, warning);
     }
     for (state.current = 1; !isNpc(state.table[state.current]); ++state.current) {
     }
@@ -473,7 +468,7 @@ void runNpcEditor(EditorRun& run) {
         case 'D':
             if (!deleteCurrentNpc(state)) {
                 reportSave(run, saveNpcEdits(run, state));
-                pauseForEnter(console, {"", "You have no NPCs!!!", "", "<< MORE >>"});
+                pauseForMore(console, {"You have no NPCs!!!"});
                 return;
             }
             break;
