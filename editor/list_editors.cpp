@@ -12,21 +12,6 @@
 
 #include <array>
 
-namespace {
-
-// Keys 1-9 then A-F choose items 1 to 15; 0 for any other key.
-int itemOfKey(int key) {
-    if (key >= '1' && key <= '9') return key - '0';
-    if (key >= 'A' && key <= 'F') return key - 'A' + 10;
-    return 0;
-}
-
-char keyOfItem(int item) {
-    return static_cast<char>(item <= 9 ? '0' + item : 'A' + item - 10);
-}
-
-} // namespace
-
 void runItemEditor(EditorRun& run, const std::string& file, const char* title) {
     Console& console = run.console;
     std::string path = run.editorPath(file);
@@ -43,7 +28,7 @@ void runItemEditor(EditorRun& run, const std::string& file, const char* title) {
         console.writeLine();
         for (int item = 1; item <= 15; ++item) {
             console.setTextColour(colour::lightGreen);
-            console.write(std::string(1, keyOfItem(item)) + " ");
+            console.write(std::string(1, keyOfLine(item)) + " ");
             console.setTextColour(colour::lightCyan);
             console.writeLine(names[static_cast<std::size_t>(item - 1)]);
         }
@@ -58,7 +43,7 @@ void runItemEditor(EditorRun& run, const std::string& file, const char* title) {
         console.write("Your Command? ");
         int key = readCommandKey(console);
         if (key == 'Q') break;
-        int item = itemOfKey(key);
+        int item = lineOfKey(key);
         if (item == 0) continue;
         std::string& name = names[static_cast<std::size_t>(item - 1)];
         FieldEntry entry =

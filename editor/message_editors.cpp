@@ -125,8 +125,7 @@ void drawMailScreen(Console& console, const TextList& texts, bool switchedOff) {
     for (int entry = 1; entry <= texts.pageSize; ++entry) {
         int m = firstOnPage(texts) + entry - 1;
         console.setTextColour(colour::lightCyan);
-        char key = static_cast<char>(entry <= 9 ? '0' + entry : 'A' + entry - 10);
-        console.write(std::string(1, key) + ") ");
+        console.write(std::string(1, keyOfLine(entry)) + ") ");
         console.setTextColour(colour::white);
         writeColourLine(console,
                         m <= itemCount(texts) ? texts.items[static_cast<std::size_t>(m - 1)] : "");
@@ -144,12 +143,6 @@ bool pageIsFull(const TextList& texts) {
         if (m > itemCount(texts) || texts.items[static_cast<std::size_t>(m - 1)].empty())
             return false;
     return true;
-}
-
-int entryOfKey(int key) {
-    if (key >= '1' && key <= '9') return key - '0';
-    if (key >= 'A' && key <= 'F') return key - 'A' + 10;
-    return 0;
 }
 
 } // namespace
@@ -181,7 +174,7 @@ void runMailEditor(EditorRun& run) {
             if (key == '1') file.switchedOff = false;
             return ListKey::done;
         }
-        if (int entry = entryOfKey(key)) {
+        if (int entry = lineOfKey(key)) {
             // Pages stop at the 17th, so m never passes the 255th message.
             int m = firstOnPage(texts) + entry - 1;
             std::string typed = promptLine(console);

@@ -115,6 +115,16 @@ std::string promptLine(Console& console, std::string_view prompt) {
     return console.readLine(255);
 }
 
+int lineOfKey(int key) {
+    if (key >= '1' && key <= '9') return key - '0';
+    if (key >= 'A' && key <= 'F') return key - 'A' + 10;
+    return 0;
+}
+
+char keyOfLine(int line) {
+    return static_cast<char>(line <= 9 ? '0' + line : 'A' + line - 10);
+}
+
 std::optional<long long> wholeNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')

@@ -59,6 +59,10 @@ void pauseForMore(Console& console, const std::vector<std::string>& notice,
 // A line prompt: the prompt at the cursor, then a line of up to 255 characters.
 std::string promptLine(Console& console, std::string_view prompt = "> ");
 
+// The keys of a screen of fifteen numbered lines: 1 to 9, then A to F. 0 for any other key.
+int lineOfKey(int key);
+char keyOfLine(int line);
+
 // A typed whole number as it stands: optional blanks, an optional sign, digits, nothing
 // else. None for anything else, or a number too long to hold.
 std::optional<long long> wholeNumber(std::string_view text);
