@@ -138,4 +138,78 @@ TEST(EditorWidgets, TextListStopsAtItsEndsAndItsCapacity) {
     EXPECT_EQ(list.items, (std::vector<std::string>{"TWO!!", "three"}));
 }
 
+// Pages of more than one item and a place before the first page, as the mail and reply
+// screens have them; the steps stop at the last page that holds an item, the first place and
+// the capacity.
+TEST(EditorWidgets, ListScreenStepsAtItsBoundaries) {
+    enum Step { next, previous, newPage, append };
+    struct Case {
+        const char* what;
+        int items, pageSize, firstPlace, current;
+        std::size_t capacity;
+        Step step;
+        int shown;      // the page shown after the step
+        int itemsAfter; // the items after the step
+    };
+    const Case cases[] = {
+        {"a full last page", 30, 15, 1, 2, 255, next, 2, 30},
+        {"one item on the next page", 31, 15, 1, 2, 255, next, 3, 31},
+        {"back to the place before the first", 3, 1, 0, 1, 200, previous, 0, 3},
+        {"no place before the place before", 3, 1, 0, 0, 200, previous, 0, 3},
+        {"a new page beyond the items", 15, 15, 1, 1, 255, newPage, 2, 15},
+        {"no new page past the capacity", 255, 15, 1, 17, 255, newPage, 17, 255},
+        {"an append opens the new item's page", 15, 15, 1, 1, 255, append, 2, 16},
+        {"an append on the last page stays", 14, 15, 1, 1, 255, append, 1, 15},
+        {"an append to an empty list", 0, 1, 1, 0, 255, append, 1, 1},
+        {"an append to a full list", 200, 1, 0, 0, 200, append, 0, 200},
+    };
+    for (const Case& c : cases) {
+        TextList list{std::vector<std::string>(static_cast<std::size_t>(c.items), "x"),
+                      c.current,
+                      c.capacity,
+                      70,
+                      c.pageSize,
+                      c.firstPlace};
+        if (c.step == next) nextItem(list);
+        if (c.step == previous) previousItem(list);
+        if (c.step == newPage) openNextPage(list);
+        if (c.step == append) appendItem(list, "new");
+        EXPECT_EQ(list.current, c.shown) << c.what;
+        EXPECT_EQ(itemCount(list), c.itemsAfter) << c.what;
+    }
+}
+
+// A key the screen keeps does not page, even "<" or ">" (the mail screen while its writing
+// is switched off); a key it passes pages or does nothing.
+TEST(EditorWidgets, ListScreenPagesOnlyWithTheKeysPassedToIt) {
+    struct Case {
+        const char* keys; // ending in Q, which leaves
+        bool keepsPagingKeys;
+        int shown;
+        int draws; // one before each key
+    };
+    const Case cases[] = {
+        {">>Q", false, 3, 3},
+        {">><xQ", false, 2, 5},
+        {"\x1b[C\x1b[6~\x1b[AQ", false, 2, 4}, // arrows and page keys page as > and <
+        {">>Q", true, 1, 3},
+    };
+    for (const Case& c : cases) {
+        ScreenConsole screen;
+        screen.type(c.keys);
+        ListScreen<int> list{{1, 2, 3, 4}};
+        int draws = 0;
+        runListScreen(
+            screen, list, [&] { ++draws; },
+            [&](int key) {
+                if (key == 'Q') return ListKey::leave;
+                if (c.keepsPagingKeys) return ListKey::done;
+                return ListKey::passed;
+            });
+        EXPECT_EQ(list.current, c.shown) << c.keys;
+        EXPECT_EQ(draws, c.draws) << c.keys;
+        EXPECT_FALSE(screen.inputLeft()) << c.keys;
+    }
+}
+
 } // namespace
