@@ -206,6 +206,7 @@ FileState stateAfter(NightRecord::Tracked& tracked, const FileChange& change) {
     case FileChange::Kind::remove:
         return {};
     case FileChange::Kind::rewrite:
+    case FileChange::Kind::emptyThenWrite:
         return stateOf(std::string(change.bytes));
     case FileChange::Kind::rewriteInPlace: {
         if (change.bytes.size() <= unsplitWrite && tracked.state && tracked.state->exists &&
@@ -289,6 +290,8 @@ void noteChange(NightRecord& record, const FileChange& change) {
     NightRecord::Tracked& tracked = found->second;
     FileState after = stateAfter(tracked, change);
     // Later entries name the file by its place among the night's files.
+    if (change.kind == FileChange::Kind::emptyThenWrite)
+        entries += encodeEntry({'F', 0, 0, fingerprintOf(""), std::to_string(tracked.number), ""});
     entries += encodeEntry({'F', after.exists ? static_cast<long long>(after.size) : -1,
                             after.torn ? 1 : 0, after.hash, std::to_string(tracked.number),
                             after.content.value_or("")});
@@ -481,6 +484,7 @@ void beginNightRecord(NightRecord& record, const std::string& path, const std::s
     }
     record.hook.before = [&record](const FileChange& change) { noteChange(record, change); };
     record.hook.deferSyncs = true;
+    record.hook.keepsCopies = true;
     setFileChangeHook(&record.hook);
     activeRecord = &record;
 }

@@ -197,6 +197,37 @@ void rewriteInPlace(const std::string& real, std::string_view bytes) {
     if (::close(fd) != 0) throwIoError("write", real);
 }
 
+// A write of at most one page at the start of a file is made whole or not at all when the
+// process is killed.
+constexpr std::size_t onePage = 4096;
+
+// Empties the file and writes it in one write, for a small file whose former content the
+// hook's owner keeps. The old bytes are put back when the write fails.
+void emptyThenWrite(const std::string& real, std::string_view bytes) {
+    std::vector<std::uint8_t> old = readWholeFile(real);
+    changeHook->before({FileChange::Kind::emptyThenWrite, real, bytes, 0});
+    int fd = ::open(real.c_str(), O_WRONLY);
+    if (fd < 0) throwIoError("open", real);
+    int failure = 0;
+    if (::ftruncate(fd, 0) != 0) failure = errno;
+    while (failure == 0 && !bytes.empty()) {
+        ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), 0);
+        if (written < 0 && errno == EINTR) continue;
+        if (written != static_cast<ssize_t>(bytes.size())) failure = written < 0 ? errno : ENOSPC;
+        break;
+    }
+    if (failure == 0 && !syncsDeferred() && ::fsync(fd) != 0) failure = errno;
+    if (failure != 0) {
+        if (::ftruncate(fd, 0) == 0 &&
+            ::pwrite(fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size())) {
+        }
+        ::close(fd);
+        errno = failure;
+        throwIoError("write", real);
+    }
+    if (::close(fd) != 0) throwIoError("write", real);
+}
+
 bool cannotCreateBeside(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -239,6 +270,11 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
     // A link, or a file with more than one name, stays the file the others point at.
     if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) {
         rewriteInPlace(real, bytes);
+        return;
+    }
+    if (exists && S_ISREG(old.st_mode) && changeHook != nullptr && changeHook->keepsCopies &&
+        bytes.size() <= onePage) {
+        emptyThenWrite(real, bytes);
         return;
     }
     std::string directory, base;
