@@ -350,15 +350,24 @@ void appendBytes(const std::string& path, std::string_view bytes, bool createWhe
     char tail[16];
     off_t tailLength = std::min<off_t>(size, sizeof tail);
     off_t at = size;
-    if (tailLength > 0 &&
-        ::pread(fd, tail, static_cast<std::size_t>(tailLength), size - tailLength) == tailLength)
+    bool tailRead =
+        tailLength > 0 &&
+        ::pread(fd, tail, static_cast<std::size_t>(tailLength), size - tailLength) == tailLength;
+    if (tailRead)
         while (at > size - tailLength && tail[at - 1 - (size - tailLength)] == '\x1a')
             --at;
     std::string marks(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
-    // Lines glued to an unfinished last line would change it and lose their first one.
+    // Lines glued to an unfinished last line would change it and lose their first one. The
+    // last byte is read again only when end marks filled all of the tail.
     std::string finished;
-    char last = 0;
-    if (textLines && at > 0 && ::pread(fd, &last, 1, at - 1) == 1 && last != '\n') {
+    char last = '\n';
+    if (textLines && at > 0) {
+        if (tailRead && at > size - tailLength)
+            last = tail[at - 1 - (size - tailLength)];
+        else if (::pread(fd, &last, 1, at - 1) != 1)
+            last = '\n';
+    }
+    if (last != '\n') {
         finished = (last == '\r' ? "\n" : "\r\n") + std::string(bytes);
         bytes = finished;
     }
