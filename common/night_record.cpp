@@ -49,8 +49,8 @@ std::optional<std::string> bytesFrom(const std::string& path, std::uint64_t from
     std::string bytes(end - at, '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
-        ssize_t read = ::pread(fd, bytes.data() + got, bytes.size() - got,
-                               static_cast<off_t>(at + got));
+        ssize_t read =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(at + got));
         if (read < 0 && errno == EINTR) continue;
         if (read <= 0) break;
         got += static_cast<std::size_t>(read);
@@ -91,8 +91,8 @@ void appendDecimal(std::string& text, long long value) {
     char digits[24];
     char* end = digits + sizeof digits;
     char* at = end;
-    unsigned long long magnitude =
-        value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
     do {
         *--at = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -596,8 +596,7 @@ std::vector<std::string> filesChangedSince(const NightLog& log) {
             bool created =
                 i + 1 < file.states.size() && !state.exists && found.exists && found.size == 0;
             bool torn = state.torn && state.content && i > 0 &&
-                        (file.states[i - 1].content || !file.states[i - 1].exists) &&
-                        bytesNow() &&
+                        (file.states[i - 1].content || !file.states[i - 1].exists) && bytesNow() &&
                         stoppedBetween(*bytesNow(), file.states[i - 1].content.value_or(""),
                                        *state.content);
             ours = ours || found == state || created || torn;

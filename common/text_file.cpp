@@ -350,9 +350,8 @@ void appendBytes(const std::string& path, std::string_view bytes, bool createWhe
     char tail[16];
     off_t tailLength = std::min<off_t>(size, sizeof tail);
     off_t at = size;
-    bool tailRead =
-        tailLength > 0 &&
-        ::pread(fd, tail, static_cast<std::size_t>(tailLength), size - tailLength) == tailLength;
+    bool tailRead = tailLength > 0 && ::pread(fd, tail, static_cast<std::size_t>(tailLength),
+                                              size - tailLength) == tailLength;
     if (tailRead)
         while (at > size - tailLength && tail[at - 1 - (size - tailLength)] == '\x1a')
             --at;

@@ -2,9 +2,9 @@
 // romantic requests handed on, and nothing sent to a sender who is not there.
 
 #include "activities.h"
-#include "mail_replies.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "mail_replies.h"
 #include "npc_day_fixture.h"
 #include "text_file.h"
 
