@@ -202,12 +202,19 @@ void rewriteInPlace(const std::string& real, std::string_view bytes) {
 constexpr std::size_t onePage = 4096;
 
 // Empties the file and writes it in one write, for a small file whose former content the
-// hook's owner keeps. The old bytes are put back when the write fails.
-void emptyThenWrite(const std::string& real, std::string_view bytes) {
-    std::vector<std::uint8_t> old = readWholeFile(real);
-    changeHook->before({FileChange::Kind::emptyThenWrite, real, bytes, 0});
-    int fd = ::open(real.c_str(), O_WRONLY);
-    if (fd < 0) throwIoError("open", real);
+// hook's owner keeps. The old bytes are put back when the write fails. False, with nothing
+// done, when the file cannot be opened for it (a read-only file is replaced as usual).
+bool emptyThenWrite(const std::string& real, std::string_view bytes) {
+    int fd = ::open(real.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<std::uint8_t> old;
+    try {
+        old = readWholeFile(real);
+        changeHook->before({FileChange::Kind::emptyThenWrite, real, bytes, 0});
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     int failure = 0;
     if (::ftruncate(fd, 0) != 0) failure = errno;
     while (failure == 0 && !bytes.empty()) {
@@ -226,6 +233,7 @@ void emptyThenWrite(const std::string& real, std::string_view bytes) {
         throwIoError("write", real);
     }
     if (::close(fd) != 0) throwIoError("write", real);
+    return true;
 }
 
 bool cannotCreateBeside(int error) {
@@ -273,10 +281,8 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
         return;
     }
     if (exists && S_ISREG(old.st_mode) && changeHook != nullptr && changeHook->keepsCopies &&
-        bytes.size() <= onePage) {
-        emptyThenWrite(real, bytes);
+        bytes.size() <= onePage && emptyThenWrite(real, bytes))
         return;
-    }
     std::string directory, base;
     splitPath(real, directory, base);
     std::string temporary = directory + "." + base + ".XXXXXX";
