@@ -314,6 +314,21 @@ for world in "$heavy" "$social" "$quiet"; do
 done
 echo "(syncs: fsync, fdatasync, syncfs; stats: stat, fstat, access and their kin)"
 
+# What the heavy night wrote to its record, and to all files: the writes strace saw, by file.
+reset "$heavy"
+engine_night "$heavy" strace -f -qq -y -e trace=write,pwrite64,writev -o "$heavy/writes.log"
+same_as_engine "$heavy" engine
+awk '
+    match($0, /^[0-9]+ +[a-z0-9]+\([0-9]+<[^>]*>/) {
+        n = $NF
+        if (n !~ /^[0-9]+$/) next
+        head = substr($0, RSTART, RLENGTH)
+        if (head ~ /night\.rec>$/) { record += n; entries++ }
+        else if (head !~ /<(pipe|socket|\/dev\/)/) files += n
+    }
+    END { printf "heavy night: %d bytes in %d writes to its record, %d bytes to the other files\n",
+          record, entries, files }' "$heavy/writes.log"
+
 # What the heavy night did, from the last run.
 news=$heavy/wyrmhold/lognow.txt
 echo "heavy night: $(grep -c 'in the Forest!' "$news") forest deaths," \

@@ -114,20 +114,20 @@ struct Progress {
     std::string path;
 };
 
-void writeProgress(const std::string& progressPath, const Progress& progress) {
+void writeProgress(HeldProgressFile& file, const std::string& progressPath,
+                   const Progress& progress) {
     char head[80];
     std::snprintf(head, sizeof head, "%010zu %016zu %016" PRIx64 " %06zu\r\n", progress.taken,
                   progress.size, progress.print, progress.path.size());
     std::string record = head + progress.path + "\r\n";
     announceFileChange({FileChange::Kind::rewriteInPlace, progressPath, record, 0});
     // Ours alone, like the night's record: never through a link, nobody else's to change.
-    int fd = ::open(progressPath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throwIoError("open", progressPath);
-    ssize_t written = ::pwrite(fd, record.data(), record.size(), 0);
-    int saved = errno;
-    ::close(fd);
+    if (file.fd < 0)
+        file.fd = ::open(progressPath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file.fd < 0) throwIoError("open", progressPath);
+    ssize_t written = ::pwrite(file.fd, record.data(), record.size(), 0);
     if (written != static_cast<ssize_t>(record.size())) {
-        errno = written < 0 ? saved : ENOSPC;
+        if (written >= 0) errno = ENOSPC;
         throwIoError("write", progressPath);
     }
 }
@@ -146,6 +146,24 @@ std::optional<Progress> readProgress(const std::string& progressPath) {
 }
 
 } // namespace
+
+HeldProgressFile& HeldProgressFile::operator=(HeldProgressFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd = other.fd;
+        other.fd = -1;
+    }
+    return *this;
+}
+
+HeldProgressFile::~HeldProgressFile() {
+    close();
+}
+
+void HeldProgressFile::close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
 
 Mailbox openMailbox(const std::string& hostDirectory, int recordNumber,
                     const std::string& engineDirectory) {
@@ -173,7 +191,7 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
             message = MailMessage{MailMessage::Kind::note, line,
                                   readNoteBody(mailbox.lines, mailbox.taken)};
         if (message) {
-            writeProgress(mailbox.progressPath,
+            writeProgress(mailbox.progress, mailbox.progressPath,
                           {mailbox.taken, mailbox.original.size(), mailbox.print, mailbox.path});
             return message;
         }
@@ -191,6 +209,7 @@ void closeMailbox(Mailbox& mailbox) {
     else
         arrived = now; // changed behind our back: keep all of it rather than lose mail
     if (!(now.empty() && arrived.empty())) replaceWholeFile(mailbox.path, arrived);
+    mailbox.progress.close();
     if (fileExists(mailbox.progressPath)) removeFile(mailbox.progressPath);
     mailbox.exists = false;
 }

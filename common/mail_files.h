@@ -42,9 +42,21 @@ constexpr std::size_t noteLinesHeld = 20;
 // once, when the NPC is done with it. Before a message is handed out, a small progress file
 // in the engine's directory says how many lines are taken, so a night killed in the middle
 // never handles a message twice (recoverMailboxProgress drops those lines first).
+// The progress file, held open from the first message handed out until the mailbox closes:
+// one write per message instead of an open and a close as well.
+struct HeldProgressFile {
+    int fd = -1;
+    HeldProgressFile() = default;
+    HeldProgressFile(HeldProgressFile&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    HeldProgressFile& operator=(HeldProgressFile&& other) noexcept;
+    ~HeldProgressFile();
+    void close();
+};
+
 struct Mailbox {
     std::string path;
     std::string progressPath;
+    HeldProgressFile progress;
     bool exists = false;
     std::string original;           // the file's bytes when it was opened
     std::uint64_t print = 0;        // their fingerprint, for the progress file

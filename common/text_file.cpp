@@ -197,6 +197,45 @@ void rewriteInPlace(const std::string& real, std::string_view bytes) {
     if (::close(fd) != 0) throwIoError("write", real);
 }
 
+// A write of at most one page at the start of a file is made whole or not at all when the
+// process is killed.
+constexpr std::size_t onePage = 4096;
+
+// Empties the file and writes it in one write, for a small file whose former content the
+// hook's owner keeps. The old bytes are put back when the write fails. False, with nothing
+// done, when the file cannot be opened for it (a read-only file is replaced as usual).
+bool emptyThenWrite(const std::string& real, std::string_view bytes) {
+    int fd = ::open(real.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<std::uint8_t> old;
+    try {
+        old = readWholeFile(real);
+        changeHook->before({FileChange::Kind::emptyThenWrite, real, bytes, 0});
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    int failure = 0;
+    if (::ftruncate(fd, 0) != 0) failure = errno;
+    while (failure == 0 && !bytes.empty()) {
+        ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), 0);
+        if (written < 0 && errno == EINTR) continue;
+        if (written != static_cast<ssize_t>(bytes.size())) failure = written < 0 ? errno : ENOSPC;
+        break;
+    }
+    if (failure == 0 && !syncsDeferred() && ::fsync(fd) != 0) failure = errno;
+    if (failure != 0) {
+        if (::ftruncate(fd, 0) == 0 &&
+            ::pwrite(fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size())) {
+        }
+        ::close(fd);
+        errno = failure;
+        throwIoError("write", real);
+    }
+    if (::close(fd) != 0) throwIoError("write", real);
+    return true;
+}
+
 bool cannotCreateBeside(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -241,6 +280,9 @@ void replaceWholeFile(const std::string& path, std::string_view bytes) {
         rewriteInPlace(real, bytes);
         return;
     }
+    if (exists && S_ISREG(old.st_mode) && changeHook != nullptr && changeHook->keepsCopies &&
+        bytes.size() <= onePage && emptyThenWrite(real, bytes))
+        return;
     std::string directory, base;
     splitPath(real, directory, base);
     std::string temporary = directory + "." + base + ".XXXXXX";
@@ -314,15 +356,23 @@ void appendBytes(const std::string& path, std::string_view bytes, bool createWhe
     char tail[16];
     off_t tailLength = std::min<off_t>(size, sizeof tail);
     off_t at = size;
-    if (tailLength > 0 &&
-        ::pread(fd, tail, static_cast<std::size_t>(tailLength), size - tailLength) == tailLength)
+    bool tailRead = tailLength > 0 && ::pread(fd, tail, static_cast<std::size_t>(tailLength),
+                                              size - tailLength) == tailLength;
+    if (tailRead)
         while (at > size - tailLength && tail[at - 1 - (size - tailLength)] == '\x1a')
             --at;
     std::string marks(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
-    // Lines glued to an unfinished last line would change it and lose their first one.
+    // Lines glued to an unfinished last line would change it and lose their first one. The
+    // last byte is read again only when end marks filled all of the tail.
     std::string finished;
-    char last = 0;
-    if (textLines && at > 0 && ::pread(fd, &last, 1, at - 1) == 1 && last != '\n') {
+    char last = '\n';
+    if (textLines && at > 0) {
+        if (tailRead && at > size - tailLength)
+            last = tail[at - 1 - (size - tailLength)];
+        else if (::pread(fd, &last, 1, at - 1) != 1)
+            last = '\n';
+    }
+    if (last != '\n') {
         finished = (last == '\r' ? "\n" : "\r\n") + std::string(bytes);
         bytes = finished;
     }

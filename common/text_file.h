@@ -47,7 +47,9 @@ void applyWholeFileWrite(const WholeFileWrite& write);
 
 // A change the file layer is about to make, told to the hook before it is made.
 struct FileChange {
-    enum class Kind { append, rewrite, rewriteInPlace, remove };
+    // emptyThenWrite: the file is emptied, then written in one write that no kill splits;
+    // on the way it is empty.
+    enum class Kind { append, rewrite, rewriteInPlace, emptyThenWrite, remove };
     Kind kind = Kind::append;
     std::string path;         // the name the file is really found under
     std::string_view bytes;   // what is appended, or the whole new content
@@ -60,6 +62,10 @@ struct FileChange {
 struct FileChangeHook {
     std::function<void(const FileChange&)> before;
     bool deferSyncs = false;
+    // The owner keeps a copy of every file before its first change, on the disk before that
+    // change is made: a small file is then rewritten in place, without a temporary file and a
+    // rename.
+    bool keepsCopies = false;
 };
 // Registers the hook for every later change; nullptr for none.
 void setFileChangeHook(FileChangeHook* hook);

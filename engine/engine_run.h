@@ -70,6 +70,9 @@ struct EngineRun {
     // The date (yyyymmdd) of arrivals a stopped night made and kept, so tonight's are not
     // made twice.
     long long arrivalsMadeOn = 0;
+    // The body of the note last answered, quoted in its replies; temp.fil gets it once, at
+    // the end of the night, instead of a rewrite for every note.
+    std::optional<std::vector<std::string>> quotedNote;
     // Lines told on standard error that did not stop the run, for the log.
     std::vector<std::string> notices;
 

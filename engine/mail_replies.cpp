@@ -22,18 +22,11 @@ std::string capitals(std::string text) {
     return text;
 }
 
-// temp.fil is scratch, read back at once and worth nothing after a crash, so it is written
-// plainly: an atomic rewrite for every note (a temporary file, a rename) costs a busy mail
-// night about a third of its time.
-void writeQuotedText(const std::string& path, const std::vector<std::string>& lines) {
-    if (fileExists(path)) removeFile(path);
-    appendToFile(path, joinTextLines(lines), true);
-}
-
 void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
     std::vector<std::string> content;
-    for (const std::string& quoted : readTextLines(run.enginePath("temp.fil")))
-        content.push_back("`0> " + quoted);
+    if (run.quotedNote)
+        for (const std::string& quoted : *run.quotedNote)
+            content.push_back("`0> " + quoted);
     if (content.empty()) content.push_back("`0> ");
     content.push_back("`%  " + reply);
     appendMail(run.hostDirectory(), senderNumber + 1,
@@ -50,7 +43,7 @@ void answerNote(EngineRun& run, const MailMessage& note) {
     lines.front() = note.firstLine;
     std::vector<std::string> quoted;
     if (lines.size() > 2) quoted.assign(lines.begin() + 1, lines.end() - 1);
-    writeQuotedText(run.enginePath("temp.fil"), quoted);
+    run.quotedNote = std::move(quoted);
     int k = static_cast<int>(lines.size());
     for (int j = 1; j <= k; ++j)
         if (tryReply(run, lines[static_cast<std::size_t>(j - 1)], *sender, k - j)) return;
@@ -78,6 +71,16 @@ bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int lin
     if (linesLeft != 2 || table.defaultReply.empty()) return false;
     sendReply(run, senderNumber, table.defaultReply);
     return true;
+}
+
+void writeQuotedNote(EngineRun& run) {
+    if (!run.quotedNote) return;
+    // temp.fil is scratch, worth nothing after a crash, so it is written plainly, not by an
+    // atomic rewrite (a temporary file, a rename).
+    std::string path = run.enginePath("temp.fil");
+    if (fileExists(path)) removeFile(path);
+    appendToFile(path, joinTextLines(*run.quotedNote), true);
+    run.quotedNote.reset();
 }
 
 void readNpcMail(EngineRun& run) {

@@ -5,7 +5,7 @@
 
 struct EngineRun;
 
-// Sends at most one reply to the note line (the quoted text is in temp.fil) and says
+// Sends at most one reply to the note line (quoting the note being answered) and says
 // whether it did: the first keyword found from the line's second character on, or the
 // default reply when two lines are left after this one.
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft);
@@ -17,3 +17,7 @@ void answerRequest(EngineRun& run, char request, int senderNumber);
 // The record of a sender's player number, or 0 when the number names no record: mail only
 // goes back to a player who is there.
 int senderRecord(const EngineRun& run, int senderNumber);
+
+// Leaves in temp.fil the body of the last note answered tonight, as a night that wrote it
+// for every note would; nothing when no note was answered.
+void writeQuotedNote(EngineRun& run);

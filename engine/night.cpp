@@ -7,6 +7,7 @@
 #include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "mail_replies.h"
 #include "night_record.h"
 #include "player_record.h"
 #include "rollback.h"
@@ -124,6 +125,7 @@ void runNight(EngineRun& run) {
     drawStatusFrame(run.console);
     showProgress(run.console, 0);
     runAllNpcs(run);
+    writeQuotedNote(run);
     savePlayerTable(directory, run.table);
     if (std::optional<IoError> late = finishNightRecord(night.record))
         reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));

@@ -4,6 +4,7 @@
 #include "activities.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "mail_replies.h"
 #include "npc_day_fixture.h"
 #include "text_file.h"
 
@@ -66,6 +67,7 @@ TEST(MailReplies, TheReplyQuotesTheNoteAndCarriesTheNpcsNumber) {
               (std::vector<std::string>{"", "  `0Aldric`2 sent you this...", noteSeparator,
                                         "`0>   `%I saw the dragon today", "`0>   `%Did you?",
                                         "`0> `%", "`%  Only fools hunt it.", "`%", "`-011"}));
+    writeQuotedNote(day.run);
     EXPECT_EQ(readTextLines(day.run.enginePath("temp.fil")),
               (std::vector<std::string>{"  `%I saw the dragon today", "  `%Did you?", "`%"}));
     EXPECT_EQ(readFileBytes(mailPath(day.host, 12)), "");

@@ -152,6 +152,7 @@ int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDire
         int changes = 0;
         FileChangeHook killer;
         killer.deferSyncs = true;
+        killer.keepsCopies = ownHook.keepsCopies;
         killer.before = [&](const FileChange& change) {
             ++changes;
             if (changes == killAt && beforeNote) ::raise(SIGKILL);

@@ -149,6 +149,12 @@ TEST_F(Files, AppendGoesInPlaceOfTheDosEndMark) {
         {"mark right after text", "one\x1a", "one\r\ntwo\r\n"},
         {"line ended by CR alone", "one\r", "one\r\ntwo\r\n"},
         {"Unix line end", "one\n", "one\ntwo\r\n"},
+        // The last line's end lies before all the bytes looked at for marks; the marks the
+        // new line does not cover stay behind it, where readers ignore them.
+        {"sixteen marks after an unfinished line", "one" + std::string(16, '\x1a'),
+         "one\r\ntwo\r\n" + std::string(9, '\x1a')},
+        {"sixteen marks after a finished line", "one\r\n" + std::string(16, '\x1a'),
+         "one\r\ntwo\r\n" + std::string(11, '\x1a')},
     };
     for (const Case& c : cases) {
         writeFileBytes(folder / "lognow.txt", c.before);
