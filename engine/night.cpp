@@ -10,7 +10,6 @@
 #include "night_record.h"
 #include "player_record.h"
 #include "rollback.h"
-#include "status_screen.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -121,8 +120,7 @@ void runNight(EngineRun& run) {
                                       "took tonight's staggered arrivals before this load");
 
     run.console.clearScreen();
-    drawStatusFrame(run.console);
-    showProgress(run.console, 0);
+    run.events.nightStarted();
     runAllNpcs(run);
     savePlayerTable(directory, run.table);
     if (std::optional<IoError> late = finishNightRecord(night.record))
