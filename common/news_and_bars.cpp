@@ -26,23 +26,23 @@ void addBarEntry(const std::string& directory, const std::string& barFile,
     writeTextLines(path, window);
 }
 
-void spreadAnnouncement(const std::string& directory, const std::string& speaker,
-                        const std::string& text, Random& random, std::size_t width) {
+Announced spreadAnnouncement(const std::string& directory, const std::string& speaker,
+                             const std::string& text, Random& random, std::size_t width) {
     switch (random.draw(3)) {
     case 0:
         writeNews(directory, {"  `5" + speaker + "`2 Announces:`%", "  `%" + text});
-        break;
+        return Announced::news;
     case 1:
         addBarEntry(directory, "bar.txt", speaker, text, width);
-        break;
+        return Announced::bar;
     default:
         addBarEntry(directory, "darkbar.txt", speaker, text, width);
-        break;
+        return Announced::darkBar;
     }
 }
 
-void announce(const std::string& directory, const PlayerRecord& npc, const std::string& text,
-              Random& random) {
-    if (random.draw(npc.talkativeLevel) <= 2) return;
-    spreadAnnouncement(directory, npc.name, text, random);
+Announced announce(const std::string& directory, const PlayerRecord& npc,
+                   const std::string& text, Random& random) {
+    if (random.draw(npc.talkativeLevel) <= 2) return Announced::nowhere;
+    return spreadAnnouncement(directory, npc.name, text, random);
 }

@@ -17,10 +17,13 @@ void writeNews(const std::string& directory, const std::vector<std::string>& lin
 void addBarEntry(const std::string& directory, const std::string& barFile,
                  const std::string& speaker, const std::string& speech, std::size_t width);
 
+// Where an announcement went.
+enum class Announced { nowhere, news, bar, darkBar };
+
 // The three places an announcement may go, drawn evenly: the news, bar.txt or darkbar.txt.
 // Bar entries are held width wide (an accepted night's announcement uses 80).
-void spreadAnnouncement(const std::string& directory, const std::string& speaker,
+Announced spreadAnnouncement(const std::string& directory, const std::string& speaker,
                         const std::string& text, Random& random, std::size_t width = 100);
 // An NPC's announcement: only talkative NPCs (a draw over talkativeLevel above 2) speak.
-void announce(const std::string& directory, const PlayerRecord& npc, const std::string& text,
+Announced announce(const std::string& directory, const PlayerRecord& npc, const std::string& text,
               Random& random);

@@ -170,7 +170,8 @@ void writeEntries(NightRecord& record, const std::string& bytes, bool sync) {
         left -= static_cast<std::size_t>(written);
     }
     // What the record holds must be on the disk before the change it allows is made.
-    if (sync && ::fdatasync(record.fd) != 0) throwIoError("sync", record.path);
+    if (sync && !syncsLeftOut() && ::fdatasync(record.fd) != 0)
+        throwIoError("sync", record.path);
 }
 
 // Opens the record for the night's first change: a new one starts with the night's header.
@@ -305,6 +306,7 @@ void noteChange(NightRecord& record, const FileChange& change) {
 // system they are on does it with one journal commit, where a sync per file (a heavy night
 // changes 150 mail files) costs one each; where that cannot be had, file by file.
 void syncChangedFiles(const NightRecord& record) {
+    if (syncsLeftOut()) return;
     std::map<dev_t, std::string> fileSystems; // a directory on each
     std::set<std::string> directories = {directoryOf(record.path)};
     for (const std::string& path : record.order)

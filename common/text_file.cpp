@@ -251,6 +251,7 @@ void announceFileChange(const FileChange& change) {
 }
 
 void syncPath(const std::string& path, bool directory) {
+    if (syncsLeftOut()) return;
     int fd = ::open(path.c_str(), O_RDONLY | (directory ? O_DIRECTORY : 0));
     if (fd < 0) throwIoError("open", path);
     // A directory on a file system that cannot sync one (EINVAL) has nothing more to give.
@@ -269,6 +270,10 @@ UnsyncedReplaces::UnsyncedReplaces() {
 
 UnsyncedReplaces::~UnsyncedReplaces() {
     --unsyncedScopes;
+}
+
+bool syncsLeftOut() {
+    return unsyncedScopes > 0;
 }
 
 void replaceWholeFile(const std::string& path, std::string_view bytes) {

@@ -24,14 +24,17 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path);
 // either the old file or the new one. A file the rename would not keep as it is (another
 // owner or group, a link, a directory we may not write) is rewritten in place instead.
 void replaceWholeFile(const std::string& path, std::string_view bytes);
-// While one of these lives, replaceWholeFile leaves out the sync that guards a file against
-// a crash: for scratch worlds that the tools make, never for the programs' own files.
+// While one of these lives, nothing is synced (replaceWholeFile, syncPath, the night's
+// record): for scratch worlds that the tools and a simulation make, never for the
+// programs' own files.
 struct UnsyncedReplaces {
     UnsyncedReplaces();
     ~UnsyncedReplaces();
     UnsyncedReplaces(const UnsyncedReplaces&) = delete;
     UnsyncedReplaces& operator=(const UnsyncedReplaces&) = delete;
 };
+// True while an UnsyncedReplaces lives.
+bool syncsLeftOut();
 // One write per call, so a kill never leaves half of what is appended; a write that fails
 // leaves the file as it was. A DOS end mark (Ctrl-Z) at the end is replaced by the new bytes.
 void appendToFile(const std::string& path, std::string_view bytes, bool createWhenMissing);

@@ -51,4 +51,5 @@ void chatInBar(EngineRun& run) {
     if (!fileExists(path)) return;
     std::string speech = nameSpeaker(phrase, speakersInBar(path));
     addBarEntry(run.hostDirectory(), bar, run.npc().name, speech, barWidth);
+    run.events.barEntry(bar);
 }

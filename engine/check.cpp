@@ -188,7 +188,8 @@ void checkHostFiles(Checker& checker, const std::string& host) {
         checker.reads(host + "lenemy.dat", [&] { readMonsterFile(host + "lenemy.dat"); });
     ScreenConsole console;
     SeededRandom random(0);
-    EngineRun run(console, random);
+    NightEvents unheard;
+    EngineRun run(console, random, unheard);
     run.config.wyrmholdPath = host;
     for (const char* name : {"normsay.dat", "goodsay.dat", "badsay.dat"}) {
         if (!fileExists(host + name))

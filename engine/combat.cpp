@@ -2,7 +2,6 @@
 
 #include "engine_run.h"
 #include "numbers.h"
-#include "status_screen.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ long long strike(EngineRun& run, const Fighter& attacker, Fighter& defender,
     long long roll = 1 + run.random.draw(run.playerCount());
     long long damage = blowDamage(attacker.strength, roll, power, defender.defense);
     takeDamage(defender, damage);
-    if (power) showPowerMove(run.console);
+    if (power) run.events.powerMove();
     return damage;
 }
 
@@ -41,12 +40,9 @@ FightOutcome exchangeBlows(EngineRun& run, Fighter& npc, Fighter& opponent,
         bool power = false;
         long long damage = strike(run, npc, opponent, rules, power);
         if (power) outcome.lastPowerMoveDamage = saturated<std::int16_t>(damage);
-        showAttackHp(run.console, opponent.hitPoints);
+        run.events.blowStruck(Striker::npc, npc.hitPoints, opponent.hitPoints);
         strike(run, opponent, npc, rules, power);
-        if (rules.showNpcHitPoints)
-            showHisStats(run.console, npc.hitPoints);
-        else
-            showAttackHp(run.console, opponent.hitPoints);
+        run.events.blowStruck(Striker::opponent, npc.hitPoints, opponent.hitPoints);
         if (opponent.hitPoints < 1) {
             outcome.result = FightResult::won;
             return outcome;
@@ -59,10 +55,11 @@ FightOutcome exchangeBlows(EngineRun& run, Fighter& npc, Fighter& opponent,
     return outcome;
 }
 
-void npcDies(EngineRun& run) {
+void npcDies(EngineRun& run, DeathCause cause) {
     PlayerRecord& npc = run.npc();
     npc.experience -= npc.experience / 10;
     npc.gold = 0;
     npc.dead = deadFlag;
     run.npcAlive = false;
+    run.events.death(run.currentIndex, npc, cause);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct EngineRun;
+enum class DeathCause;
 
 // A blow is a power move when 1 + a draw over its chances gives this number.
 constexpr int powerMoveNumber = 7;
@@ -27,9 +28,6 @@ struct Fighter {
 
 struct FightRules {
     int powerMoveChances = ::powerMoveChances;
-    // The forest and the dragon show the NPC's hit points after the other side's blow;
-    // player fights show only the opponent's.
-    bool showNpcHitPoints = true;
 };
 
 enum class FightResult { won, lost, brokenOff };
@@ -50,4 +48,4 @@ FightOutcome exchangeBlows(EngineRun& run, Fighter& npc, Fighter& opponent,
                            const FightRules& rules = {});
 // The NPC falls: it loses a tenth of its experience and the gold it carries, is marked dead
 // and does nothing more today.
-void npcDies(EngineRun& run);
+void npcDies(EngineRun& run, DeathCause cause);

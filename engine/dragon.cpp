@@ -4,7 +4,6 @@
 #include "game_rules.h"
 #include "news_and_bars.h"
 #include "numbers.h"
-#include "status_screen.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -16,11 +15,14 @@ constexpr std::int16_t dragonStrength = 1000;
 
 void winGame(EngineRun& run) {
     PlayerRecord& npc = run.npc();
-    if (run.logSwitches.logGameWins)
+    run.events.dragonKill(run.currentIndex, npc);
+    if (run.logSwitches.logGameWins) {
         writeNews(run.hostDirectory(),
                   {cutText("      `.  `%" + npc.name +
                                " `2has slain the `4Red Dragon`2 and become a hero.",
                            newsWidth)});
+        run.events.newsEntry();
+    }
     // A hero starts over with a stick and a coat but keeps experience and money, so the
     // master may raise it again the same day.
     npc.strength = 10;
@@ -32,7 +34,8 @@ void winGame(EngineRun& run) {
     npc.weaponNumber = 1;
     npc.weaponName = "Stick";
     npc.armorName = "Coat";
-    announce(run.hostDirectory(), npc, run.popupTexts.gameWinText, run.random);
+    reportAnnouncement(run,
+                       announce(run.hostDirectory(), npc, run.popupTexts.gameWinText, run.random));
 }
 
 } // namespace
@@ -43,10 +46,11 @@ void fightDragon(EngineRun& run) {
     // A negative strength strikes as none, so the dragon always falls in the end.
     Fighter hero{std::max<long long>(npc.strength, 0), npc.defense, npc.hitPoints, true};
     Fighter dragon{dragonStrength, 0, dragonHitPoints, true};
+    run.events.fight(FightKind::dragon, "Red Dragon");
     FightResult result = exchangeBlows(run, hero, dragon).result;
     npc.hitPoints = static_cast<std::int16_t>(hero.hitPoints);
     if (result == FightResult::won)
         winGame(run);
     else if (result == FightResult::lost)
-        npcDies(run);
+        npcDies(run, DeathCause::dragon);
 }

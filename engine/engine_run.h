@@ -6,6 +6,8 @@
 #include "io_error.h"
 #include "message_files.h"
 #include "monster_file.h"
+#include "news_and_bars.h"
+#include "night_events.h"
 #include "numbers.h"
 #include "player_record.h"
 #include "random.h"
@@ -49,10 +51,12 @@ inline int grownSetting(std::uint8_t setting, long long growth) {
 }
 
 struct EngineRun {
-    EngineRun(Console& console, Random& random) : console(console), random(random) {}
+    EngineRun(Console& console, Random& random, NightEvents& events)
+        : console(console), random(random), events(events) {}
 
     Console& console;
     Random& random;
+    NightEvents& events; // the status screen, and whoever else counts the night
     EngineConfig config;
     LogSwitches logSwitches;
     PopupTexts popupTexts;
@@ -63,7 +67,6 @@ struct EngineRun {
     bool npcAlive = false; // false once the current NPC has died today
     NightFiles nightFiles;
     NightGrowth growth;
-    int npcsTookPart = 0; // NPCs that lived their day tonight, for a simulation
     // Read once per run, so a night that crosses midnight stamps the guard, makes the
     // arrivals and keeps its record under one date.
     Date date = today();
@@ -99,4 +102,11 @@ struct EngineRun {
 inline void reportNotice(EngineRun& run, const std::string& text) {
     run.notices.push_back(text);
     reportLine("brevock", text);
+}
+
+// Tells the listeners where an announcement went.
+inline void reportAnnouncement(EngineRun& run, Announced where) {
+    if (where == Announced::news) run.events.newsEntry();
+    if (where == Announced::bar) run.events.barEntry("bar.txt");
+    if (where == Announced::darkBar) run.events.barEntry("darkbar.txt");
 }

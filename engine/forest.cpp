@@ -2,14 +2,12 @@
 #include "game_rules.h"
 
 #include "activities.h"
-#include "colour_text.h"
 #include "combat.h"
 #include "engine_run.h"
 #include "fight_phrases.h"
 #include "io_error.h"
 #include "news_and_bars.h"
 #include "numbers.h"
-#include "status_screen.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -40,13 +38,14 @@ const Monster& monsterOfLevel(EngineRun& run, const std::vector<Monster>& monste
 }
 
 void killedInForest(EngineRun& run, const Monster& monster) {
-    npcDies(run);
+    npcDies(run, DeathCause::monster);
     const PlayerRecord& npc = run.npc();
     if (!run.logSwitches.logMonsterKills) return;
     std::string headline =
         "`.  `0" + monster.name + " `2has killed `5" + npc.name + " `2in the Forest!";
     std::string phrase = fightPhraseLine(run, "normsay.dat", monster.name, npc.name);
     writeNews(run.hostDirectory(), {cutText(headline, newsWidth), phrase});
+    run.events.newsEntry();
 }
 
 } // namespace
@@ -88,7 +87,7 @@ void fightMonster(EngineRun& run, int level) {
     const std::vector<Monster>& monsters = monsterFile(run);
     int pick = 1 + run.random.draw(monstersUsed);
     const Monster& monster = monsterOfLevel(run, monsters, level, pick);
-    showAttacking(run.console, monster.name);
+    run.events.fight(FightKind::monster, monster.name);
 
     // A negative strength strikes as none at all, so every blow wears the monster down.
     Fighter hero{std::max<long long>(npc.strength, 0), npc.defense, npc.hitPoints, true};
@@ -106,7 +105,7 @@ void fightMonster(EngineRun& run, int level) {
 
 void receiveMagic(EngineRun& run) {
     if (run.random.draw(8) != 2) return;
-    showOther(run.console, "Receiving Magic..." + std::string(40, ' '), colour::lightMagenta);
+    run.events.magicReceived(run.currentIndex);
     PlayerRecord& npc = run.npc();
     // A mastered class hands the training on to the next one, which may gain from it at once.
     for (int charClass = 1; charClass <= 3; ++charClass) {

@@ -5,7 +5,6 @@
 #include "game_rules.h"
 #include "news_and_bars.h"
 #include "numbers.h"
-#include "status_screen.h"
 #include "text_file.h"
 
 namespace {
@@ -18,7 +17,7 @@ constexpr bool barmaidWeddings = false;
 void visitInn(EngineRun& run) {
     if (run.barmaidTaken) return;
     if (run.random.draw(3) != 1) return;
-    showFlirting(run.console, "Got Laid..." + std::string(10, ' '));
+    run.events.flirted(run.currentIndex);
     PlayerRecord& npc = run.npc();
     bool female = npc.sex == femaleSex;
     bool success = npc.charm >= 6;
@@ -26,9 +25,10 @@ void visitInn(EngineRun& run) {
         int r = run.random.draw(6) + 1;
         std::string line = "`0  " + npc.name;
         if (success) {
-            announce(run.hostDirectory(), npc,
-                     female ? run.popupTexts.laidBardText : run.popupTexts.laidBarmaidText,
-                     run.random);
+            reportAnnouncement(
+                run, announce(run.hostDirectory(), npc,
+                              female ? run.popupTexts.laidBardText : run.popupTexts.laidBarmaidText,
+                              run.random));
             line += female ? " `%Got laid by `0Brannoc!" : " `%Got laid by `#Violet`%!";
         } else if (r > npc.charm) {
             line += female ? " `%was called a whore by `0Brannoc!"
@@ -37,6 +37,7 @@ void visitInn(EngineRun& run) {
             return;
         }
         writeNews(run.hostDirectory(), {line});
+        run.events.newsEntry();
     }
     if (success) {
         addSaturated(npc.laidCount, 1);
@@ -50,9 +51,11 @@ void marryBarmaid(EngineRun& run) {
     if (run.random.draw(20) != 3) return;
     writeTextLines(run.hostDirectory() + "marrage.dat", {std::to_string(run.currentIndex - 1)});
     writeNews(run.hostDirectory(), {"`2  `#Violet`2 has `%MARRIED `0" + npc.name + "`2!!!!!"});
+    run.events.newsEntry();
     addSaturated(npc.experience, 1000LL * npc.level);
     if (run.random.draw(npc.talkativeLevel) > 2 && !run.popupTexts.marryText.empty())
-        spreadAnnouncement(run.hostDirectory(), npc.name, run.popupTexts.marryText, run.random);
+        reportAnnouncement(run, spreadAnnouncement(run.hostDirectory(), npc.name,
+                                                   run.popupTexts.marryText, run.random));
     // She is married now: a later NPC of the same night must not wed her over again.
     run.barmaidTaken = true;
 }

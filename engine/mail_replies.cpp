@@ -31,6 +31,7 @@ void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
     content.push_back("`%  " + reply);
     appendMail(run.hostDirectory(), senderNumber + 1,
                noteLines(run.currentIndex, run.npc(), content));
+    run.events.mailAnswered(senderNumber + 1);
 }
 
 void answerNote(EngineRun& run, const MailMessage& note) {

@@ -7,10 +7,12 @@
 #include "init.h"
 #include "io_error.h"
 #include "night.h"
+#include "night_counts.h"
 #include "program_main.h"
 #include "rollback.h"
 #include "run_lock.h"
 #include "simulate.h"
+#include "status_screen.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -135,37 +137,6 @@ void simulate(const SimulateOptions& options, std::uint64_t seed) {
         std::printf("%s\n", line.c_str());
 }
 
-// What a real night did, told by the files before and after it, as a simulation counts it.
-struct NightWatch {
-    std::optional<WorldSnapshot> before;
-    std::optional<NightFigures> figures;
-};
-
-void watchNightStart(NightWatch& watch, const EngineRun& run) {
-    try {
-        watch.before = takeSnapshot(loadEngineConfig(run.enginePath("brevock.cfg")).wyrmholdPath);
-    } catch (const IoError&) {
-        // The night stops on the same file, and says so.
-    }
-}
-
-void watchNightEnd(NightWatch& watch, const EngineRun& run) {
-    if (!watch.before) return;
-    std::vector<NpcHistory> npcs;
-    watch.figures = compareNight(*watch.before, takeSnapshot(run.hostDirectory()), npcs);
-    watch.figures->npcsTookPart = run.npcsTookPart;
-}
-
-std::string nightFiguresText(const NightFigures& night) {
-    return "NPCs " + std::to_string(night.npcsTookPart) + ", deaths " +
-           std::to_string(night.forestDeaths + night.fightDeaths) + ", levels " +
-           std::to_string(night.levelsGained) + ", dragon kills " +
-           std::to_string(night.dragonKills) + ", news " + std::to_string(night.newsEntries) +
-           ", bar " + std::to_string(night.barEntries) + (night.barOverflowed ? "+" : "") +
-           ", mail " + std::to_string(night.mailSent) + ", answers " +
-           std::to_string(night.mailAnswered) + ", banked " + std::to_string(night.goldBanked);
-}
-
 // The run's lines for --log: "<date> <time> brevock seed <seed>: <what>", plain text.
 void writeRunLog(const std::string& path, std::time_t started, std::uint64_t seed,
                  const std::vector<std::string>& entries) {
@@ -223,9 +194,12 @@ int main(int argc, char** argv) {
                                     "): " + outcome.line);
     } else {
         SeededRandom random(seed);
-        EngineRun run(*console, random);
+        StatusScreen screen(*console);
+        NightCounts counts;
+        NightEventsFanOut events({&screen, &counts});
+        EngineRun run(*console, random, events);
         run.date = dateAt(started);
-        NightWatch watch;
+        bool nightRan = false;
         const char* what = options->rollback ? "rollback" : "night";
         runProgram(
             "brevock", *console,
@@ -237,16 +211,15 @@ int main(int argc, char** argv) {
                     rollBackNight(run);
                     return;
                 }
-                if (!options->logFile.empty()) watchNightStart(watch, run);
                 runNight(run);
-                if (!options->logFile.empty()) watchNightEnd(watch, run);
+                nightRan = true;
             },
             &outcome);
         for (const std::string& notice : run.notices)
             entries.push_back(notice);
         if (outcome.line.empty())
             entries.push_back(std::string(what) + " done" +
-                              (watch.figures ? ": " + nightFiguresText(*watch.figures) : ""));
+                              (nightRan ? ": " + nightFiguresText(counts.figures()) : ""));
         else
             entries.push_back(std::string(what) + " stopped (exit " + std::to_string(outcome.code) +
                               "): " + outcome.line);

@@ -11,7 +11,6 @@
 #include "night_record.h"
 #include "player_record.h"
 #include "rollback.h"
-#include "status_screen.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -122,8 +121,7 @@ void runNight(EngineRun& run) {
                                       "took tonight's staggered arrivals before this load");
 
     run.console.clearScreen();
-    drawStatusFrame(run.console);
-    showProgress(run.console, 0);
+    run.events.nightStarted();
     runAllNpcs(run);
     writeQuotedNote(run);
     savePlayerTable(directory, run.table);

@@ -10,7 +10,6 @@
 #include "mail_files.h"
 #include "news_and_bars.h"
 #include "numbers.h"
-#include "status_screen.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -56,7 +55,7 @@ FightOutcome fight(EngineRun& run, int opponentIndex) {
     Fighter defender{opponent.strength, opponent.defense, opponent.hitPoints, true};
     FightRules rules;
     rules.powerMoveChances = powerMoveChances - npc.bloodLevel;
-    rules.showNpcHitPoints = false;
+    run.events.fight(FightKind::player, opponent.name);
     FightOutcome outcome = exchangeBlows(run, attacker, defender, rules);
     npc.hitPoints = static_cast<std::int16_t>(attacker.hitPoints);
     opponent.hitPoints = static_cast<std::int16_t>(defender.hitPoints);
@@ -81,6 +80,7 @@ void winFight(EngineRun& run, int opponentIndex, std::int16_t lastPowerMoveDamag
     opponent.protectionFlag = 1;
     opponent.experience -= opponent.experience / 10;
     opponent.gold = 0;
+    run.events.death(opponentIndex, opponent, DeathCause::playerFight);
 
     std::vector<std::string> mail;
     // A mailbox the killer opens starts with an empty line.
@@ -94,12 +94,15 @@ void winFight(EngineRun& run, int opponentIndex, std::int16_t lastPowerMoveDamag
     mail.push_back("`.  `0" + npc.name + " `2has killed you!");
     mail.push_back("");
     appendMail(directory, opponentIndex, cutLines(mail));
+    run.events.mailSent(opponentIndex);
 
-    if (run.logSwitches.logPlayerFights)
+    if (run.logSwitches.logPlayerFights) {
         writeNews(directory, cutLines({"`.  `0" + npc.name + " `2has killed `5" + opponent.name +
                                            " `2in a vicious battle!",
                                        fightPhraseLine(run, "goodsay.dat", opponent.name, npc.name,
                                                        fightLineWidth)}));
+        run.events.newsEntry();
+    }
 
     npc.hitPoints = npc.hitPointsMax;
     announceFightResult(run, run.popupTexts.winText, opponentIndex, run.popupTexts.winMailText);
@@ -112,7 +115,7 @@ void loseFight(EngineRun& run, int opponentIndex) {
 
     addSaturated(opponent.playerKills, 1);
     const std::int32_t goldTaken = npc.gold;
-    npcDies(run);
+    npcDies(run, DeathCause::playerFight);
     std::int32_t experienceGained = npc.experience / 10;
     addSaturated(opponent.experience, experienceGained);
     addSaturated(opponent.gold, goldTaken);
@@ -124,6 +127,7 @@ void loseFight(EngineRun& run, int opponentIndex) {
                   "`.  `2You have killed `0" + npc.name + " in self defense!",
                   "`.  `2You receive `%" + std::to_string(experienceGained) + "`2 experience!",
                   ""}));
+    run.events.mailSent(opponentIndex);
 
     if (run.logSwitches.logPlayerFights) {
         // The winner is named first but keeps the victor's colour.
@@ -132,6 +136,7 @@ void loseFight(EngineRun& run, int opponentIndex) {
         writeNews(directory, cutLines({"`.  `0" + opponent.name + " `2has killed `5" + npc.name +
                                            " `2in self defense!",
                                        phrase}));
+        run.events.newsEntry();
     }
 
     announceFightResult(run, run.popupTexts.loseText, opponentIndex, run.popupTexts.loseMailText);
@@ -182,8 +187,10 @@ void announceFightResult(EngineRun& run, const std::string& text, int otherIndex
     const std::string& directory = run.hostDirectory();
     if (run.random.draw(2) == 1) {
         sendNote(directory, run.currentIndex, npc, otherIndex, {"`%  " + mailText});
+        run.events.mailSent(otherIndex);
         return;
     }
-    spreadAnnouncement(directory, npc.name, replaceNameCodes(text, run.table[otherIndex].name),
-                       run.random);
+    reportAnnouncement(run, spreadAnnouncement(directory, npc.name,
+                                               replaceNameCodes(text, run.table[otherIndex].name),
+                                               run.random));
 }

@@ -42,6 +42,7 @@ void sendRandomMail(EngineRun& run) {
     // A file with no texts still sends one, empty.
     std::string text = t < mail.texts.size() ? mail.texts[t] : std::string();
     sendNote(run.hostDirectory(), run.currentIndex, npc, receiver, {"`%  " + text});
+    run.events.mailSent(receiver);
 }
 
 void sendAttachmentMail(EngineRun& run) {
@@ -53,6 +54,7 @@ void sendAttachmentMail(EngineRun& run) {
         if (admired == 0) return;
         sendNote(run.hostDirectory(), run.currentIndex, npc, admired,
                  {"`%  " + cutText(texts.lines[2], phraseWidth)});
+        run.events.mailSent(admired);
     }
     if (!npc.admiredName.empty() && run.random.draw(npc.romanceLevel) > 7) {
         int admired = findAdmired(run);
@@ -71,6 +73,9 @@ void sendAttachmentMail(EngineRun& run) {
                                            "`b" + amount};
         lines.insert(lines.end(), notice.begin(), notice.end());
         appendMail(run.hostDirectory(), admired, lines);
+        // The note and the bank's notice are two messages.
+        run.events.mailSent(admired);
+        run.events.mailSent(admired);
     }
     // Mailing line 1 when the admired player has killed the NPC would need the attack
     // notices of its mailbox, which the NPC has already read and emptied this morning.

@@ -85,15 +85,20 @@ void answerRequest(EngineRun& run, char request, int senderNumber) {
     if (night) mail.push_back("`{");
     mail.push_back("``");
     appendMail(run.hostDirectory(), record, mail);
+    run.events.mailAnswered(record);
 
     if (run.logSwitches.logLays) {
         std::vector<std::string> news = requestNews(request, accepted, npc.name, sender.name);
-        if (!news.empty()) writeNews(run.hostDirectory(), news);
+        if (!news.empty()) {
+            writeNews(run.hostDirectory(), news);
+            run.events.newsEntry();
+        }
         const std::string& laidText = run.popupTexts.laidText;
         if (night && run.random.draw(npc.talkativeLevel) > 2 && !laidText.empty())
-            spreadAnnouncement(run.hostDirectory(), npc.name,
-                               cutText(replaceNameCodes(laidText, sender.name), newsWidth),
-                               run.random, barWidth);
+            reportAnnouncement(
+                run, spreadAnnouncement(run.hostDirectory(), npc.name,
+                                        cutText(replaceNameCodes(laidText, sender.name), newsWidth),
+                                        run.random, barWidth));
     }
     if (night && female) npc.loverNumber = static_cast<std::int16_t>(record);
 }

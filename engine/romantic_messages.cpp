@@ -64,6 +64,7 @@ void sendRomanticMessages(EngineRun& run) {
     lines.push_back(message.requestCode + std::to_string(run.currentIndex - 1));
     lines.push_back("");
     appendMail(run.hostDirectory(), receiver, lines);
+    run.events.mailSent(receiver);
     npc.romanceMark = 5;
     if (npc.romanceLevel < 8) return;
     // An invitation may win the NPC's heart; the most romantic get a second chance.

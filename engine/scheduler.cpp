@@ -6,7 +6,6 @@
 #include "mail_files.h"
 #include "night_record.h"
 #include "numbers.h"
-#include "status_screen.h"
 
 #include <algorithm>
 
@@ -58,6 +57,7 @@ void handOverChild(EngineRun& run) {
                 "`%  `2" + mother.name + "`% has been deemed an unfit mother",
                 "`%  by our chief investigator.  Her child has been turned over",
                 "`%  to you, the father.  Please take good care of the child.", "`%"});
+    run.events.mailSent(father);
     addSaturated(run.table[father].kids, 1);
 }
 
@@ -102,26 +102,26 @@ void runAllNpcs(EngineRun& run) {
     if (npcCount == 0) return;
     run.currentIndex = 1;
     for (int k = 1; k <= npcCount; ++k) {
-        clearStatusFields(run.console);
+        run.events.turnStarted();
         run.currentIndex = nextNpc(run.table, run.currentIndex);
         // Only a record that stopped being an NPC during the night could leave us short.
         if (run.currentIndex > run.playerCount()) return;
         PlayerRecord& npc = run.npc();
         repairMoney(npc);
-        showProgress(run.console, k * 100 / npcCount);
         repairMeters(npc);
         repairLevel(npc);
         npc.lastDayPlayed = run.dayNumber;
         npc.hitPoints = npc.hitPointsMax;
-        showNpcName(run.console, npc.name);
+        run.events.npcStarted(run.currentIndex, npc, k * 100 / npcCount);
         noteNightNpc(run.currentIndex, npc.name);
         npc.dead = 0;
         if (npcTakesPart(run)) {
-            ++run.npcsTookPart;
+            run.events.dayStarted(run.currentIndex);
             startActiveDay(run);
             liveTheDay(run);
         }
         repairMoney(run.npc());
+        run.events.npcFinished(run.currentIndex, run.npc());
         ++run.currentIndex;
     }
 }

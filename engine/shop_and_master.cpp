@@ -1,11 +1,9 @@
 #include "activities.h"
-#include "colour_text.h"
 #include "engine_run.h"
 #include "forest.h"
 #include "game_rules.h"
 #include "news_and_bars.h"
 #include "numbers.h"
-#include "status_screen.h"
 #include "text_file.h"
 
 #include <array>
@@ -110,13 +108,12 @@ void buyEquipment(EngineRun& run) {
     moveMoney(npc.bank, npc.gold);
     if (npc.weaponNumber >= npc.armorNumber) {
         if (!buyNext(npc, npc.armorNumber, npc.defense)) return;
-        showBuying(run.console,
-                   "Bought Armor Number " + std::to_string(npc.armorNumber) + std::string(15, ' '));
+        run.events.bought(run.currentIndex, Item::armor, npc.armorNumber);
         npc.armorName = itemName(itemList(run.nightFiles.armorNames, run.enginePath("armor.txt")),
                                  npc.armorNumber);
     } else {
         if (!buyNext(npc, npc.weaponNumber, npc.strength)) return;
-        showBuying(run.console, "Bought Weapon Number " + std::to_string(npc.weaponNumber) + "!");
+        run.events.bought(run.currentIndex, Item::weapon, npc.weaponNumber);
         npc.weaponName = itemName(
             itemList(run.nightFiles.weaponNames, run.enginePath("weapons.txt")), npc.weaponNumber);
     }
@@ -132,19 +129,25 @@ void trainWithMaster(EngineRun& run) {
     addSaturated(npc.hitPointsMax, levelGains[index].hitPointsMax);
     addSaturated(npc.strength, levelGains[index].strength);
     addSaturated(npc.defense, levelGains[index].defense);
+    run.events.levelUp(run.currentIndex, npc);
     receiveMagic(run);
-    if (run.logSwitches.logMasterWins)
+    if (run.logSwitches.logMasterWins) {
         writeNews(
             run.hostDirectory(),
             {cutText("`.  `0" + npc.name + " `2has beaten `%" + step.master + "`2!", newsWidth)});
+        run.events.newsEntry();
+    }
 }
 
 void depositInBank(EngineRun& run) {
     PlayerRecord& npc = run.npc();
     moveMoney(npc.gold, npc.bank);
     const long long protection = 400LL * npc.level;
-    if (npc.bank <= protection) return;
+    if (npc.bank <= protection) {
+        run.events.banked(run.currentIndex, 0);
+        return;
+    }
     npc.bank = saturated<std::int32_t>(npc.bank - protection);
     npc.protectionFlag = protectedFlag;
-    showOther(run.console, "Deposited Money" + std::string(50, ' '), colour::yellow);
+    run.events.banked(run.currentIndex, protection);
 }

@@ -6,7 +6,6 @@
 #include "exit_codes.h"
 #include "io_error.h"
 #include "mail_files.h"
-#include "news_and_bars.h"
 #include "night.h"
 #include "night_record.h"
 #include "random.h"
@@ -23,11 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> linesIfPresent(const std::string& path) {
-    if (!fileExists(path)) return {};
-    return readTextLines(path);
-}
 
 std::string bytesOf(const std::string& path) {
     std::vector<std::uint8_t> bytes = readWholeFile(path);
@@ -47,57 +41,9 @@ std::vector<std::string> regularFiles(const std::string& directory) {
     return names;
 }
 
-// The lines appended since the earlier look; all of them when the file was rewritten.
-std::vector<std::string> addedLines(const std::vector<std::string>& before,
-                                    const std::vector<std::string>& after) {
-    bool appended =
-        after.size() >= before.size() && std::equal(before.begin(), before.end(), after.begin());
-    return std::vector<std::string>(after.begin() + (appended ? before.size() : 0), after.end());
-}
-
-struct Death {
-    std::string victim;
-    bool cut = false; // the line ends inside the victim's name
-    bool inFight = false;
-};
-
-// A death in the news: "... `0KILLER `2has killed `5VICTIM `2in ...". A killer that is a
-// record of the player file fought a player fight; any other is a forest monster.
-std::vector<Death> deathsInNews(const std::vector<std::string>& lines,
-                                const std::vector<PlayerRecord>& records) {
-    static const std::string killed = " `2has killed `5";
-    std::vector<Death> deaths;
-    bool entryStart = true;
-    for (const std::string& line : lines) {
-        bool headline = entryStart;
-        entryStart = line == newsDivider;
-        if (!headline) continue;
-        std::size_t at = line.find(killed);
-        std::size_t killerAt = line.find("`0");
-        if (at == std::string::npos || killerAt == std::string::npos || killerAt > at) continue;
-        std::string killer = line.substr(killerAt + 2, at - killerAt - 2);
-        std::string victim = line.substr(at + killed.size());
-        std::size_t victimEnd = victim.find(" `2");
-        bool inFight = std::any_of(records.begin(), records.end(),
-                                   [&](const PlayerRecord& r) { return r.name == killer; });
-        deaths.push_back({victim.substr(0, victimEnd), victimEnd == std::string::npos, inFight});
-    }
-    return deaths;
-}
-
 NpcHistory* historyOf(std::vector<NpcHistory>& npcs, const std::string& name) {
     for (NpcHistory& npc : npcs)
         if (npc.name == name) return &npc;
-    return nullptr;
-}
-
-// The NPC a news line names: the whole name, or the start of it where the line was cut.
-NpcHistory* npcNamed(std::vector<NpcHistory>& npcs, const Death& death) {
-    const std::string& shown = death.victim;
-    if (NpcHistory* npc = historyOf(npcs, shown)) return npc;
-    if (!death.cut || shown.empty()) return nullptr;
-    for (NpcHistory& npc : npcs)
-        if (npc.name.compare(0, shown.size(), shown) == 0) return &npc;
     return nullptr;
 }
 
@@ -115,43 +61,6 @@ const PlayerRecord* npcRecordNamed(const std::vector<PlayerRecord>& records,
     for (const PlayerRecord& record : records)
         if (isNpc(record) && record.name == name) return &record;
     return nullptr;
-}
-
-struct MailCount {
-    int messages = 0;
-    int answers = 0;
-};
-
-// Every message the engine writes has a separator line under its header; a reply to a
-// note quotes it right under the separator, an answer to a request has the short one.
-MailCount countMessages(const std::vector<std::string>& lines) {
-    MailCount count;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == shortSeparator) {
-            ++count.messages;
-            ++count.answers;
-        } else if (lines[i] == noteSeparator) {
-            ++count.messages;
-            if (i + 1 < lines.size() && lines[i + 1].compare(0, 4, "`0> ") == 0) ++count.answers;
-        }
-    }
-    return count;
-}
-
-MailCount mailAdded(const WorldSnapshot& before, const WorldSnapshot& after) {
-    MailCount total;
-    for (const auto& [name, bytes] : after.mailbox) {
-        auto old = before.mailbox.find(name);
-        std::string oldBytes = old == before.mailbox.end() ? std::string() : old->second;
-        // A mailbox its NPC read tonight holds only what came after; others only grew.
-        std::string added = bytes.compare(0, oldBytes.size(), oldBytes) == 0
-                                ? bytes.substr(oldBytes.size())
-                                : bytes;
-        MailCount count = countMessages(splitTextLines(added));
-        total.messages += count.messages;
-        total.answers += count.answers;
-    }
-    return total;
 }
 
 void levelFigures(const std::vector<PlayerRecord>& records, NightFigures& night) {
@@ -268,10 +177,6 @@ std::string signedNumber(long long value) {
     return (value > 0 ? "+" : "") + std::to_string(value);
 }
 
-std::string barText(const NightFigures& night) {
-    return std::to_string(night.barEntries) + (night.barOverflowed ? "+" : "");
-}
-
 // Columns right-aligned under their headings, one blank between them, so that even a
 // figure wider than its column stays apart from its neighbours.
 std::string columns(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
@@ -306,109 +211,11 @@ std::vector<std::string> levelChart(const std::vector<NightFigures>& nights) {
     return lines;
 }
 
-} // namespace
-
-WorldSnapshot takeSnapshot(const std::string& hostDirectory) {
-    WorldSnapshot snapshot;
-    snapshot.records = readPlayerFile(hostDirectory);
-    snapshot.dayNumber = readDayNumber(hostDirectory);
-    snapshot.news = linesIfPresent(hostDirectory + "lognow.txt");
-    snapshot.bar = linesIfPresent(hostDirectory + "bar.txt");
-    snapshot.darkBar = linesIfPresent(hostDirectory + "darkbar.txt");
-    for (const std::string& name : regularFiles(hostDirectory))
-        if (isMailFileName(name)) snapshot.mailbox[name] = bytesOf(hostDirectory + name);
-    return snapshot;
-}
-
-BarCount barEntriesAdded(const std::vector<std::string>& before,
-                         const std::vector<std::string>& after) {
-    constexpr std::size_t windowLines = 18;
-    std::vector<std::string> old = before, now = after;
-    old.resize(windowLines);
-    now.resize(windowLines);
-    // A line moved up may have been cut to the narrower width of a later entry.
-    auto same = [](const std::string& was, const std::string& is) {
-        return was == is || (is.size() >= 80 && was.compare(0, is.size(), is) == 0);
-    };
-    for (std::size_t entries = 0; entries < windowLines / 2; ++entries) {
-        std::size_t shift = 2 * entries;
-        bool matches = true;
-        for (std::size_t i = 0; i + shift < windowLines && matches; ++i)
-            matches = same(old[i + shift], now[i]);
-        if (matches) return {static_cast<int>(entries), false};
-    }
-    return {static_cast<int>(windowLines / 2), true};
-}
-
-NightFigures compareNight(const WorldSnapshot& before, const WorldSnapshot& after,
-                          std::vector<NpcHistory>& npcs) {
-    NightFigures night;
-    night.dayNumber = after.dayNumber;
-
-    std::vector<std::string> news = addedLines(before.news, after.news);
-    night.newsEntries = static_cast<int>(std::count(news.begin(), news.end(), newsDivider));
-    for (const auto& [was, is] :
-         {std::pair(&before.bar, &after.bar), std::pair(&before.darkBar, &after.darkBar)}) {
-        BarCount count = barEntriesAdded(*was, *is);
-        night.barEntries += count.entries;
-        night.barOverflowed = night.barOverflowed || count.overflowed;
-    }
-    MailCount mail = mailAdded(before, after);
-    night.mailSent = mail.messages;
-    night.mailAnswered = mail.answers;
-
-    for (const PlayerRecord& record : after.records)
-        if (isNpc(record) && historyOf(npcs, record.name) == nullptr)
-            npcs.push_back(startingHistory(record, npcRecordNamed(before.records, record.name)));
-
-    std::vector<std::string> diedTonight;
-    for (const Death& death : deathsInNews(news, after.records)) {
-        NpcHistory* npc = npcNamed(npcs, death);
-        if (npc == nullptr) continue; // a human player killed by an NPC
-        ++npc->deaths;
-        ++(death.inFight ? night.fightDeaths : night.forestDeaths);
-        diedTonight.push_back(npc->name);
-    }
-
-    for (NpcHistory& npc : npcs) {
-        const PlayerRecord* now = npcRecordNamed(after.records, npc.name);
-        if (now == nullptr) continue;
-        const PlayerRecord* was = npcRecordNamed(before.records, npc.name);
-        int startLevel = was ? was->level : 1;
-        // A dragon kill starts the hero over at level 1; only the masters raise a level.
-        bool slewDragon = startLevel == 12 && now->level < 12;
-        night.dragonKills += slewDragon ? 1 : 0;
-        night.levelsGained += now->level - startLevel + (slewDragon ? 11 : 0);
-        if (was) night.goldBanked += static_cast<long long>(now->bank) - was->bank;
-        // The dragon writes no news of the NPCs it kills, nor does a death whose logging
-        // is switched off: the dead mark shows them.
-        bool dead = now->dead != 0;
-        if (dead &&
-            std::find(diedTonight.begin(), diedTonight.end(), npc.name) == diedTonight.end()) {
-            ++npc.deaths;
-            ++night.forestDeaths;
-        }
-        npc.level = now->level;
-        npc.experience = now->experience;
-        npc.alive = !dead;
-        npc.kills = now->playerKills - npc.startKills;
-        npc.gold = now->gold;
-        npc.bank = now->bank;
-    }
-    levelFigures(after.records, night);
-    return night;
-}
-
-SimulationReport simulateNights(const std::string& engineDirectory, const SimulateOptions& options,
-                                Random& random, std::uint64_t seed) {
-    SimulationReport report;
-    report.nightsAsked = options.nights;
-    report.seed = seed;
-    EngineConfig config = loadEngineConfig(engineDirectory + "brevock.cfg");
-    LogSwitches logSwitches = loadLogSwitches(engineDirectory + "logwrite.cfg");
-    report.deathsLeftOutOfNews = !logSwitches.logMonsterKills || !logSwitches.logPlayerFights;
-
-    WorkFolder folder;
+void runNightsOnCopy(WorkFolder& folder, const std::string& engineDirectory,
+                     const std::string& hostDirectory, const SimulateOptions& options,
+                     Random& random, SimulationReport& report) {
+    // The copy is scratch: a crash loses nothing worth a sync.
+    UnsyncedReplaces scratch;
     makeWorkFolder(folder, options.keepDirectory);
     const std::string engineCopy = folder.path + "brevock/";
     const std::string hostCopy = folder.path + "wyrmhold/";
@@ -417,22 +224,24 @@ SimulationReport simulateNights(const std::string& engineDirectory, const Simula
     // take back, never the copy's.
     for (const char* state : {nightRecordFile, mailboxProgressFile})
         if (fileExists(engineCopy + state)) removeFile(engineCopy + state);
-    copyFiles(config.wyrmholdPath, hostCopy);
+    copyFiles(hostDirectory, hostCopy);
     pointEngineConfigAt(engineCopy + "brevock.cfg", hostCopy);
+    // The NPCs' start; a copy the night cannot run on stops in the night itself, with the
+    // night's message.
+    std::vector<PlayerRecord> before;
+    try {
+        before = readPlayerFile(hostCopy);
+    } catch (const IoError&) {
+    }
 
     for (int night = 1; night <= options.nights; ++night) {
         showProgressLine(night, options.nights);
         if (night > 1) startNextDay(engineCopy, hostCopy);
         // The run guard belongs to the real nights: a simulation may run at any time.
         if (fileExists(engineCopy + "npctime.dat")) removeFile(engineCopy + "npctime.dat");
-        // A copy the night cannot run on stops in the night itself, with the night's message.
-        WorldSnapshot before;
-        try {
-            before = takeSnapshot(hostCopy);
-        } catch (const IoError&) {
-        }
         QuietConsole console;
-        EngineRun run(console, random);
+        NightCounts counts;
+        EngineRun run(console, random, counts);
         run.engineDirectory = engineCopy;
         try {
             runNight(run);
@@ -442,20 +251,57 @@ SimulationReport simulateNights(const std::string& engineDirectory, const Simula
             std::string where = "the simulation stopped in night " + std::to_string(night) +
                                 " of " + std::to_string(options.nights);
             std::string reason =
-                namingRealFile(namingRealFile(stop.reason, hostCopy, config.wyrmholdPath),
-                               engineCopy, engineDirectory);
+                namingRealFile(namingRealFile(stop.reason, hostCopy, hostDirectory), engineCopy,
+                               engineDirectory);
             throw ProgramExit{stop.code, reason.empty() ? where : where + ": " + reason};
         } catch (const IoError& error) {
             endProgressLine(true);
-            throw namingRealFile(namingRealFile(error, hostCopy, config.wyrmholdPath), engineCopy,
+            throw namingRealFile(namingRealFile(error, hostCopy, hostDirectory), engineCopy,
                                  engineDirectory);
         }
-        NightFigures figures = compareNight(before, takeSnapshot(hostCopy), report.npcs);
+        NightFigures figures = counts.figures();
         figures.night = night;
-        figures.npcsTookPart = run.npcsTookPart;
+        figures.dayNumber = run.dayNumber;
+        // The night's table is what it saved: the next night starts from it.
+        followNpcs(report.npcs, before, run.table.records, counts.npcDeaths(), figures);
+        before = std::move(run.table.records);
         report.nights.push_back(figures);
     }
     endProgressLine(false);
+}
+
+} // namespace
+
+void followNpcs(std::vector<NpcHistory>& npcs, const std::vector<PlayerRecord>& before,
+                const std::vector<PlayerRecord>& after, const std::vector<std::string>& deaths,
+                NightFigures& night) {
+    for (const PlayerRecord& record : after)
+        if (isNpc(record) && historyOf(npcs, record.name) == nullptr)
+            npcs.push_back(startingHistory(record, npcRecordNamed(before, record.name)));
+    for (const std::string& name : deaths)
+        if (NpcHistory* npc = historyOf(npcs, name)) ++npc->deaths;
+    for (NpcHistory& npc : npcs) {
+        const PlayerRecord* now = npcRecordNamed(after, npc.name);
+        if (now == nullptr) continue;
+        npc.level = now->level;
+        npc.experience = now->experience;
+        npc.alive = now->dead == 0;
+        npc.kills = now->playerKills - npc.startKills;
+        npc.gold = now->gold;
+        npc.bank = now->bank;
+    }
+    levelFigures(after, night);
+}
+
+SimulationReport simulateNights(const std::string& engineDirectory, const SimulateOptions& options,
+                                Random& random, std::uint64_t seed) {
+    SimulationReport report;
+    report.nightsAsked = options.nights;
+    report.seed = seed;
+    EngineConfig config = loadEngineConfig(engineDirectory + "brevock.cfg");
+
+    WorkFolder folder;
+    runNightsOnCopy(folder, engineDirectory, config.wyrmholdPath, options, random, report);
     if (folder.keep) report.keptIn = folder.path;
     if (!options.csvFile.empty()) writeTextLines(options.csvFile, csvLines(report));
     return report;
@@ -468,9 +314,6 @@ std::vector<std::string> reportLines(const SimulationReport& report) {
         "BREVOCK_SEED=" + std::to_string(report.seed) + " repeats it; " +
             (report.keptIn.empty() ? std::string("the copy has been removed.")
                                    : "the copy is kept in " + report.keptIn)};
-    if (report.deathsLeftOutOfNews)
-        lines.push_back("logwrite.cfg keeps some deaths out of the news; those that leave no "
-                        "news count as forest deaths.");
     lines.push_back("");
     lines.push_back(nightLine({"night", "day", "NPCs", "forest", "fights", "levels", "dragon",
                                "news", "bar", "mail", "answered", "banked"}));
@@ -480,11 +323,8 @@ std::vector<std::string> reportLines(const SimulationReport& report) {
                        std::to_string(night.npcsTookPart), std::to_string(night.forestDeaths),
                        std::to_string(night.fightDeaths), std::to_string(night.levelsGained),
                        std::to_string(night.dragonKills), std::to_string(night.newsEntries),
-                       barText(night), std::to_string(night.mailSent),
+                       std::to_string(night.barEntries), std::to_string(night.mailSent),
                        std::to_string(night.mailAnswered), signedNumber(night.goldBanked)}));
-    if (std::any_of(report.nights.begin(), report.nights.end(),
-                    [](const NightFigures& night) { return night.barOverflowed; }))
-        lines.push_back("(bar 9+: a bar keeps only its last nine entries, so at least that many)");
     lines.push_back("");
     lines.push_back(padRight("NPC", 20) + " " +
                     npcLine({"level", "experience", "alive", "kills", "deaths", "gold", "bank"}));
@@ -513,7 +353,9 @@ std::vector<std::string> csvLines(const SimulationReport& report) {
               static_cast<long long>(night.forestDeaths), static_cast<long long>(night.fightDeaths),
               static_cast<long long>(night.levelsGained), static_cast<long long>(night.dragonKills),
               static_cast<long long>(night.newsEntries), static_cast<long long>(night.barEntries),
-              static_cast<long long>(night.barOverflowed ? 1 : 0),
+              // Once a lower bound for a bar that overflowed; bars are counted whole now,
+              // and the column stays for the spreadsheets made before.
+              0LL,
               static_cast<long long>(night.mailSent), static_cast<long long>(night.mailAnswered),
               night.goldBanked})
             line += std::to_string(value) + ",";

@@ -3,10 +3,10 @@
 
 #include "console.h"
 #include "io_error.h"
+#include "night_counts.h"
 #include "player_record.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -41,35 +41,6 @@ struct SimulateOptions {
     std::string csvFile;       // empty: no spreadsheet file
 };
 
-// The host files a night changes, as they stand at one moment.
-struct WorldSnapshot {
-    std::vector<PlayerRecord> records;
-    std::int16_t dayNumber = 0;
-    std::vector<std::string> news;              // lognow.txt
-    std::vector<std::string> bar, darkBar;      // bar.txt, darkbar.txt
-    std::map<std::string, std::string> mailbox; // mail file name -> its bytes
-};
-
-WorldSnapshot takeSnapshot(const std::string& hostDirectory);
-
-struct NightFigures {
-    int night = 0;
-    int dayNumber = 0;
-    int npcsTookPart = 0;
-    int forestDeaths = 0; // NPCs killed by a monster or the dragon
-    int fightDeaths = 0;  // NPCs killed in a player fight
-    int levelsGained = 0;
-    int dragonKills = 0;
-    int newsEntries = 0;
-    int barEntries = 0;
-    bool barOverflowed = false; // a bar window was replaced whole: at least barEntries
-    int mailSent = 0;
-    int mailAnswered = 0; // of mailSent: replies to notes and answers to romantic requests
-    long long goldBanked = 0;
-    double averageLevel = 0;
-    int highestLevel = 0;
-};
-
 // One NPC over the whole simulation.
 struct NpcHistory {
     std::string name;
@@ -88,24 +59,16 @@ struct SimulationReport {
     int nightsAsked = 0;
     std::uint64_t seed = 0;
     std::string keptIn; // the folder of the kept copy, empty when it was removed
-    bool deathsLeftOutOfNews = false;
     std::vector<NightFigures> nights;
     std::vector<NpcHistory> npcs;
 };
 
-// What the night between two snapshots did; brings the NPCs' histories up to date.
-// npcsTookPart is not in the files: the caller fills it in.
-NightFigures compareNight(const WorldSnapshot& before, const WorldSnapshot& after,
-                          std::vector<NpcHistory>& npcs);
-
-// Entries added to a bar between two looks at it. Only the last nine stay in the file, so
-// when none of the old window is left the count is a lower bound (overflowed is set).
-struct BarCount {
-    int entries = 0;
-    bool overflowed = false;
-};
-BarCount barEntriesAdded(const std::vector<std::string>& before,
-                         const std::vector<std::string>& after);
+// Brings the histories up to the records a night left (after), from the records it started
+// with (before) and the NPCs that died in it, one name per death; an NPC first seen adds
+// its history. The night's average and highest NPC level go into night.
+void followNpcs(std::vector<NpcHistory>& npcs, const std::vector<PlayerRecord>& before,
+                const std::vector<PlayerRecord>& after, const std::vector<std::string>& deaths,
+                NightFigures& night);
 
 // Runs the nights on a copy of the engine directory (engineDirectory: "" for the current
 // one, else ending in "/") and of the host directory its brevock.cfg names. The real files

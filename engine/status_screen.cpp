@@ -2,6 +2,7 @@
 
 #include "colour_text.h"
 #include "console.h"
+#include "player_record.h"
 
 #include <algorithm>
 #include <charconv>
@@ -167,4 +168,50 @@ void showAttackHp(Console& console, long long hitPoints) {
 
 void showOther(Console& console, const std::string& text, int colour) {
     writeField(console, otherField, text, colour);
+}
+
+void StatusScreen::nightStarted() {
+    drawStatusFrame(console_);
+    showProgress(console_, 0);
+}
+
+void StatusScreen::turnStarted() { clearStatusFields(console_); }
+
+void StatusScreen::npcStarted(int, const PlayerRecord& npc, int percentDone) {
+    showProgress(console_, percentDone);
+    showNpcName(console_, npc.name);
+}
+
+void StatusScreen::fight(FightKind kind, const std::string& opponent) {
+    fightKind_ = kind;
+    if (kind == FightKind::monster) showAttacking(console_, opponent);
+}
+
+void StatusScreen::powerMove() { showPowerMove(console_); }
+
+// The forest and the dragon show the NPC's hit points after the other side's blow; player
+// fights show only the opponent's.
+void StatusScreen::blowStruck(Striker striker, long long npcHitPoints,
+                              long long opponentHitPoints) {
+    if (striker == Striker::opponent && fightKind_ != FightKind::player)
+        showHisStats(console_, npcHitPoints);
+    else
+        showAttackHp(console_, opponentHitPoints);
+}
+
+void StatusScreen::magicReceived(int) {
+    showOther(console_, "Receiving Magic..." + std::string(40, ' '), lightMagenta);
+}
+
+void StatusScreen::bought(int, Item item, int number) {
+    if (item == Item::armor)
+        showBuying(console_, "Bought Armor Number " + std::to_string(number) + std::string(15, ' '));
+    else
+        showBuying(console_, "Bought Weapon Number " + std::to_string(number) + "!");
+}
+
+void StatusScreen::flirted(int) { showFlirting(console_, "Got Laid..." + std::string(10, ' ')); }
+
+void StatusScreen::banked(int, long long protectionPaid) {
+    if (protectionPaid > 0) showOther(console_, "Deposited Money" + std::string(50, ' '), yellow);
 }

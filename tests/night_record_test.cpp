@@ -54,7 +54,8 @@ struct MiniNight {
     void rollBack() const {
         ScreenConsole console;
         ScriptedRandom random;
-        EngineRun run(console, random);
+        NightEvents unheard;
+        EngineRun run(console, random, unheard);
         run.engineDirectory = engine;
         rollBackNight(run);
     }

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "engine_run.h"
 #include "random.h"
+#include "status_screen.h"
 #include "test_support.h"
 
 #include <string>
@@ -25,5 +26,6 @@ struct NpcDay {
     std::string host;
     ScreenConsole console;
     ScriptedRandom random;
-    EngineRun run{console, random};
+    StatusScreen screen{console};
+    EngineRun run{console, random, screen};
 };

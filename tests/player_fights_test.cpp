@@ -10,6 +10,7 @@
 #include "news_and_bars.h"
 #include "player_fights.h"
 #include "random.h"
+#include "status_screen.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -98,7 +99,8 @@ class PlayerFights : public ::testing::Test {
     std::string host = folder.path() + "/";
     ScreenConsole console;
     ScriptedRandom random;
-    EngineRun run{console, random};
+    StatusScreen screen{console};
+    EngineRun run{console, random, screen};
 };
 
 TEST_F(PlayerFights, CandidatesAreTakenInRecordOrderAndTheNpcPassesOverItself) {

@@ -192,7 +192,8 @@ int compactUntilKilled(VacatedWorld& w, int killAt, bool beforeNote) {
                              [&](NightRecord& record) {
                                  ScreenConsole console;
                                  ScriptedRandom random;
-                                 EngineRun run(console, random);
+                                 NightEvents unheard;
+                                 EngineRun run(console, random, unheard);
                                  run.engineDirectory = w.world.engineDirectory;
                                  run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
                                  run.table = loadPlayerTable(run.hostDirectory());

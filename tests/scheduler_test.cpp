@@ -23,7 +23,7 @@ PlayerRecord npcWithMeters(const std::string& name, int blood, int talkative, in
 
 // A night with the NPCs' temperament deciding, in a scratch host directory.
 struct Night {
-    Night() : run(screen, random) {
+    Night() : run(screen, random, status) {
         run.config.wyrmholdPath = scratch.path() + "/";
         run.config.runEveryDay = false;
         run.dayNumber = 42;
@@ -31,6 +31,7 @@ struct Night {
     ScratchFolder scratch;
     ScreenConsole screen;
     ScriptedRandom random;
+    StatusScreen status{screen};
     EngineRun run;
 };
 

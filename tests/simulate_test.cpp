@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -21,43 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- What a night did, from two looks at the files -------------------------------------
-
-std::vector<std::string> barWindow(int firstEntry, int entries) {
-    std::vector<std::string> lines;
-    for (int entry = firstEntry; entry < firstEntry + entries; ++entry) {
-        lines.push_back("  `%Speaker " + std::to_string(entry) + ":");
-        lines.push_back("  `2Words " + std::to_string(entry));
-    }
-    return lines;
-}
-
-TEST(BarCount, EntriesAddedFollowTheWindowAsItMovesUp) {
-    ScratchFolder folder;
-    std::string directory = folder.path() + "/";
-    struct Case {
-        int entriesBefore;
-        int added;
-        std::size_t width; // of the added entries; the old ones are 100 wide
-        int counted;
-        bool overflowed;
-    };
-    const Case cases[] = {{9, 0, 100, 0, false}, {9, 1, 100, 1, false}, {9, 3, 100, 3, false},
-                          {9, 8, 100, 8, false}, {9, 9, 100, 9, true},  {9, 14, 100, 9, true},
-                          {0, 0, 100, 0, false}, {0, 1, 100, 1, false}, {2, 5, 100, 5, false},
-                          {2, 9, 100, 9, true},  {9, 2, 80, 2, false}};
-    for (const Case& c : cases) {
-        std::vector<std::string> before = barWindow(1, c.entriesBefore);
-        // A long old line is cut to the width of the entries that push it up.
-        if (!before.empty()) before.back() = "  `2" + std::string(96, 'w');
-        writeTextLines(directory + "bar.txt", before);
-        for (int entry = 0; entry < c.added; ++entry)
-            addBarEntry(directory, "bar.txt", "Newcomer", "Talk " + std::to_string(entry), c.width);
-        BarCount count = barEntriesAdded(before, readTextLines(directory + "bar.txt"));
-        EXPECT_EQ(count.entries, c.counted) << c.entriesBefore << " + " << c.added;
-        EXPECT_EQ(count.overflowed, c.overflowed) << c.entriesBefore << " + " << c.added;
-    }
-}
+// ---- What a night did, from its events ---------------------------------------------------
 
 PlayerRecord npcAt(const std::string& name, int level, std::int32_t bank) {
     PlayerRecord npc = sampleNpc(name, level, false);
@@ -65,80 +30,83 @@ PlayerRecord npcAt(const std::string& name, int level, std::int32_t bank) {
     return npc;
 }
 
-std::string mailText(const std::vector<std::string>& lines) {
-    return joinTextLines(lines);
-}
+// A small night: a dragon slain, a death by the dragon, a forest death, a lost player fight,
+// a human killed, mail written and answered, money banked and taken out.
+TEST(NightCounts, FiguresAndHistoriesComeFromTheNightsEvents) {
+    std::vector<PlayerRecord> before = {sampleHuman("Hugo", 5), npcAt("Ada", 12, 100),
+                                        npcAt("Bram", 12, 50), npcAt("Cato", 4, 0),
+                                        npcAt("Dana", 6, 0)};
+    before[4].playerKills = 2;
+    std::vector<PlayerRecord> after = before;
+    after[4].playerKills = 3;
 
-// A small night: a dragon slain, a death the news does not tell, a forest death, a lost
-// player fight, a human killed, mail written, answered and read.
-TEST(CompareNight, FiguresComeFromTheNewsThePlayerFileAndTheMailboxes) {
-    WorldSnapshot before;
-    before.dayNumber = 41;
-    before.records = {sampleHuman("Hugo", 5), npcAt("Ada", 12, 100), npcAt("Bram", 3, 50),
-                      npcAt("Cato", 4, 0), npcAt("Dana", 6, 0)};
-    before.records[4].playerKills = 2;
-    before.news = {"`2Yesterday's news", newsDivider};
-    before.bar = barWindow(1, 9);
-    before.darkBar = barWindow(1, 9);
-    std::vector<std::string> oldNote = noteLines(1, before.records[0], {"hello Bram"});
-    before.mailbox = {{"mail0.dat", mailText({"`E25"})}, {"mail2.dat", mailText(oldNote)}};
+    NightCounts counts;
+    // One NPC's turn in which it lives its day.
+    auto day = [&](int record, const std::function<void(PlayerRecord&)>& whatHappens) {
+        PlayerRecord& npc = after[static_cast<std::size_t>(record - 1)];
+        counts.npcStarted(record, npc, record * 20);
+        counts.dayStarted(record);
+        whatHappens(npc);
+        counts.npcFinished(record, npc);
+    };
+    day(2, [&](PlayerRecord& ada) {
+        counts.mailAnswered(1); // a reply to Hugo's note
+        counts.mailSent(4);     // a romantic message to Dana
+        counts.dragonKill(2, ada);
+        ada.level = 1;
+        counts.newsEntry();
+        counts.barEntry("bar.txt"); // her announcement
+        ada.level = 2;
+        counts.levelUp(2, ada);
+        ada.bank = 250;
+    });
+    day(3, [&](PlayerRecord& bram) {
+        bram.dead = 5;
+        counts.death(3, bram, DeathCause::dragon);
+        bram.bank = 0; // what was in the bank bought the protection that failed him
+    });
+    day(4, [&](PlayerRecord& cato) {
+        cato.dead = 5;
+        counts.death(4, cato, DeathCause::monster);
+        counts.newsEntry();
+    });
 
-    WorldSnapshot after = before;
-    after.dayNumber = 42;
-    after.records[1].level = 2; // slew the dragon, then beat one master
-    after.records[1].bank = 250;
-    after.records[2].level = 4;
-    after.records[2].bank = 0;
-    after.records[2].dead = 5; // the dragon writes no news
-    after.records[3].dead = 5;
-    after.records[4].dead = 5;
-    after.records[4].playerKills = 3;
-    after.news.insert(after.news.end(),
-                      {"`.  `0Grey Wolf `2has killed `5Cato `2in the Forest!", "  `2Howl.",
-                       newsDivider, "`.  `0Hugo `2has killed `5Dana `2in self defense!", "  `2Bah.",
-                       newsDivider, "`.  `0Dana `2has killed `5Hugo `2in a vicious battle!",
-                       newsDivider, "`.  `0Ada `2has beaten `%Master`2!", newsDivider});
-    after.bar = barWindow(3, 9);
-    PlayerRecord ada = after.records[1];
-    std::vector<std::string> reply = {
-        "", "  `0Ada`2 sent you this...", noteSeparator, "`0> hi", "`%  Well met.", "`%", "`-001"};
-    std::vector<std::string> attack = {"  `%YOU HAVE BEEN ATTACKED!", noteSeparator,
-                                       "`.  `0Dana `2has killed you!"};
-    std::vector<std::string> answer = {"`%  ** Romantic Mail Return From Ada **", shortSeparator,
-                                       "`0  She smiles back, encouragingly!", "`E60", "``"};
-    std::vector<std::string> mail0 = {"`E25"};
-    mail0.insert(mail0.end(), reply.begin(), reply.end());
-    mail0.insert(mail0.end(), attack.begin(), attack.end());
-    after.mailbox["mail0.dat"] = mailText(mail0);
-    after.mailbox["mail2.dat"] = mailText(attack); // Bram read his note, then was attacked
-    after.mailbox["mail3.dat"] = mailText(answer);
+    PlayerRecord& dana = after[4];
+    counts.npcStarted(5, dana, 100); // she stays home, then is attacked by Hugo's side
+    counts.npcFinished(5, dana);
+    counts.death(1, after[0], DeathCause::playerFight); // Hugo, killed by Dana: no NPC
+    dana.dead = 5;
+    counts.death(5, dana, DeathCause::playerFight);
+    counts.mailSent(1);
+    counts.newsEntry();
+    counts.barEntry("darkbar.txt");
 
-    std::vector<NpcHistory> npcs;
-    NightFigures night = compareNight(before, after, npcs);
-    EXPECT_EQ(night.dayNumber, 42);
-    EXPECT_EQ(night.forestDeaths, 2) << "Cato in the news, Bram by his dead mark";
+    NightFigures night = counts.figures();
+    EXPECT_EQ(night.npcsTookPart, 3);
+    EXPECT_EQ(night.forestDeaths, 2) << "Cato to a monster, Bram to the dragon";
     EXPECT_EQ(night.fightDeaths, 1) << "Dana; Hugo is no NPC";
     EXPECT_EQ(night.dragonKills, 1);
-    EXPECT_EQ(night.levelsGained, 2) << "Ada 12 -> 1 -> 2, Bram 3 -> 4";
-    EXPECT_EQ(night.newsEntries, 4);
+    EXPECT_EQ(night.levelsGained, 1);
+    EXPECT_EQ(night.newsEntries, 3);
     EXPECT_EQ(night.barEntries, 2);
-    EXPECT_FALSE(night.barOverflowed);
-    EXPECT_EQ(night.mailSent, 4);
-    EXPECT_EQ(night.mailAnswered, 2);
-    EXPECT_EQ(night.goldBanked, 100);
-    EXPECT_EQ(night.highestLevel, 6);
-    EXPECT_DOUBLE_EQ(night.averageLevel, (2 + 4 + 4 + 6) / 4.0);
+    EXPECT_EQ(night.mailSent, 3);
+    EXPECT_EQ(night.mailAnswered, 1);
+    EXPECT_EQ(night.goldBanked, 100) << "Ada +150, Bram -50";
 
-    ASSERT_EQ(npcs.size(), 4u);
+    std::vector<NpcHistory> npcs;
+    followNpcs(npcs, before, after, counts.npcDeaths(), night);
+    EXPECT_EQ(night.highestLevel, 12);
+    EXPECT_DOUBLE_EQ(night.averageLevel, (2 + 12 + 4 + 6) / 4.0);
     struct Expected {
         const char* name;
         int startLevel, level, deaths, kills;
         bool alive;
     };
     const Expected expected[] = {{"Ada", 12, 2, 0, 0, true},
-                                 {"Bram", 3, 4, 1, 0, false},
+                                 {"Bram", 12, 12, 1, 0, false},
                                  {"Cato", 4, 4, 1, 0, false},
                                  {"Dana", 6, 6, 1, 1, false}};
+    ASSERT_EQ(npcs.size(), 4u);
     for (std::size_t i = 0; i < npcs.size(); ++i) {
         EXPECT_EQ(npcs[i].name, expected[i].name);
         EXPECT_EQ(npcs[i].startLevel, expected[i].startLevel) << npcs[i].name;
@@ -149,16 +117,13 @@ TEST(CompareNight, FiguresComeFromTheNewsThePlayerFileAndTheMailboxes) {
     }
 
     // The next night an NPC arrives from the stagger list: it came in at level 1.
-    WorldSnapshot third = after;
-    for (PlayerRecord& record : third.records)
-        record.dead = 0;
-    third.records.push_back(npcAt("Eira", 2, 0));
-    NightFigures next = compareNight(after, third, npcs);
+    std::vector<PlayerRecord> third = after;
+    third.push_back(npcAt("Eira", 2, 0));
+    NightFigures next;
+    followNpcs(npcs, after, third, {}, next);
     ASSERT_EQ(npcs.size(), 5u);
     EXPECT_EQ(npcs[4].startLevel, 1);
-    EXPECT_EQ(next.levelsGained, 1);
-    EXPECT_EQ(next.forestDeaths + next.fightDeaths, 0);
-    EXPECT_EQ(next.newsEntries + next.barEntries + next.mailSent, 0);
+    EXPECT_EQ(npcs[4].level, 2);
 }
 
 // ---- The simulation as the sysop runs it ------------------------------------------------

@@ -33,7 +33,8 @@ class StaggeredArrivals : public ::testing::Test {
         runStep(console, random);
     }
     void runStep(ScreenConsole& console, ScriptedRandom& random) {
-        EngineRun run(console, random);
+        NightEvents unheard;
+        EngineRun run(console, random, unheard);
         run.config.wyrmholdPath = world.hostDirectory;
         run.engineDirectory = world.engineDirectory;
         run.dayNumber = 42;
@@ -231,7 +232,8 @@ TEST_F(StaggeredArrivals, AMissingWeaponListChangesNothing) {
     std::string players = readFileBytes(world.hostDirectory + "player.dat");
     ScreenConsole console;
     ScriptedRandom random;
-    EngineRun run(console, random);
+    NightEvents unheard;
+    EngineRun run(console, random, unheard);
     run.config.wyrmholdPath = world.hostDirectory;
     run.engineDirectory = world.engineDirectory;
     EXPECT_THROW(addStaggeredNpcs(run), IoError);

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ScreenConsole console;
     SeededRandom random(size);
-    EngineRun run(console, random);
+    NightEvents unheard;
+    EngineRun run(console, random, unheard);
     run.engineDirectory = fuzzFolder();
     run.config.wyrmholdPath = fuzzFolder();
     refusingBadInput([&] { addStaggeredNpcs(run); });
