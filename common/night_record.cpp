@@ -5,16 +5,11 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char* const nightRecordFile = "night.rec";
 
 namespace {
-
-NightRecord* activeRecord = nullptr;
 
 constexpr std::uint64_t fingerprintStart = 1469598103934665603ull;
 
@@ -26,14 +21,9 @@ std::uint64_t extendFingerprint(std::uint64_t hash, std::string_view bytes) {
     return hash;
 }
 
-std::string bytesOf(const std::vector<std::uint8_t>& bytes) {
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-std::optional<std::string> contentOf(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return bytesOf(readWholeFile(path));
+std::optional<std::string> contentOf(FileSystem& fs, const std::string& path) {
+    if (!fs.status(path).exists) return std::nullopt;
+    return fs.read(path);
 }
 
 FileState stateOf(const std::optional<std::string>& content) {
@@ -88,47 +78,34 @@ std::vector<NightEntry> decodeEntries(const std::string& text, std::size_t& whol
 }
 
 void writeEntries(NightRecord& record, const std::string& bytes, bool sync) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(record.fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            throwIoError("write", record.path);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    record.file->append(bytes);
     // What the record holds must be on the disk before the change it allows is made.
-    if (sync && ::fdatasync(record.fd) != 0) throwIoError("sync", record.path);
+    if (sync) record.file->syncData();
 }
 
 // Opens the record for the night's first change: a new one starts with the night's header.
 void openRecord(NightRecord& record) {
-    if (record.fd >= 0) return;
-    bool carriedOn = fileExists(record.path);
+    if (record.file) return;
+    FileSystem& fs = *record.disk;
+    bool carriedOn = fileExists(fs, record.path);
     std::size_t wholeLength = 0;
-    if (carriedOn) decodeEntries(bytesOf(readWholeFile(record.path)), wholeLength);
+    if (carriedOn) decodeEntries(readWholeFile(fs, record.path), wholeLength);
     // Ours alone: never through a link, and readable by nobody else (it holds copies of
     // the players' files).
-    record.fd =
-        ::open(record.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (record.fd < 0) throwIoError("open", record.path);
+    record.file = fs.openAppendLog(record.path);
     if (carriedOn) {
         // An entry torn by a full disk never allowed its change: it goes.
-        if (::ftruncate(record.fd, static_cast<off_t>(wholeLength)) != 0)
-            throwIoError("write", record.path);
+        record.file->cut(wholeLength);
         return;
     }
     writeEntries(record,
                  encodeEntry({'H', record.dayNumber, 0, 0, record.night, record.hostDirectory}),
                  true);
     std::string directory = record.path.substr(0, record.path.find_last_of('/') + 1);
-    syncPath(directory.empty() ? "." : directory, true);
+    fs.sync(directory.empty() ? "." : directory, true);
 }
 
-FileState stateAfter(NightRecord::Tracked& tracked, const FileChange& change) {
+FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileChange& change) {
     switch (change.kind) {
     case FileChange::Kind::remove:
         return {};
@@ -145,7 +122,7 @@ FileState stateAfter(NightRecord::Tracked& tracked, const FileChange& change) {
     if (!tracked.state || !tracked.state->exists || tracked.state->size != change.offset) {
         // The appended bytes go over end marks (or the state was not known): start from
         // the bytes they follow.
-        std::string content = contentOf(change.path).value_or("");
+        std::string content = contentOf(fs, change.path).value_or("");
         content.resize(std::min<std::size_t>(content.size(), change.offset));
         tracked.state = stateOf(content);
     }
@@ -163,7 +140,7 @@ void noteChange(NightRecord& record, const FileChange& change) {
     auto found = record.files.find(change.path);
     if (found == record.files.end()) {
         NightRecord::Tracked tracked;
-        std::optional<std::string> content = contentOf(change.path);
+        std::optional<std::string> content = contentOf(*record.disk, change.path);
         if (!content) {
             entries += encodeEntry({'M', 0, 0, 0, change.path, ""});
         } else if (change.kind == FileChange::Kind::append) {
@@ -186,14 +163,14 @@ void noteChange(NightRecord& record, const FileChange& change) {
     } else if (found->second.appendedOnly && change.kind != FileChange::Kind::append) {
         // Truncating no longer undoes what comes now: keep the whole former content.
         NightRecord::Tracked& tracked = found->second;
-        std::string content = contentOf(change.path).value_or("");
+        std::string content = contentOf(*record.disk, change.path).value_or("");
         content.resize(std::min<std::size_t>(content.size(), tracked.keep));
         entries += encodeEntry({'C', 0, 0, 0, change.path, content + tracked.tail});
         tracked.appendedOnly = false;
         sync = true;
     }
     NightRecord::Tracked& tracked = found->second;
-    FileState after = stateAfter(tracked, change);
+    FileState after = stateAfter(*record.disk, tracked, change);
     entries +=
         encodeEntry({'E', after.exists ? static_cast<long long>(after.size) : -1,
                      after.torn ? 1 : 0, after.hash, change.path, after.content.value_or("")});
@@ -207,28 +184,24 @@ void noteChange(NightRecord& record, const FileChange& change) {
 // system they are on does it with one journal commit, where a sync per file (a heavy night
 // changes 150 mail files) costs one each; where that cannot be had, file by file.
 void syncChangedFiles(const NightRecord& record) {
-    std::map<dev_t, std::string> fileSystems; // a directory on each
+    std::map<std::uint64_t, std::string> fileSystems; // a directory on each
     std::set<std::string> directories = {directoryOf(record.path)};
     for (const std::string& path : record.order)
         directories.insert(directoryOf(path));
+    FileSystem& fs = *record.disk;
     for (const std::string& directory : directories) {
-        struct stat info;
-        if (::stat(directory.c_str(), &info) == 0) fileSystems.emplace(info.st_dev, directory);
+        FileStatus status = fs.status(directory);
+        if (status.exists) fileSystems.emplace(status.device, directory);
     }
     bool synced = true;
-    for (const auto& [device, directory] : fileSystems) {
-        int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-        synced = synced && fd >= 0 && ::syncfs(fd) == 0;
-        if (fd >= 0) ::close(fd);
-    }
+    for (const auto& [device, directory] : fileSystems)
+        synced = synced && fs.syncWholeFileSystem(directory);
     if (synced) return;
-    if (record.fd >= 0 && ::fdatasync(record.fd) != 0) throwIoError("sync", record.path);
-    for (const std::string& path : record.order) {
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0) syncPath(path, false);
-    }
+    if (record.file) record.file->syncData();
+    for (const std::string& path : record.order)
+        if (fs.status(path).exists) fs.sync(path, false);
     for (const std::string& directory : directories)
-        syncPath(directory, true);
+        fs.sync(directory, true);
 }
 
 } // namespace
@@ -237,16 +210,14 @@ std::uint64_t fingerprintOf(std::string_view bytes) {
     return extendFingerprint(fingerprintStart, bytes);
 }
 
-FileState currentState(const std::string& path) {
-    return stateOf(contentOf(path));
+FileState currentState(FileSystem& fs, const std::string& path) {
+    return stateOf(contentOf(fs, path));
 }
 
-NightLog readNightLog(const std::string& path) {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        throwIoError("read", path, ELOOP, "the night's record is a link; refused");
+NightLog readNightLog(FileSystem& fs, const std::string& path) {
+    if (fs.isLink(path)) throwIoError("read", path, ELOOP, "the night's record is a link; refused");
     std::size_t wholeLength = 0;
-    std::vector<NightEntry> entries = decodeEntries(bytesOf(readWholeFile(path)), wholeLength);
+    std::vector<NightEntry> entries = decodeEntries(readWholeFile(fs, path), wholeLength);
     NightLog log;
     std::map<std::string, std::size_t> index;
     auto fileFor = [&](const std::string& name) -> NightLog::File& {
@@ -341,14 +312,16 @@ NightLog readNightLog(const std::string& path) {
     return log;
 }
 
-void beginNightRecord(NightRecord& record, const std::string& path, const std::string& night,
-                      long long dayNumber, const std::string& hostDirectory) {
+void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& path,
+                      const std::string& night, long long dayNumber,
+                      const std::string& hostDirectory) {
+    record.disk = &disk;
     record.path = path;
     record.hostDirectory = hostDirectory;
     record.night = night;
     record.dayNumber = dayNumber;
-    if (fileExists(path)) {
-        NightLog log = readNightLog(path);
+    if (fileExists(disk, path)) {
+        NightLog log = readNightLog(disk, path);
         for (const NightLog::File& file : log.files) {
             NightRecord::Tracked tracked;
             tracked.appendedOnly = file.appendedOnly;
@@ -360,26 +333,28 @@ void beginNightRecord(NightRecord& record, const std::string& path, const std::s
         record.npcRecord = log.npcRecord;
         record.npcName = log.npcName;
     }
-    record.hook.before = [&record](const FileChange& change) { noteChange(record, change); };
-    record.hook.deferSyncs = true;
-    setFileChangeHook(&record.hook);
-    activeRecord = &record;
+    record.active = true;
 }
 
-void noteNightNpc(int recordNumber, const std::string& name) {
-    if (activeRecord == nullptr) return;
-    openRecord(*activeRecord);
-    writeEntries(*activeRecord, encodeEntry({'N', recordNumber, 0, 0, name, ""}), false);
+void NightRecord::Notes::before(const FileChange& change) {
+    if (record.active) noteChange(record, change);
+}
+
+void noteNightNpc(NightRecord* record, int recordNumber, const std::string& name) {
+    if (record == nullptr || !record->active) return;
+    openRecord(*record);
+    writeEntries(*record, encodeEntry({'N', recordNumber, 0, 0, name, ""}), false);
 }
 
 std::optional<IoError> finishNightRecord(NightRecord& record) {
     syncChangedFiles(record);
     leaveNightRecord(record);
-    if (fileExists(record.path)) {
-        if (::unlink(record.path.c_str()) != 0) throwIoError("delete", record.path);
+    FileSystem& fs = *record.disk;
+    if (fileExists(fs, record.path)) {
+        fs.remove(record.path);
         // The night is saved and its record gone: what fails now is only housekeeping.
         try {
-            syncPath(directoryOf(record.path), true);
+            fs.sync(directoryOf(record.path), true);
         } catch (const IoError& error) {
             return error;
         }
@@ -388,44 +363,40 @@ std::optional<IoError> finishNightRecord(NightRecord& record) {
 }
 
 void leaveNightRecord(NightRecord& record) {
-    if (activeRecord == &record) {
-        activeRecord = nullptr;
-        setFileChangeHook(nullptr);
-    }
-    if (record.fd >= 0) ::close(record.fd);
-    record.fd = -1;
+    record.active = false;
+    record.file.reset();
 }
 
-void noteArrivals(const std::string& playerPath, std::string_view appended,
+void noteArrivals(NightRecord* record, const std::string& playerPath, std::string_view appended,
                   const std::string& listPath, const std::optional<std::string>& list,
                   long long date) {
-    if (activeRecord == nullptr) return;
-    openRecord(*activeRecord);
-    writeEntries(*activeRecord,
+    if (record == nullptr || !record->active) return;
+    openRecord(*record);
+    writeEntries(*record,
                  encodeEntry({'S', date, 0, 0, playerPath, std::string(appended)}) +
                      encodeEntry({'T', list ? 1 : 0, 0, 0, listPath, list.value_or("")}),
                  true);
 }
 
-void noteArrivalsDone() {
-    if (activeRecord == nullptr || activeRecord->fd < 0) return;
-    writeEntries(*activeRecord, encodeEntry({'U', 0, 0, 0, "", ""}), false);
+void noteArrivalsDone(NightRecord* record) {
+    if (record == nullptr || !record->active || !record->file) return;
+    writeEntries(*record, encodeEntry({'U', 0, 0, 0, "", ""}), false);
 }
 
-long long finishStoppedArrivals(const NightLog& log) {
+long long finishStoppedArrivals(FileSystem& fs, const NightLog& log) {
     if (!log.arrivals) return 0;
     const NightLog::Arrivals& arrivals = *log.arrivals;
     if (!arrivals.done) {
-        std::string players = contentOf(arrivals.playerPath).value_or("");
+        std::string players = contentOf(fs, arrivals.playerPath).value_or("");
         const std::string& appended = arrivals.appended;
         bool appendedAlready =
             players.size() >= appended.size() &&
             players.compare(players.size() - appended.size(), appended.size(), appended) == 0;
         if (!appendedAlready) return 0;
         if (arrivals.list)
-            replaceWholeFile(arrivals.listPath, *arrivals.list);
-        else if (fileExists(arrivals.listPath))
-            removeFile(arrivals.listPath);
+            replaceWholeFile(fs, arrivals.listPath, *arrivals.list);
+        else if (fileExists(fs, arrivals.listPath))
+            removeFile(fs, arrivals.listPath);
     }
     return arrivals.date;
 }
@@ -444,11 +415,11 @@ bool stoppedBetween(const std::string& now, const std::string& before, const std
 
 } // namespace
 
-std::vector<std::string> filesChangedSince(const NightLog& log) {
+std::vector<std::string> filesChangedSince(FileSystem& fs, const NightLog& log) {
     std::vector<std::string> changed;
     for (const NightLog::File& file : log.files) {
         if (file.states.empty()) continue;
-        std::optional<std::string> bytes = contentOf(file.path);
+        std::optional<std::string> bytes = contentOf(fs, file.path);
         FileState now = stateOf(bytes);
         // A kill leaves the state of the night's last change or the one before it. A crash
         // may leave any earlier one, as far as the disk had it; a write in place stopped
@@ -494,58 +465,47 @@ void requireConfined(const NightLog& log, const std::string& recordPath,
             refuse("names " + path + ", outside the engine's and the game's directories");
 }
 
-void restoreFiles(const NightLog& log) {
+void restoreFiles(FileSystem& fs, const NightLog& log) {
     for (auto file = log.files.rbegin(); file != log.files.rend(); ++file) {
         // Nothing to put back: a read-only or full directory is no obstacle then.
-        if (!file->states.empty() && currentState(file->path) == file->states.front()) continue;
-        struct stat info;
-        bool exists = ::stat(file->path.c_str(), &info) == 0;
+        if (!file->states.empty() && currentState(fs, file->path) == file->states.front()) continue;
+        bool exists = fs.status(file->path).exists;
         if (!file->former) {
-            if (exists) removeFile(file->path);
+            if (exists) removeFile(fs, file->path);
         } else if (file->appendedOnly && exists) {
-            int fd = ::open(file->path.c_str(), O_WRONLY);
-            if (fd < 0) throwIoError("open", file->path);
-            bool ok = ::ftruncate(fd, static_cast<off_t>(file->keep)) == 0 &&
-                      ::pwrite(fd, file->tail.data(), file->tail.size(),
-                               static_cast<off_t>(file->keep)) ==
-                          static_cast<ssize_t>(file->tail.size()) &&
-                      ::fsync(fd) == 0;
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            if (!ok) throwIoError("write", file->path);
+            fs.cutBack(file->path, file->keep, file->tail);
         } else if (!file->appendedOnly) {
-            replaceWholeFile(file->path, *file->former);
+            replaceWholeFile(fs, file->path, *file->former);
         }
     }
 }
 
-void noteDueWrites(const std::vector<WholeFileWrite>& writes) {
-    if (activeRecord == nullptr) return;
-    openRecord(*activeRecord);
+void noteDueWrites(NightRecord* record, const std::vector<WholeFileWrite>& writes) {
+    if (record == nullptr || !record->active) return;
+    openRecord(*record);
     std::string entries = encodeEntry({'R', static_cast<long long>(writes.size()), 0, 0, "", ""});
     for (const WholeFileWrite& write : writes) {
-        FileState before = currentState(write.path);
+        FileState before = currentState(*record->disk, write.path);
         entries += encodeEntry({'D', before.exists ? static_cast<long long>(before.size) : -1,
                                 write.content ? 1 : 0, before.hash, write.path,
                                 write.content.value_or("")});
     }
-    writeEntries(*activeRecord, entries, true);
+    writeEntries(*record, entries, true);
 }
 
-void noteDueWritesDone() {
-    if (activeRecord == nullptr || activeRecord->fd < 0) return;
-    writeEntries(*activeRecord, encodeEntry({'V', 0, 0, 0, "", ""}), false);
+void noteDueWritesDone(NightRecord* record) {
+    if (record == nullptr || !record->active || !record->file) return;
+    writeEntries(*record, encodeEntry({'V', 0, 0, 0, "", ""}), false);
 }
 
-std::vector<std::string> finishStoppedDueWrites(const NightLog& log) {
+std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& log) {
     std::vector<std::string> leftAlone;
     const std::optional<NightLog::DueWrites>& due = log.dueWrites;
     if (!due || due->done) return leftAlone;
     // A note torn by the kill was never followed by a write.
     bool whole = due->writes.size() == due->announced && !due->writes.empty();
     FileState wanted = whole ? stateOf(due->writes[0].content) : FileState{};
-    FileState first = whole ? currentState(due->writes[0].path) : FileState{};
+    FileState first = whole ? currentState(fs, due->writes[0].path) : FileState{};
     // Of the wanted size but other content: written, then changed in place since (a player
     // played in between).
     if (whole && !(first == wanted) && !(first.exists && first.size == wanted.size)) {
@@ -555,7 +515,7 @@ std::vector<std::string> finishStoppedDueWrites(const NightLog& log) {
     for (std::size_t i = 1; whole && i < due->writes.size(); ++i) {
         const WholeFileWrite& write = due->writes[i];
         const FileState& before = due->before[i];
-        std::optional<std::string> found = contentOf(write.path);
+        std::optional<std::string> found = contentOf(fs, write.path);
         std::string now = found.value_or("");
         const std::string& content = write.content.value_or("");
         std::uint64_t kept = before.exists ? before.size : 0;
@@ -568,7 +528,7 @@ std::vector<std::string> finishStoppedDueWrites(const NightLog& log) {
         std::string result;
         if (stateOf(found) == before) {
             if (!write.content) {
-                removeFile(write.path);
+                removeFile(fs, write.path);
                 continue;
             }
             result = content;
@@ -582,7 +542,7 @@ std::vector<std::string> finishStoppedDueWrites(const NightLog& log) {
             leftAlone.push_back(write.path);
             continue;
         }
-        if (result != now || !found) replaceWholeFile(write.path, result);
+        if (result != now || !found) replaceWholeFile(fs, write.path, result);
     }
     return leftAlone;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,12 +78,19 @@ struct NightLog {
     std::optional<DueWrites> dueWrites;
 };
 
+// Hears of every change the night makes through the recording file system it feeds.
 struct NightRecord {
+    NightRecord() = default;
+    NightRecord(const NightRecord&) = delete;
+    NightRecord& operator=(const NightRecord&) = delete;
+
     std::string path;
     std::string night;
     long long dayNumber = 0;
     std::string hostDirectory;
-    int fd = -1; // open once the night has changed a file
+    FileSystem* disk = nullptr;      // where the night's files and the record itself lie
+    std::unique_ptr<AppendLog> file; // open once the night has changed a file
+    bool active = false;             // between beginNightRecord and its end
     struct Tracked {
         bool appendedOnly = false;
         std::uint64_t keep = 0;
@@ -91,13 +99,20 @@ struct NightRecord {
     };
     std::map<std::string, Tracked> files;
     std::vector<std::string> order;
-    FileChangeHook hook;
+    // What a RecordingFileSystem hands every change to; while the record is not kept, a
+    // change passes unnoted and syncs on its own.
+    struct Notes : ChangeNotes {
+        explicit Notes(NightRecord& record) : record(record) {}
+        void before(const FileChange& change) override;
+        bool syncsLater() const override { return record.active; }
+        NightRecord& record;
+    } notes{*this};
     int npcRecord = 0;
     std::string npcName;
 };
 
 // Reads the record; one that is a link is refused.
-NightLog readNightLog(const std::string& path);
+NightLog readNightLog(FileSystem& fs, const std::string& path);
 // Refuses (IoError naming the record) a record made for another game directory, or naming
 // any file outside the engine's and the game's directories: the night's record decides what
 // gets rewritten, so it may only ever speak of those.
@@ -105,15 +120,18 @@ void requireConfined(const NightLog& log, const std::string& recordPath,
                      const std::string& engineDirectory, const std::string& hostDirectory);
 std::uint64_t fingerprintOf(std::string_view bytes);
 // The file's state on the disk now.
-FileState currentState(const std::string& path);
+FileState currentState(FileSystem& fs, const std::string& path);
 
-// Starts keeping account of the night's changes and registers the record with the file
-// layer. An existing record (a night that was stopped and not taken back) is carried on,
-// so taking back still goes back to how the first of those nights found the files.
-void beginNightRecord(NightRecord& record, const std::string& path, const std::string& night,
-                      long long dayNumber, const std::string& hostDirectory);
+// Starts keeping account of the night's changes, which reach it through a
+// RecordingFileSystem over disk handed record.notes. An existing record (a night that was stopped
+// and not taken back) is carried on, so taking back still goes back to how the first of those
+// nights found the files.
+void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& path,
+                      const std::string& night, long long dayNumber,
+                      const std::string& hostDirectory);
+// The notes below do nothing without a record being kept (null, or not begun).
 // The NPC whose day is being played, for the message about a stopped night.
-void noteNightNpc(int recordNumber, const std::string& name);
+void noteNightNpc(NightRecord* record, int recordNumber, const std::string& name);
 // At the end of a night that saved the player file: syncs every changed file and its
 // directory once, then removes the record. A failure after the removal (the directory's
 // sync) no longer undoes the night: it is returned, for a warning.
@@ -124,29 +142,29 @@ void leaveNightRecord(NightRecord& record);
 // Arrivals come in two steps, the records appended to the player file and then the list
 // rewritten (or removed). The record holds both before the first, so the run after a kill
 // finishes the list instead of adding the same NPCs twice.
-void noteArrivals(const std::string& playerPath, std::string_view appended,
+void noteArrivals(NightRecord* record, const std::string& playerPath, std::string_view appended,
                   const std::string& listPath, const std::optional<std::string>& list,
                   long long date);
-void noteArrivalsDone();
+void noteArrivalsDone(NightRecord* record);
 // For a stopped night whose files are kept: brings a list it left behind up to date. Returns
 // the date (yyyymmdd) of the arrivals it made, 0 when it made none.
-long long finishStoppedArrivals(const NightLog& log);
+long long finishStoppedArrivals(FileSystem& fs, const NightLog& log);
 
 // Compacting the player file rewrites it and then moves the mail files and renumbers the
 // files that name players by place. A kill between those leaves the mail under the wrong
 // players, so the whole set is noted before the first write (the player file) and a run
 // after a kill finishes it.
-void noteDueWrites(const std::vector<WholeFileWrite>& writes);
-void noteDueWritesDone();
+void noteDueWrites(NightRecord* record, const std::vector<WholeFileWrite>& writes);
+void noteDueWritesDone(NightRecord* record);
 // Finishes the due writes of a stopped night whose files are kept: only when its first write
 // was made (its file is as the note wants it, or of that size and changed in place since);
 // when that file is still as before, none was made. A file changed since by someone else
 // keeps what was added to it behind what the night had found (put behind the due content),
 // or is left alone; the paths left alone are returned.
-std::vector<std::string> finishStoppedDueWrites(const NightLog& log);
+std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& log);
 
 // The files whose content is not what the night left them as: none means the night can be
 // taken back.
-std::vector<std::string> filesChangedSince(const NightLog& log);
+std::vector<std::string> filesChangedSince(FileSystem& fs, const NightLog& log);
 // Puts every file back as the night found it; a file already as it was is not touched.
-void restoreFiles(const NightLog& log);
+void restoreFiles(FileSystem& fs, const NightLog& log);

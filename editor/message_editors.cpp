@@ -58,7 +58,7 @@ void drawReplyScreen(Console& console, const std::string& defaultReply,
 void runReplyEditor(EditorRun& run) {
     Console& console = run.console;
     // Pairs after "DON'T" are kept, so the sysop can turn replies back on.
-    ReplyTable table = loadReplyTable(run.editorDirectory);
+    ReplyTable table = loadReplyTable(run.fs, run.editorDirectory);
     std::string& defaultReply = table.defaultReply;
     std::vector<ReplyPair>& pairs = table.pairs;
     if (table.morePairs)
@@ -98,7 +98,7 @@ void runReplyEditor(EditorRun& run) {
         } else if (key == '<') {
             if (current > 0) --current;
         } else if (key == 'Q') {
-            saveReplyTable(run.editorDirectory, table);
+            saveReplyTable(run.fs, run.editorDirectory, table);
             return;
         }
     }
@@ -169,9 +169,9 @@ void runMailEditor(EditorRun& run) {
     Console& console = run.console;
     std::string path = run.editorPath("aimail.cfg");
     // A missing file starts from the shipped texts, which can reach players as they are.
-    if (!fileExists(path)) writeShippedFile(run.editorDirectory, "aimail.cfg");
+    if (!fileExists(run.fs, path)) writeShippedFile(run.fs, run.editorDirectory, "aimail.cfg");
     MailList list;
-    list.file = loadRandomMail(run.editorDirectory);
+    list.file = loadRandomMail(run.fs, run.editorDirectory);
     // The editor shows at least one message, empty when the file ends after line 1.
     if (list.file.texts.empty()) list.file.texts.push_back("");
     if (list.file.moreTexts)
@@ -186,7 +186,7 @@ void runMailEditor(EditorRun& run) {
         if (list.file.switchedOff) {
             if (key == '1') list.file.switchedOff = false;
             if (key == 'Q') {
-                saveRandomMail(run.editorDirectory, list.file);
+                saveRandomMail(run.fs, run.editorDirectory, list.file);
                 return;
             }
             continue;
@@ -219,7 +219,7 @@ void runMailEditor(EditorRun& run) {
         } else if (key == 'T') {
             list.file.switchedOff = true;
         } else if (key == 'Q') {
-            saveRandomMail(run.editorDirectory, list.file);
+            saveRandomMail(run.fs, run.editorDirectory, list.file);
             return;
         }
     }

@@ -17,7 +17,7 @@ constexpr std::int16_t dragonStrength = 1000;
 void winGame(EngineRun& run) {
     PlayerRecord& npc = run.npc();
     if (run.logSwitches.logGameWins)
-        writeNews(run.hostDirectory(),
+        writeNews(run.fs(), run.hostDirectory(),
                   {cutText("      `.  `%" + npc.name +
                                " `2has slain the `4Red Dragon`2 and become a hero.",
                            newsWidth)});
@@ -32,7 +32,7 @@ void winGame(EngineRun& run) {
     npc.weaponNumber = 1;
     npc.weaponName = "Stick";
     npc.armorName = "Coat";
-    announce(run.hostDirectory(), npc, run.popupTexts.gameWinText, run.random);
+    announce(run.fs(), run.hostDirectory(), npc, run.popupTexts.gameWinText, run.random);
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 namespace {
 
 const ReplyTable& replyTable(EngineRun& run) {
-    if (!run.nightFiles.replyTable) run.nightFiles.replyTable = loadReplyTable(run.engineDirectory);
+    if (!run.nightFiles.replyTable)
+        run.nightFiles.replyTable = loadReplyTable(run.fs(), run.engineDirectory);
     return *run.nightFiles.replyTable;
 }
 
@@ -25,18 +26,19 @@ std::string capitals(std::string text) {
 // temp.fil is scratch, read back at once and worth nothing after a crash, so it is written
 // plainly: an atomic rewrite for every note (a temporary file, a rename) costs a busy mail
 // night about a third of its time.
-void writeQuotedText(const std::string& path, const std::vector<std::string>& lines) {
-    if (fileExists(path)) removeFile(path);
-    appendToFile(path, joinTextLines(lines), true);
+void writeQuotedText(FileSystem& fs, const std::string& path,
+                     const std::vector<std::string>& lines) {
+    if (fileExists(fs, path)) removeFile(fs, path);
+    appendToFile(fs, path, joinTextLines(lines), true);
 }
 
 void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
     std::vector<std::string> content;
-    for (const std::string& quoted : readTextLines(run.enginePath("temp.fil")))
+    for (const std::string& quoted : readTextLines(run.fs(), run.enginePath("temp.fil")))
         content.push_back("`0> " + quoted);
     if (content.empty()) content.push_back("`0> ");
     content.push_back("`%  " + reply);
-    appendMail(run.hostDirectory(), senderNumber + 1,
+    appendMail(run.fs(), run.hostDirectory(), senderNumber + 1,
                noteLines(run.currentIndex, run.npc(), content));
 }
 
@@ -50,7 +52,7 @@ void answerNote(EngineRun& run, const MailMessage& note) {
     lines.front() = note.firstLine;
     std::vector<std::string> quoted;
     if (lines.size() > 2) quoted.assign(lines.begin() + 1, lines.end() - 1);
-    writeQuotedText(run.enginePath("temp.fil"), quoted);
+    writeQuotedText(run.fs(), run.enginePath("temp.fil"), quoted);
     int k = static_cast<int>(lines.size());
     for (int j = 1; j <= k; ++j)
         if (tryReply(run, lines[static_cast<std::size_t>(j - 1)], *sender, k - j)) return;
@@ -81,7 +83,8 @@ bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int lin
 }
 
 void readNpcMail(EngineRun& run) {
-    Mailbox mailbox = openMailbox(run.hostDirectory(), run.currentIndex, run.engineDirectory);
+    Mailbox mailbox =
+        openMailbox(run.fs(), run.hostDirectory(), run.currentIndex, run.engineDirectory);
     while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
         const std::string& line = message->firstLine;
         char code = line.size() > 1 ? line[1] : '\0';

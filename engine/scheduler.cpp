@@ -53,7 +53,7 @@ void handOverChild(EngineRun& run) {
         father >= run.playerCount())
         return;
     if (run.random.draw(3) != 0) return;
-    appendMail(run.hostDirectory(), father,
+    appendMail(run.fs(), run.hostDirectory(), father,
                {"", "  `2A Note From the `$Department of Social Services", noteSeparator,
                 "`%  `2" + mother.name + "`% has been deemed an unfit mother",
                 "`%  by our chief investigator.  Her child has been turned over",
@@ -114,7 +114,7 @@ void runAllNpcs(EngineRun& run) {
         npc.lastDayPlayed = run.dayNumber;
         npc.hitPoints = npc.hitPointsMax;
         showNpcName(run.console, npc.name);
-        noteNightNpc(run.currentIndex, npc.name);
+        noteNightNpc(run.nightRecord, run.currentIndex, npc.name);
         npc.dead = 0;
         if (npcTakesPart(run)) {
             ++run.npcsTookPart;

@@ -24,14 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> linesIfPresent(const std::string& path) {
-    if (!fileExists(path)) return {};
-    return readTextLines(path);
-}
-
-std::string bytesOf(const std::string& path) {
-    std::vector<std::uint8_t> bytes = readWholeFile(path);
-    return std::string(bytes.begin(), bytes.end());
+std::vector<std::string> linesIfPresent(FileSystem& disk, const std::string& path) {
+    if (!fileExists(disk, path)) return {};
+    return readTextLines(disk, path);
 }
 
 std::vector<std::string> regularFiles(const std::string& directory) {
@@ -199,28 +194,28 @@ void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
     folder.keep = true;
 }
 
-void copyFiles(const std::string& from, const std::string& to) {
+void copyFiles(FileSystem& disk, const std::string& from, const std::string& to) {
     std::error_code error;
     fs::create_directories(to, error);
     if (error) throwIoError("create", to, error.value(), error.message());
     if (!fs::is_directory(from.empty() ? "." : from, error)) return;
     for (const std::string& name : regularFiles(from))
-        replaceWholeFile(to + name, bytesOf(from + name));
+        replaceWholeFile(disk, to + name, readWholeFile(disk, from + name));
 }
 
 // What the host game's own maintenance does between two nights: the day moves on by one.
 // Only the number at the front of time.dat changes; the rest stays as the game wrote it.
-void startNextDay(const std::string& engineCopy, const std::string& hostCopy) {
-    if (fileExists(engineCopy + "npctime.dat")) removeFile(engineCopy + "npctime.dat");
-    std::string timePath = resolvePath(hostCopy + "time.dat");
-    std::vector<std::string> lines = readTextLines(timePath);
-    std::int16_t day = readDayNumber(hostCopy);
+void startNextDay(FileSystem& disk, const std::string& engineCopy, const std::string& hostCopy) {
+    if (fileExists(disk, engineCopy + "npctime.dat")) removeFile(disk, engineCopy + "npctime.dat");
+    std::string timePath = disk.resolve(hostCopy + "time.dat");
+    std::vector<std::string> lines = readTextLines(disk, timePath);
+    std::int16_t day = readDayNumber(disk, hostCopy);
     std::string& first = lines.at(0);
     std::size_t start = first.find_first_not_of(" \t");
     std::size_t end = first.find_first_not_of("+-0123456789", start);
     first.replace(start, end == std::string::npos ? std::string::npos : end - start,
                   std::to_string(day == INT16_MAX ? day : day + 1));
-    writeTextLines(timePath, lines);
+    writeTextLines(disk, timePath, lines);
 }
 
 void showProgressLine(int night, int nights) {
@@ -308,15 +303,16 @@ std::vector<std::string> levelChart(const std::vector<NightFigures>& nights) {
 
 } // namespace
 
-WorldSnapshot takeSnapshot(const std::string& hostDirectory) {
+WorldSnapshot takeSnapshot(FileSystem& disk, const std::string& hostDirectory) {
     WorldSnapshot snapshot;
-    snapshot.records = readPlayerFile(hostDirectory);
-    snapshot.dayNumber = readDayNumber(hostDirectory);
-    snapshot.news = linesIfPresent(hostDirectory + "lognow.txt");
-    snapshot.bar = linesIfPresent(hostDirectory + "bar.txt");
-    snapshot.darkBar = linesIfPresent(hostDirectory + "darkbar.txt");
+    snapshot.records = readPlayerFile(disk, hostDirectory);
+    snapshot.dayNumber = readDayNumber(disk, hostDirectory);
+    snapshot.news = linesIfPresent(disk, hostDirectory + "lognow.txt");
+    snapshot.bar = linesIfPresent(disk, hostDirectory + "bar.txt");
+    snapshot.darkBar = linesIfPresent(disk, hostDirectory + "darkbar.txt");
     for (const std::string& name : regularFiles(hostDirectory))
-        if (isMailFileName(name)) snapshot.mailbox[name] = bytesOf(hostDirectory + name);
+        if (isMailFileName(name))
+            snapshot.mailbox[name] = readWholeFile(disk, hostDirectory + name);
     return snapshot;
 }
 
@@ -399,40 +395,42 @@ NightFigures compareNight(const WorldSnapshot& before, const WorldSnapshot& afte
     return night;
 }
 
-SimulationReport simulateNights(const std::string& engineDirectory, const SimulateOptions& options,
-                                Random& random, std::uint64_t seed) {
+SimulationReport simulateNights(FileSystem& disk, const std::string& engineDirectory,
+                                const SimulateOptions& options, Random& random,
+                                std::uint64_t seed) {
     SimulationReport report;
     report.nightsAsked = options.nights;
     report.seed = seed;
-    EngineConfig config = loadEngineConfig(engineDirectory + "brevock.cfg");
-    LogSwitches logSwitches = loadLogSwitches(engineDirectory + "logwrite.cfg");
+    EngineConfig config = loadEngineConfig(disk, engineDirectory + "brevock.cfg");
+    LogSwitches logSwitches = loadLogSwitches(disk, engineDirectory + "logwrite.cfg");
     report.deathsLeftOutOfNews = !logSwitches.logMonsterKills || !logSwitches.logPlayerFights;
 
     WorkFolder folder;
     makeWorkFolder(folder, options.keepDirectory);
     const std::string engineCopy = folder.path + "brevock/";
     const std::string hostCopy = folder.path + "wyrmhold/";
-    copyFiles(engineDirectory, engineCopy);
+    copyFiles(disk, engineDirectory, engineCopy);
     // What a stopped real night left behind names the real files: it is the real night's to
     // take back, never the copy's.
     for (const char* state : {nightRecordFile, mailboxProgressFile})
-        if (fileExists(engineCopy + state)) removeFile(engineCopy + state);
-    copyFiles(config.wyrmholdPath, hostCopy);
-    pointEngineConfigAt(engineCopy + "brevock.cfg", hostCopy);
+        if (fileExists(disk, engineCopy + state)) removeFile(disk, engineCopy + state);
+    copyFiles(disk, config.wyrmholdPath, hostCopy);
+    pointEngineConfigAt(disk, engineCopy + "brevock.cfg", hostCopy);
 
     for (int night = 1; night <= options.nights; ++night) {
         showProgressLine(night, options.nights);
-        if (night > 1) startNextDay(engineCopy, hostCopy);
+        if (night > 1) startNextDay(disk, engineCopy, hostCopy);
         // The run guard belongs to the real nights: a simulation may run at any time.
-        if (fileExists(engineCopy + "npctime.dat")) removeFile(engineCopy + "npctime.dat");
+        if (fileExists(disk, engineCopy + "npctime.dat"))
+            removeFile(disk, engineCopy + "npctime.dat");
         // A copy the night cannot run on stops in the night itself, with the night's message.
         WorldSnapshot before;
         try {
-            before = takeSnapshot(hostCopy);
+            before = takeSnapshot(disk, hostCopy);
         } catch (const IoError&) {
         }
         QuietConsole console;
-        EngineRun run(console, random);
+        EngineRun run(console, random, disk);
         run.engineDirectory = engineCopy;
         try {
             runNight(run);
@@ -450,14 +448,14 @@ SimulationReport simulateNights(const std::string& engineDirectory, const Simula
             throw namingRealFile(namingRealFile(error, hostCopy, config.wyrmholdPath), engineCopy,
                                  engineDirectory);
         }
-        NightFigures figures = compareNight(before, takeSnapshot(hostCopy), report.npcs);
+        NightFigures figures = compareNight(before, takeSnapshot(disk, hostCopy), report.npcs);
         figures.night = night;
         figures.npcsTookPart = run.npcsTookPart;
         report.nights.push_back(figures);
     }
     endProgressLine(false);
     if (folder.keep) report.keptIn = folder.path;
-    if (!options.csvFile.empty()) writeTextLines(options.csvFile, csvLines(report));
+    if (!options.csvFile.empty()) writeTextLines(disk, options.csvFile, csvLines(report));
     return report;
 }
 

@@ -25,5 +25,5 @@ struct NpcDay {
     std::string host;
     ScreenConsole console;
     ScriptedRandom random;
-    EngineRun run{console, random};
+    EngineRun run{console, random, testDisk()};
 };
