@@ -30,10 +30,10 @@ std::vector<std::string> mailboxOf(int messages) {
 }
 
 // Reads every mailbox in turn; returns the messages taken out.
-long readMailboxes(const std::string& directory, int first, int count) {
+long readMailboxes(FileSystem& disk, const std::string& directory, int first, int count) {
     long taken = 0;
     for (int record = first; record < first + count; ++record) {
-        Mailbox mailbox = openMailbox(directory, record, directory);
+        Mailbox mailbox = openMailbox(disk, directory, record, directory);
         while (takeMailMessage(mailbox))
             ++taken;
         closeMailbox(mailbox);
@@ -41,13 +41,13 @@ long readMailboxes(const std::string& directory, int first, int count) {
     return taken;
 }
 
-void timeCase(const char* what, const std::string& directory, int first, int count,
-              int messagesEach) {
+void timeCase(FileSystem& disk, const char* what, const std::string& directory, int first,
+              int count, int messagesEach) {
     const std::vector<std::string> lines = mailboxOf(messagesEach);
     for (int record = first; record < first + count; ++record)
-        writeTextLines(mailPath(directory, record), lines);
+        writeTextLines(disk, mailPath(directory, record), lines);
     Clock::time_point start = Clock::now();
-    long taken = readMailboxes(directory, first, count);
+    long taken = readMailboxes(disk, directory, first, count);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%-28s %6ld messages  %8.3f s  %7.2f us a message\n", what, taken, seconds,
                 taken > 0 ? seconds * 1e6 / static_cast<double>(taken) : 0.0);
@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     std::string directory = argv[1];
     std::filesystem::create_directories(directory);
     if (directory.back() != '/') directory += '/';
-    timeCase("120 mailboxes of 20", directory, 2, 120, 20);
-    timeCase("one mailbox of 20,000", directory, 200, 1, 20000);
+    RealFileSystem disk;
+    timeCase(disk, "120 mailboxes of 20", directory, 2, 120, 20);
+    timeCase(disk, "one mailbox of 20,000", directory, 200, 1, 20000);
     return 0;
 }

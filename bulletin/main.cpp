@@ -31,6 +31,7 @@ const ProgramHelp brevbullHelp = {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments = commandArguments(argc, argv);
     if (std::optional<int> code = answerCommandLine(arguments, brevbullHelp)) return *code;
+    RealFileSystem disk;
     if (!arguments.empty()) {
         if (arguments[0] != "--html")
             return refuseArguments(brevbullHelp, unknownArgument(arguments[0]));
@@ -39,10 +40,10 @@ int main(int argc, char** argv) {
         // The site is made for cron: nothing on the screen, warnings on standard error.
         ScreenConsole quiet;
         return runProgram("brevbull", quiet, [&] {
-            for (const std::string& warning : writeSite(arguments[1]).warnings)
+            for (const std::string& warning : writeSite(disk, arguments[1]).warnings)
                 std::fprintf(stderr, "brevbull: %s\n", warning.c_str());
         });
     }
     std::unique_ptr<Console> console = makeTerminalConsole();
-    return runProgram("brevbull", *console, [&] { makeBulletins(*console); });
+    return runProgram("brevbull", *console, [&] { makeBulletins(disk, *console); });
 }

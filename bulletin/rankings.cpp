@@ -82,8 +82,8 @@ void say(Console& console, int colour, const char* message) {
 
 } // namespace
 
-BulletinConfig readBulletinConfig(const std::string& path) {
-    TextReader reader(path);
+BulletinConfig readBulletinConfig(FileSystem& fs, const std::string& path) {
+    TextReader reader(readTextLines(fs, path));
     if (reader.lines().size() < 5)
         throwIoError("read", path, EINVAL,
                      "holds " + std::to_string(reader.lines().size()) +
@@ -130,35 +130,35 @@ std::vector<std::string> rankingLines(const PlayerTable& table, RankingKind kind
     return lines;
 }
 
-void writeRanking(const PlayerTable& table, RankingKind kind, const std::string& ansiFile,
-                  const std::string& plainFile) {
-    writeTextLines(ansiFile.empty() ? defaultAnsiFile : ansiFile,
+void writeRanking(FileSystem& fs, const PlayerTable& table, RankingKind kind,
+                  const std::string& ansiFile, const std::string& plainFile) {
+    writeTextLines(fs, ansiFile.empty() ? defaultAnsiFile : ansiFile,
                    rankingLines(table, kind, BulletinForm::ansi));
-    writeTextLines(plainFile.empty() ? defaultPlainFile : plainFile,
+    writeTextLines(fs, plainFile.empty() ? defaultPlainFile : plainFile,
                    rankingLines(table, kind, BulletinForm::plain));
 }
 
-void makeBulletins(Console& console, const std::string& configPath) {
+void makeBulletins(FileSystem& fs, Console& console, const std::string& configPath) {
     console.clearScreen();
     console.writeLine();
     say(console, colour::yellow, "Reading in Config File...");
-    if (!fileExists(configPath)) {
+    if (!fileExists(fs, configPath)) {
         console.writeLine("You're missing the NPCBULL.CFG file!");
         console.writeLine();
         throw ProgramExit{0, "no settings file: " + configPath};
     }
-    BulletinConfig config = readBulletinConfig(resolvePath(configPath));
+    BulletinConfig config = readBulletinConfig(fs, fs.resolve(configPath));
 
     say(console, colour::white, "Reading in Player Data...");
-    if (!fileExists(config.bulletinGamePath + "player.dat")) {
+    if (!fileExists(fs, config.bulletinGamePath + "player.dat")) {
         console.writeLine("Player.dat does not exist where you said it did.");
         throw ProgramExit{0, "no player file: " + config.bulletinGamePath + "player.dat"};
     }
-    PlayerTable table = loadRankingTable(config.bulletinGamePath);
+    PlayerTable table = loadRankingTable(fs, config.bulletinGamePath);
 
     say(console, colour::lightMagenta, "Creating NPC Rankings Bulletin...");
-    writeRanking(table, RankingKind::npcs, config.npcAnsiFile, config.npcPlainFile);
+    writeRanking(fs, table, RankingKind::npcs, config.npcAnsiFile, config.npcPlainFile);
     say(console, colour::lightRed, "Creating Normal Rankings Bulletin...");
-    writeRanking(table, RankingKind::players, config.playerAnsiFile, config.playerPlainFile);
+    writeRanking(fs, table, RankingKind::players, config.playerAnsiFile, config.playerPlainFile);
     console.setTextColour(colour::lightCyan);
 }

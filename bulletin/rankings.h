@@ -2,6 +2,7 @@
 // The rankings bulletins: the NPCs and the human players by experience, each as an ANSI
 // bulletin for callers' terminals and as plain text.
 
+#include "file_system.h"
 #include "player_record.h"
 
 #include <string>
@@ -22,7 +23,7 @@ enum class RankingKind { npcs, players };
 enum class BulletinForm { ansi, plain };
 
 // Reads the five lines of the file; throws IoError when it holds fewer.
-BulletinConfig readBulletinConfig(const std::string& path);
+BulletinConfig readBulletinConfig(FileSystem& fs, const std::string& path);
 
 // Record numbers of all loaded records, highest experience first; records of equal
 // experience keep their file order.
@@ -41,9 +42,9 @@ std::vector<std::string> rankingLines(const PlayerTable& table, RankingKind kind
                                       BulletinForm form);
 
 // Writes one ranking to both of its files (an empty name means "temp.fil" / "temp2.fil").
-void writeRanking(const PlayerTable& table, RankingKind kind, const std::string& ansiFile,
-                  const std::string& plainFile);
+void writeRanking(FileSystem& fs, const PlayerTable& table, RankingKind kind,
+                  const std::string& ansiFile, const std::string& plainFile);
 
 // The whole run of brevbull: messages, configuration, player file and the four bulletins.
 // Throws ProgramExit{0} after a missing-file message, IoError when a file fails.
-void makeBulletins(Console& console, const std::string& configPath = "npcbull.cfg");
+void makeBulletins(FileSystem& fs, Console& console, const std::string& configPath = "npcbull.cfg");

@@ -28,24 +28,25 @@ constexpr std::size_t wyrmholdPathRoom = 255;
 
 } // namespace
 
-std::string readWyrmholdPath(const std::string& path) {
-    TextReader reader(path);
+std::string readWyrmholdPath(FileSystem& fs, const std::string& path) {
+    TextReader reader(readTextLines(fs, path));
     for (int line = 1; line < wyrmholdPathLine; ++line)
         reader.next();
     return reader.next(wyrmholdPathRoom);
 }
 
-void pointEngineConfigAt(const std::string& path, const std::string& hostDirectory) {
-    std::vector<std::string> lines = readTextLines(path);
+void pointEngineConfigAt(FileSystem& fs, const std::string& path,
+                         const std::string& hostDirectory) {
+    std::vector<std::string> lines = readTextLines(fs, path);
     if (hostDirectory.size() > wyrmholdPathRoom)
         throwIoError("write", path, ENAMETOOLONG, "the copy's folder name is too long");
     if (lines.size() < wyrmholdPathLine) lines.resize(wyrmholdPathLine);
     lines[wyrmholdPathLine - 1] = hostDirectory;
-    writeTextLines(path, lines);
+    writeTextLines(fs, path, lines);
 }
 
-EngineConfig loadEngineConfig(const std::string& path) {
-    TextReader reader(path);
+EngineConfig loadEngineConfig(FileSystem& fs, const std::string& path) {
+    TextReader reader(readTextLines(fs, path));
     EngineConfig config;
     config.forestFightsPerDay = byteSetting(reader, path, 1);
     config.playerFightsPerDay = byteSetting(reader, path, 2);
@@ -60,13 +61,14 @@ EngineConfig loadEngineConfig(const std::string& path) {
     return config;
 }
 
-void saveEngineConfig(const EngineConfig& config, const std::string& path) {
+void saveEngineConfig(FileSystem& fs, const EngineConfig& config, const std::string& path) {
     auto number = [](std::uint8_t value) { return std::to_string(value); };
     auto truth = [](bool value) { return std::string(value ? "TRUE" : "FALSE"); };
-    writeTextLines(path, {number(config.forestFightsPerDay), number(config.playerFightsPerDay),
-                          number(config.levelRange), config.wyrmholdPath, "", "", "",
-                          number(config.levelsPerDay), number(config.barChance),
-                          truth(config.runEveryDay), truth(config.handOverKids)});
+    writeTextLines(fs, path,
+                   {number(config.forestFightsPerDay), number(config.playerFightsPerDay),
+                    number(config.levelRange), config.wyrmholdPath, "", "", "",
+                    number(config.levelsPerDay), number(config.barChance),
+                    truth(config.runEveryDay), truth(config.handOverKids)});
 }
 
 bool switchIsOn(const std::string& line) {
@@ -78,20 +80,20 @@ std::array<bool*, 5> logSwitchList(LogSwitches& switches) {
             &switches.logGameWins, &switches.logMasterWins};
 }
 
-LogSwitches loadLogSwitches(const std::string& path) {
-    TextReader reader(path);
+LogSwitches loadLogSwitches(FileSystem& fs, const std::string& path) {
+    TextReader reader(readTextLines(fs, path));
     LogSwitches switches;
     for (bool* flag : logSwitchList(switches))
         *flag = switchIsOn(reader.next());
     return switches;
 }
 
-void saveLogSwitches(const LogSwitches& switches, const std::string& path) {
+void saveLogSwitches(FileSystem& fs, const LogSwitches& switches, const std::string& path) {
     LogSwitches copy = switches;
     std::vector<std::string> lines;
     for (bool* flag : logSwitchList(copy))
         lines.emplace_back(*flag ? "Y" : "N");
-    writeTextLines(path, lines);
+    writeTextLines(fs, path, lines);
 }
 
 std::array<std::string*, 9> popupTextList(PopupTexts& texts) {
@@ -100,19 +102,19 @@ std::array<std::string*, 9> popupTextList(PopupTexts& texts) {
             &texts.gameWinText, &texts.laidBardText, &texts.laidBarmaidText};
 }
 
-PopupTexts loadPopupTexts(const std::string& path) {
-    TextReader reader(path);
+PopupTexts loadPopupTexts(FileSystem& fs, const std::string& path) {
+    TextReader reader(readTextLines(fs, path));
     PopupTexts texts;
     for (std::string* text : popupTextList(texts))
         *text = reader.next(popupTextMax);
     return texts;
 }
 
-void savePopupTexts(PopupTexts texts, const std::string& path) {
+void savePopupTexts(FileSystem& fs, PopupTexts texts, const std::string& path) {
     std::vector<std::string> lines;
     for (std::string* text : popupTextList(texts))
         lines.push_back(cutText(*text, popupTextMax));
-    writeTextLines(path, lines);
+    writeTextLines(fs, path, lines);
 }
 
 std::string replaceNameCodes(const std::string& text, const std::string& name) {
@@ -145,30 +147,31 @@ std::string isoDate(const Date& date) {
     return text;
 }
 
-bool alreadyRunToday(const Date& date, const std::string& path) {
-    if (!fileExists(path)) return false;
-    TextReader reader(path);
+bool alreadyRunToday(FileSystem& fs, const Date& date, const std::string& path) {
+    if (!fileExists(fs, path)) return false;
+    TextReader reader(readTextLines(fs, path));
     std::string key = reader.next(255);
     std::string stampedDate = reader.next(255);
     return key == std::to_string(date.year + date.month + date.day) &&
            (stampedDate.empty() || stampedDate == isoDate(date));
 }
 
-void checkAndStampRunGuard(Console& console, const Date& date, const std::string& path) {
-    if (alreadyRunToday(date, path)) {
+void checkAndStampRunGuard(FileSystem& fs, Console& console, const Date& date,
+                           const std::string& path) {
+    if (alreadyRunToday(fs, date, path)) {
         console.clearScreen();
         console.writeLine("You've already run Maintenance today!");
         console.setTextColour(15);
         console.writeLine("To run it again (today) delete \"NPCTIME.DAT\"");
-        throw ProgramExit{0, "already run today (" + isoDate(date) + "): " + resolvePath(path) +
+        throw ProgramExit{0, "already run today (" + isoDate(date) + "): " + fs.resolve(path) +
                                  " is stamped; delete it to run again"};
     }
-    writeTextLines(path, {std::to_string(date.year + date.month + date.day), isoDate(date)});
+    writeTextLines(fs, path, {std::to_string(date.year + date.month + date.day), isoDate(date)});
 }
 
-ItemNames loadItemNames(const std::string& path) {
+ItemNames loadItemNames(FileSystem& fs, const std::string& path) {
     ItemNames names;
-    names.lines = readTextLines(path);
+    names.lines = readTextLines(fs, path);
     if (names.lines.size() > 15) names.lines.resize(15);
     return names;
 }

@@ -10,6 +10,6 @@ std::vector<std::string> shippedLines(const std::string& name) {
     throw std::out_of_range("no shipped file " + name);
 }
 
-void writeShippedFile(const std::string& directory, const std::string& name) {
-    writeTextLines(directory + name, shippedLines(name));
+void writeShippedFile(FileSystem& fs, const std::string& directory, const std::string& name) {
+    writeTextLines(fs, directory + name, shippedLines(name));
 }

@@ -2,6 +2,8 @@
 // The words and lists Brevock ships with (share/brevock/defaults, built into the programs):
 // a new installation and the sample world start from the same files.
 
+#include "file_system.h"
+
 #include <string>
 #include <vector>
 
@@ -17,4 +19,4 @@ const std::vector<ShippedFile>& shippedFiles();
 std::vector<std::string> shippedLines(const std::string& name);
 
 // Writes the shipped file into directory as DOS text (CR LF).
-void writeShippedFile(const std::string& directory, const std::string& name);
+void writeShippedFile(FileSystem& fs, const std::string& directory, const std::string& name);

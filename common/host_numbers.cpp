@@ -10,10 +10,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string bytesOf(const std::vector<std::uint8_t>& bytes) {
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 // A player number (record number - 1) moved along; -1 for a player who left.
 int renumberedPlayer(const Renumbering& renumbering, int player) {
     int record = renumberedRecord(renumbering, player + 1);
@@ -132,34 +128,34 @@ std::optional<std::string> renumberedMail(std::string_view bytes, const Renumber
     return changed;
 }
 
-std::vector<WholeFileWrite> hostFileWritesFor(const std::string& hostDirectory,
+std::vector<WholeFileWrite> hostFileWritesFor(FileSystem& fs, const std::string& hostDirectory,
                                               const Renumbering& renumbering) {
     std::vector<WholeFileWrite> writes;
     if (!movesAnyRecord(renumbering)) return writes;
-    std::string barmaid = resolvePath(hostDirectory + "marrage.dat");
-    if (fileExists(barmaid))
+    std::string barmaid = fs.resolve(hostDirectory + "marrage.dat");
+    if (fileExists(fs, barmaid))
         if (std::optional<std::string> changed =
-                renumberedBarmaidFile(bytesOf(readWholeFile(barmaid)), renumbering))
+                renumberedBarmaidFile(readWholeFile(fs, barmaid), renumbering))
             writes.push_back({barmaid, *changed});
 
     int newCount = static_cast<int>(renumbering.origins.size());
     for (int place = 1; place <= newCount; ++place) {
         int origin = renumbering.origins[static_cast<std::size_t>(place - 1)];
-        std::string to = resolvePath(mailPath(hostDirectory, place));
-        std::string from = origin > 0 ? resolvePath(mailPath(hostDirectory, origin)) : "";
-        if (origin > 0 && fileExists(from)) {
+        std::string to = fs.resolve(mailPath(hostDirectory, place));
+        std::string from = origin > 0 ? fs.resolve(mailPath(hostDirectory, origin)) : "";
+        if (origin > 0 && fileExists(fs, from)) {
             // Byte for byte but for the numbers: a long line or a Ctrl-Z stays as it was.
-            std::string bytes = bytesOf(readWholeFile(from));
+            std::string bytes = readWholeFile(fs, from);
             std::optional<std::string> changed = renumberedMail(bytes, renumbering);
             if (origin != place || changed) writes.push_back({to, changed ? *changed : bytes});
-        } else if (origin != place && place <= renumbering.oldCount && fileExists(to)) {
+        } else if (origin != place && place <= renumbering.oldCount && fileExists(fs, to)) {
             // The record here had no mail: the file of the record that was here goes.
             writes.push_back({to, std::nullopt});
         }
     }
     for (int emptied = newCount + 1; emptied <= renumbering.oldCount; ++emptied) {
-        std::string path = resolvePath(mailPath(hostDirectory, emptied));
-        if (fileExists(path)) writes.push_back({path, std::nullopt});
+        std::string path = fs.resolve(mailPath(hostDirectory, emptied));
+        if (fileExists(fs, path)) writes.push_back({path, std::nullopt});
     }
     return writes;
 }

@@ -45,5 +45,5 @@ std::optional<std::string> renumberedMail(std::string_view bytes, const Renumber
 // order to be made: marrage.dat, then each place's mail file (the mail of the record now
 // there, its senders renumbered; none when it had none), then the removal of the mail files
 // of the places left empty at the end. Files that stay as they are are not listed.
-std::vector<WholeFileWrite> hostFileWritesFor(const std::string& hostDirectory,
+std::vector<WholeFileWrite> hostFileWritesFor(FileSystem& fs, const std::string& hostDirectory,
                                               const Renumbering& renumbering);

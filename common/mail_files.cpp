@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 const std::string noteSeparator = [] {
     std::string line = "`0";
@@ -40,9 +38,9 @@ bool isMailFileName(const std::string& name) {
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void appendMail(const std::string& directory, int recordNumber,
+void appendMail(FileSystem& fs, const std::string& directory, int recordNumber,
                 const std::vector<std::string>& lines) {
-    appendTextLines(mailPath(directory, recordNumber), lines, true);
+    appendTextLines(fs, mailPath(directory, recordNumber), lines, true);
 }
 
 std::string formatSenderNumber(int recordNumber) {
@@ -62,9 +60,10 @@ std::vector<std::string> noteLines(int senderRecord, const PlayerRecord& sender,
     return lines;
 }
 
-void sendNote(const std::string& directory, int senderRecord, const PlayerRecord& sender,
-              int receiverRecord, const std::vector<std::string>& content) {
-    appendMail(directory, receiverRecord, noteLines(senderRecord, sender, content));
+void sendNote(FileSystem& fs, const std::string& directory, int senderRecord,
+              const PlayerRecord& sender, int receiverRecord,
+              const std::vector<std::string>& content) {
+    appendMail(fs, directory, receiverRecord, noteLines(senderRecord, sender, content));
 }
 
 namespace {
@@ -99,11 +98,6 @@ std::vector<std::string> readNoteBody(const std::vector<std::string>& lines, std
     return body;
 }
 
-std::string fileText(const std::string& path) {
-    std::vector<std::uint8_t> bytes = readWholeFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // The progress record: a head line of fixed width (lines taken, the mailbox's size and
 // fingerprint when opened, the length of its path), then the path. It is written over
 // itself in one write without truncating, so a kill never leaves it half old, half new.
@@ -114,26 +108,17 @@ struct Progress {
     std::string path;
 };
 
-void writeProgress(HeldProgressFile& file, const std::string& progressPath,
-                   const Progress& progress) {
+void writeProgress(FileSystem& fs, const std::string& progressPath, const Progress& progress) {
     char head[80];
     std::snprintf(head, sizeof head, "%010zu %016zu %016" PRIx64 " %06zu\r\n", progress.taken,
                   progress.size, progress.print, progress.path.size());
     std::string record = head + progress.path + "\r\n";
-    announceFileChange({FileChange::Kind::rewriteInPlace, progressPath, record, 0});
     // Ours alone, like the night's record: never through a link, nobody else's to change.
-    if (file.fd < 0)
-        file.fd = ::open(progressPath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file.fd < 0) throwIoError("open", progressPath);
-    ssize_t written = ::pwrite(file.fd, record.data(), record.size(), 0);
-    if (written != static_cast<ssize_t>(record.size())) {
-        if (written >= 0) errno = ENOSPC;
-        throwIoError("write", progressPath);
-    }
+    fs.writeOver(progressPath, record);
 }
 
-std::optional<Progress> readProgress(const std::string& progressPath) {
-    std::string text = fileText(progressPath);
+std::optional<Progress> readProgress(FileSystem& fs, const std::string& progressPath) {
+    std::string text = readWholeFile(fs, progressPath);
     Progress progress;
     std::size_t pathLength = 0;
     int used = 0;
@@ -147,32 +132,15 @@ std::optional<Progress> readProgress(const std::string& progressPath) {
 
 } // namespace
 
-HeldProgressFile& HeldProgressFile::operator=(HeldProgressFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd = other.fd;
-        other.fd = -1;
-    }
-    return *this;
-}
-
-HeldProgressFile::~HeldProgressFile() {
-    close();
-}
-
-void HeldProgressFile::close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
-Mailbox openMailbox(const std::string& hostDirectory, int recordNumber,
+Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int recordNumber,
                     const std::string& engineDirectory) {
     Mailbox mailbox;
-    mailbox.path = resolvePath(mailPath(hostDirectory, recordNumber));
+    mailbox.fs = &fs;
+    mailbox.path = fs.resolve(mailPath(hostDirectory, recordNumber));
     mailbox.progressPath = engineDirectory + mailboxProgressFile;
-    mailbox.exists = fileExists(mailbox.path);
+    mailbox.exists = fileExists(fs, mailbox.path);
     if (!mailbox.exists) return mailbox;
-    mailbox.original = fileText(mailbox.path);
+    mailbox.original = readWholeFile(fs, mailbox.path);
     // Taken once: the progress file carries it with every message handed out.
     mailbox.print = fingerprintOf(mailbox.original);
     mailbox.lines = splitTextLines(mailbox.original);
@@ -191,7 +159,7 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
             message = MailMessage{MailMessage::Kind::note, line,
                                   readNoteBody(mailbox.lines, mailbox.taken)};
         if (message) {
-            writeProgress(mailbox.progress, mailbox.progressPath,
+            writeProgress(*mailbox.fs, mailbox.progressPath,
                           {mailbox.taken, mailbox.original.size(), mailbox.print, mailbox.path});
             return message;
         }
@@ -201,28 +169,29 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
 
 void closeMailbox(Mailbox& mailbox) {
     if (!mailbox.exists) return;
-    std::string now = fileText(mailbox.path);
+    FileSystem& fs = *mailbox.fs;
+    std::string now = readWholeFile(fs, mailbox.path);
     std::string arrived;
     if (now.size() >= mailbox.original.size() &&
         now.compare(0, mailbox.original.size(), mailbox.original) == 0)
         arrived = now.substr(mailbox.original.size());
     else
         arrived = now; // changed behind our back: keep all of it rather than lose mail
-    if (!(now.empty() && arrived.empty())) replaceWholeFile(mailbox.path, arrived);
-    mailbox.progress.close();
-    if (fileExists(mailbox.progressPath)) removeFile(mailbox.progressPath);
+    if (!(now.empty() && arrived.empty())) replaceWholeFile(fs, mailbox.path, arrived);
+    if (fileExists(fs, mailbox.progressPath)) removeFile(fs, mailbox.progressPath);
     mailbox.exists = false;
 }
 
-void recoverMailboxProgress(const std::string& engineDirectory, const std::string& hostDirectory) {
+void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
+                            const std::string& hostDirectory) {
     std::string progressPath = engineDirectory + mailboxProgressFile;
-    if (!fileExists(progressPath)) return;
-    std::optional<Progress> progress = readProgress(progressPath);
+    if (!fileExists(fs, progressPath)) return;
+    std::optional<Progress> progress = readProgress(fs, progressPath);
     if (progress && !liesIn(progress->path, hostDirectory))
         throwIoError("read", progressPath, EPERM,
                      "names " + progress->path + ", outside the game's directory; refused");
-    if (progress && fileExists(progress->path)) {
-        std::string now = fileText(progress->path);
+    if (progress && fileExists(fs, progress->path)) {
+        std::string now = readWholeFile(fs, progress->path);
         // Only the mailbox as it was opened may lose its first lines: one already rewritten
         // when the night was killed is left alone.
         if (now.size() >= progress->size &&
@@ -232,10 +201,10 @@ void recoverMailboxProgress(const std::string& engineDirectory, const std::strin
             std::size_t taken = std::min(progress->taken, opened.size());
             std::vector<std::string> rest(opened.begin() + static_cast<std::ptrdiff_t>(taken),
                                           opened.end());
-            replaceWholeFile(progress->path, joinTextLines(rest) + now.substr(progress->size));
+            replaceWholeFile(fs, progress->path, joinTextLines(rest) + now.substr(progress->size));
         }
     }
-    removeFile(progressPath);
+    removeFile(fs, progressPath);
 }
 
 namespace {

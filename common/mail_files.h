@@ -2,6 +2,8 @@
 // The players' mail files in the host game's directory (mail0.dat, mail1.dat, ...): the
 // messages NPCs send, and the mailbox an NPC reads once a night.
 
+#include "file_system.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@ std::string mailPath(const std::string& directory, int recordNumber);
 // Whether a file name is one of the mail files: "mail", a number, ".dat", in any case.
 bool isMailFileName(const std::string& name);
 // Appends the lines to record r's mail file, creating it when missing.
-void appendMail(const std::string& directory, int recordNumber,
+void appendMail(FileSystem& fs, const std::string& directory, int recordNumber,
                 const std::vector<std::string>& lines);
 // The three digits of record r's player number, as end lines carry them.
 std::string formatSenderNumber(int recordNumber);
@@ -25,8 +27,9 @@ std::string formatSenderNumber(int recordNumber);
 std::vector<std::string> noteLines(int senderRecord, const PlayerRecord& sender,
                                    const std::vector<std::string>& content);
 // A note from the sending record to the receiving record with the given content lines.
-void sendNote(const std::string& directory, int senderRecord, const PlayerRecord& sender,
-              int receiverRecord, const std::vector<std::string>& content);
+void sendNote(FileSystem& fs, const std::string& directory, int senderRecord,
+              const PlayerRecord& sender, int receiverRecord,
+              const std::vector<std::string>& content);
 
 struct MailMessage {
     enum class Kind { codeLine, note };
@@ -42,21 +45,10 @@ constexpr std::size_t noteLinesHeld = 20;
 // once, when the NPC is done with it. Before a message is handed out, a small progress file
 // in the engine's directory says how many lines are taken, so a night killed in the middle
 // never handles a message twice (recoverMailboxProgress drops those lines first).
-// The progress file, held open from the first message handed out until the mailbox closes:
-// one write per message instead of an open and a close as well.
-struct HeldProgressFile {
-    int fd = -1;
-    HeldProgressFile() = default;
-    HeldProgressFile(HeldProgressFile&& other) noexcept : fd(other.fd) { other.fd = -1; }
-    HeldProgressFile& operator=(HeldProgressFile&& other) noexcept;
-    ~HeldProgressFile();
-    void close();
-};
-
 struct Mailbox {
+    FileSystem* fs = nullptr; // the one it was opened through
     std::string path;
     std::string progressPath;
-    HeldProgressFile progress;
     bool exists = false;
     std::string original;           // the file's bytes when it was opened
     std::uint64_t print = 0;        // their fingerprint, for the progress file
@@ -67,7 +59,7 @@ struct Mailbox {
 // The progress file's name in the engine's directory.
 extern const char* const mailboxProgressFile;
 
-Mailbox openMailbox(const std::string& hostDirectory, int recordNumber,
+Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int recordNumber,
                     const std::string& engineDirectory);
 // The next recognised message, out of the mailbox before it is returned; none when the rest
 // holds no message. A note's body stays behind its header and is scanned again.
@@ -79,7 +71,8 @@ void closeMailbox(Mailbox& mailbox);
 // Puts right a mailbox whose night was killed while it was handled: drops the lines that
 // were already taken out. Does nothing when there is no progress file; a progress file
 // naming a file outside the game's directory is refused.
-void recoverMailboxProgress(const std::string& engineDirectory, const std::string& hostDirectory);
+void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
+                            const std::string& hostDirectory);
 
 // Number fields of mail lines.
 int requestSender(const std::string& codeLine);    // "`U" + number: the sender's player number

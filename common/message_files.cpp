@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-PhraseFile loadPhraseFile(const std::string& directory) {
+PhraseFile loadPhraseFile(FileSystem& fs, const std::string& directory) {
     std::string path = directory + "phrases.txt";
-    TextReader reader(path);
+    TextReader reader(readTextLines(fs, path));
     PhraseFile file;
     file.written = requireNumber(reader.next(), path, 1);
     file.count = static_cast<std::uint8_t>(file.written);
@@ -19,10 +19,11 @@ PhraseFile loadPhraseFile(const std::string& directory) {
     return file;
 }
 
-void savePhraseFile(const std::string& directory, const std::vector<std::string>& phrases) {
+void savePhraseFile(FileSystem& fs, const std::string& directory,
+                    const std::vector<std::string>& phrases) {
     std::vector<std::string> lines = {std::to_string(phrases.size())};
     lines.insert(lines.end(), phrases.begin(), phrases.end());
-    writeTextLines(directory + "phrases.txt", lines);
+    writeTextLines(fs, directory + "phrases.txt", lines);
 }
 
 std::string loadPhrase(const PhraseFile& file, Random& random) {
@@ -30,8 +31,8 @@ std::string loadPhrase(const PhraseFile& file, Random& random) {
     return m < file.phrases.size() ? cutText(file.phrases[m], phraseWidth) : std::string();
 }
 
-ReplyTable loadReplyTable(const std::string& directory) {
-    TextReader reader(directory + "aireply.cfg");
+ReplyTable loadReplyTable(FileSystem& fs, const std::string& directory) {
+    TextReader reader(readTextLines(fs, directory + "aireply.cfg"));
     ReplyTable table;
     table.defaultReply = reader.next(defaultReplyWidth);
     table.neverAnswer = table.defaultReply == "DON'T";
@@ -47,18 +48,18 @@ ReplyTable loadReplyTable(const std::string& directory) {
     return table;
 }
 
-void saveReplyTable(const std::string& directory, const ReplyTable& table) {
+void saveReplyTable(FileSystem& fs, const std::string& directory, const ReplyTable& table) {
     std::vector<std::string> lines = {table.defaultReply};
     for (const ReplyPair& pair : table.pairs) {
         lines.push_back(pair.keyword);
         lines.push_back(pair.reply);
     }
-    writeTextLines(directory + "aireply.cfg", lines);
+    writeTextLines(fs, directory + "aireply.cfg", lines);
 }
 
-RandomMail loadRandomMail(const std::string& directory) {
+RandomMail loadRandomMail(FileSystem& fs, const std::string& directory) {
     std::string path = directory + "aimail.cfg";
-    TextReader reader(path);
+    TextReader reader(readTextLines(fs, path));
     RandomMail mail;
     auto number = static_cast<std::uint8_t>(requireNumber(reader.next(), path, 1));
     mail.switchedOff = number == 200;
@@ -68,21 +69,21 @@ RandomMail loadRandomMail(const std::string& directory) {
     return mail;
 }
 
-void saveRandomMail(const std::string& directory, const RandomMail& mail) {
+void saveRandomMail(FileSystem& fs, const std::string& directory, const RandomMail& mail) {
     std::vector<std::string> lines = {mail.switchedOff ? "200" : "0"};
     lines.insert(lines.end(), mail.texts.begin(), mail.texts.end());
-    writeTextLines(directory + "aimail.cfg", lines);
+    writeTextLines(fs, directory + "aimail.cfg", lines);
 }
 
-AttachedTexts loadAttachedTexts(const std::string& directory) {
-    TextReader reader(directory + "attached.cfg");
+AttachedTexts loadAttachedTexts(FileSystem& fs, const std::string& directory) {
+    TextReader reader(readTextLines(fs, directory + "attached.cfg"));
     AttachedTexts texts;
     for (std::string& line : texts.lines)
         line = reader.next(storedLineWidth);
     return texts;
 }
 
-void saveAttachedTexts(const std::string& directory, const AttachedTexts& texts) {
-    writeTextLines(directory + "attached.cfg",
+void saveAttachedTexts(FileSystem& fs, const std::string& directory, const AttachedTexts& texts) {
+    writeTextLines(fs, directory + "attached.cfg",
                    std::vector<std::string>(texts.lines.begin(), texts.lines.end()));
 }

@@ -5,6 +5,8 @@
 // including what the engine passes over (texts of switched-off mail, pairs after "DON'T",
 // long lines), so the editor writes back what it did not change.
 
+#include "file_system.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -25,9 +27,10 @@ struct PhraseFile {
     int count = 0;                    // line 1, held in 8 bits
     std::vector<std::string> phrases; // up to count lines (one when count is 0), of up to 255
 };
-PhraseFile loadPhraseFile(const std::string& directory);
+PhraseFile loadPhraseFile(FileSystem& fs, const std::string& directory);
 // The count, then the phrases as they are.
-void savePhraseFile(const std::string& directory, const std::vector<std::string>& phrases);
+void savePhraseFile(FileSystem& fs, const std::string& directory,
+                    const std::vector<std::string>& phrases);
 // One phrase drawn from 1 to count (the first when count is 0), cut to 70; empty when the
 // file ends before the phrase drawn.
 std::string loadPhrase(const PhraseFile& file, Random& random);
@@ -43,9 +46,9 @@ struct ReplyTable {
     std::vector<ReplyPair> pairs; // at least one, at most 200
     bool morePairs = false;       // the file goes on past the pairs held
 };
-ReplyTable loadReplyTable(const std::string& directory);
+ReplyTable loadReplyTable(FileSystem& fs, const std::string& directory);
 // The default reply, then each pair as two lines.
-void saveReplyTable(const std::string& directory, const ReplyTable& table);
+void saveReplyTable(FileSystem& fs, const std::string& directory, const ReplyTable& table);
 
 // aimail.cfg: a switch number, then the texts of random mail.
 struct RandomMail {
@@ -53,9 +56,9 @@ struct RandomMail {
     std::vector<std::string> texts; // at most 255; none when the file ends after line 1
     bool moreTexts = false;         // the file goes on past the texts held
 };
-RandomMail loadRandomMail(const std::string& directory);
+RandomMail loadRandomMail(FileSystem& fs, const std::string& directory);
 // "200" when switched off, else "0", then the texts.
-void saveRandomMail(const std::string& directory, const RandomMail& mail);
+void saveRandomMail(FileSystem& fs, const std::string& directory, const RandomMail& mail);
 
 // attached.cfg: what an NPC mails the player it has taken a fancy to.
 struct AttachedTexts {
@@ -64,5 +67,5 @@ struct AttachedTexts {
     std::array<std::string, 3> lines;
     bool never() const { return lines[0] == "NEVER"; }
 };
-AttachedTexts loadAttachedTexts(const std::string& directory);
-void saveAttachedTexts(const std::string& directory, const AttachedTexts& texts);
+AttachedTexts loadAttachedTexts(FileSystem& fs, const std::string& directory);
+void saveAttachedTexts(FileSystem& fs, const std::string& directory, const AttachedTexts& texts);

@@ -13,10 +13,10 @@ std::int8_t drawMeter(Random& random, MeterRange range) {
 
 } // namespace
 
-NewNpcGear loadNewNpcGear(const std::string& directory) {
+NewNpcGear loadNewNpcGear(FileSystem& fs, const std::string& directory) {
     NewNpcGear gear;
-    gear.weaponName = itemName(loadItemNames(directory + "weapons.txt"), 1);
-    gear.armorName = itemName(loadItemNames(directory + "armor.txt"), 1);
+    gear.weaponName = itemName(loadItemNames(fs, directory + "weapons.txt"), 1);
+    gear.armorName = itemName(loadItemNames(fs, directory + "armor.txt"), 1);
     return gear;
 }
 

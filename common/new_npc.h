@@ -2,6 +2,7 @@
 // The fields of a newly made NPC, the same whether orvane builds it at once or it arrives
 // later from the stagger list.
 
+#include "file_system.h"
 #include "player_record.h"
 #include "random.h"
 
@@ -20,7 +21,7 @@ struct NewNpcGear {
 
 // Reads weapons.txt and armor.txt from the directory ("" for the current one); throws
 // IoError when one is missing, before any record or name list has been touched.
-NewNpcGear loadNewNpcGear(const std::string& directory = "");
+NewNpcGear loadNewNpcGear(FileSystem& fs, const std::string& directory = "");
 
 // A sex answer or sex line: female when its first character is "F" or "f", else male.
 std::uint8_t sexFromLine(const std::string& line);

@@ -6,16 +6,17 @@
 
 const std::string newsDivider = "`.                                `2-`0=`2-`0=`2-`0=`2-";
 
-void writeNews(const std::string& directory, const std::vector<std::string>& lines) {
+void writeNews(FileSystem& fs, const std::string& directory,
+               const std::vector<std::string>& lines) {
     std::vector<std::string> entry = lines;
     entry.push_back(newsDivider);
-    appendTextLines(directory + "lognow.txt", entry, false);
+    appendTextLines(fs, directory + "lognow.txt", entry, false);
 }
 
-void addBarEntry(const std::string& directory, const std::string& barFile,
+void addBarEntry(FileSystem& fs, const std::string& directory, const std::string& barFile,
                  const std::string& speaker, const std::string& speech, std::size_t width) {
     std::string path = directory + barFile;
-    TextReader reader(path);
+    TextReader reader(readTextLines(fs, path));
     std::vector<std::string> window;
     for (int line = 1; line <= 18; ++line) {
         std::string text = reader.next(width);
@@ -23,26 +24,27 @@ void addBarEntry(const std::string& directory, const std::string& barFile,
     }
     window.push_back(cutText("  `%" + speaker + ":", width));
     window.push_back(cutText("  `2" + speech, width));
-    writeTextLines(path, window);
+    writeTextLines(fs, path, window);
 }
 
-Announced spreadAnnouncement(const std::string& directory, const std::string& speaker,
-                             const std::string& text, Random& random, std::size_t width) {
+Announced spreadAnnouncement(FileSystem& fs, const std::string& directory,
+                             const std::string& speaker, const std::string& text, Random& random,
+                             std::size_t width) {
     switch (random.draw(3)) {
     case 0:
-        writeNews(directory, {"  `5" + speaker + "`2 Announces:`%", "  `%" + text});
+        writeNews(fs, directory, {"  `5" + speaker + "`2 Announces:`%", "  `%" + text});
         return Announced::news;
     case 1:
-        addBarEntry(directory, "bar.txt", speaker, text, width);
+        addBarEntry(fs, directory, "bar.txt", speaker, text, width);
         return Announced::bar;
     default:
-        addBarEntry(directory, "darkbar.txt", speaker, text, width);
+        addBarEntry(fs, directory, "darkbar.txt", speaker, text, width);
         return Announced::darkBar;
     }
 }
 
-Announced announce(const std::string& directory, const PlayerRecord& npc,
+Announced announce(FileSystem& fs, const std::string& directory, const PlayerRecord& npc,
                    const std::string& text, Random& random) {
     if (random.draw(npc.talkativeLevel) <= 2) return Announced::nowhere;
-    return spreadAnnouncement(directory, npc.name, text, random);
+    return spreadAnnouncement(fs, directory, npc.name, text, random);
 }

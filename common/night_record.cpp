@@ -2,20 +2,14 @@
 
 #include "io_error.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char* const nightRecordFile = "night.rec";
 
 namespace {
-
-NightRecord* activeRecord = nullptr;
 
 constexpr std::uint64_t fingerprintStart = 1469598103934665603ull;
 
@@ -27,57 +21,14 @@ std::uint64_t extendFingerprint(std::uint64_t hash, std::string_view bytes) {
     return hash;
 }
 
-std::string bytesOf(const std::vector<std::uint8_t>& bytes) {
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+std::optional<std::string> contentOf(FileSystem& fs, const std::string& path) {
+    if (!fs.status(path).exists) return std::nullopt;
+    return fs.read(path);
 }
 
-// The file's bytes from offset `from` on (from its end when it is shorter), and its size;
-// none when it is missing.
-std::optional<std::string> bytesFrom(const std::string& path, std::uint64_t from,
-                                     std::uint64_t* size = nullptr) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    if (from == 0) {
-        std::string bytes = bytesOf(readWholeFile(path));
-        if (size != nullptr) *size = bytes.size();
-        return bytes;
-    }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fstat(fd, &info) != 0) throwIoError("open", path);
-    std::uint64_t end = static_cast<std::uint64_t>(info.st_size);
-    std::uint64_t at = std::min(from, end);
-    std::string bytes(end - at, '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t read =
-            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(at + got));
-        if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) break;
-        got += static_cast<std::size_t>(read);
-    }
-    int saved = errno;
-    ::close(fd);
-    if (got < bytes.size()) {
-        errno = saved;
-        throwIoError("read", path);
-    }
-    if (size != nullptr) *size = end;
-    return bytes;
-}
-
-std::optional<std::string> contentOf(const std::string& path) {
-    return bytesFrom(path, 0);
-}
-
-// The state of a file whose bytes from `from` on are content.
-FileState stateOf(const std::optional<std::string>& content, std::uint64_t from = 0) {
+FileState stateOf(const std::optional<std::string>& content) {
     if (!content) return {};
-    FileState state;
-    state.exists = true;
-    state.size = from + content->size();
-    state.hash = fingerprintOf(*content);
-    state.from = from;
-    return state;
+    return {true, content->size(), fingerprintOf(*content), false, std::nullopt};
 }
 
 // The state with its bytes kept.
@@ -87,43 +38,13 @@ FileState stateHolding(const std::optional<std::string>& content) {
     return state;
 }
 
-void appendDecimal(std::string& text, long long value) {
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* at = end;
-    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
-                                             : static_cast<unsigned long long>(value);
-    do {
-        *--at = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *--at = '-';
-    text.append(at, end);
-}
-
-// An entry is a line "<tag> <first> <second> <hash> <path length> <data length>" (the hash
-// in 16 hexadecimal digits), then the path and the data, then CR LF; whatever does not read
-// that way ends the record. Thousands are written a night, so without printf.
+// An entry is a line "<tag> <first> <second> <hash> <path length> <data length>", then the
+// path and the data, then CR LF; whatever does not read that way ends the record.
 std::string encodeEntry(const NightEntry& entry) {
-    std::string text;
-    text.reserve(64 + entry.path.size() + entry.data.size());
-    text += entry.tag;
-    text += ' ';
-    appendDecimal(text, entry.first);
-    text += ' ';
-    appendDecimal(text, entry.second);
-    text += ' ';
-    for (int shift = 60; shift >= 0; shift -= 4)
-        text += "0123456789abcdef"[(entry.hash >> shift) & 15];
-    text += ' ';
-    appendDecimal(text, static_cast<long long>(entry.path.size()));
-    text += ' ';
-    appendDecimal(text, static_cast<long long>(entry.data.size()));
-    text += "\r\n";
-    text += entry.path;
-    text += entry.data;
-    text += "\r\n";
-    return text;
+    char head[128];
+    std::snprintf(head, sizeof head, "%c %lld %lld %016" PRIx64 " %zu %zu\r\n", entry.tag,
+                  entry.first, entry.second, entry.hash, entry.path.size(), entry.data.size());
+    return head + entry.path + entry.data + "\r\n";
 }
 
 std::vector<NightEntry> decodeEntries(const std::string& text, std::size_t& wholeLength) {
@@ -157,62 +78,40 @@ std::vector<NightEntry> decodeEntries(const std::string& text, std::size_t& whol
 }
 
 void writeEntries(NightRecord& record, const std::string& bytes, bool sync) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(record.fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            throwIoError("write", record.path);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    record.file->append(bytes);
     // What the record holds must be on the disk before the change it allows is made.
-    if (sync && !syncsLeftOut() && ::fdatasync(record.fd) != 0)
-        throwIoError("sync", record.path);
+    if (sync) record.file->syncData();
 }
 
 // Opens the record for the night's first change: a new one starts with the night's header.
 void openRecord(NightRecord& record) {
-    if (record.fd >= 0) return;
-    bool carriedOn = fileExists(record.path);
+    if (record.file) return;
+    FileSystem& fs = *record.disk;
+    bool carriedOn = fileExists(fs, record.path);
     std::size_t wholeLength = 0;
-    if (carriedOn) decodeEntries(bytesOf(readWholeFile(record.path)), wholeLength);
+    if (carriedOn) decodeEntries(readWholeFile(fs, record.path), wholeLength);
     // Ours alone: never through a link, and readable by nobody else (it holds copies of
     // the players' files).
-    record.fd =
-        ::open(record.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (record.fd < 0) throwIoError("open", record.path);
+    record.file = fs.openAppendLog(record.path);
     if (carriedOn) {
         // An entry torn by a full disk never allowed its change: it goes.
-        if (::ftruncate(record.fd, static_cast<off_t>(wholeLength)) != 0)
-            throwIoError("write", record.path);
+        record.file->cut(wholeLength);
         return;
     }
     writeEntries(record,
                  encodeEntry({'H', record.dayNumber, 0, 0, record.night, record.hostDirectory}),
                  true);
     std::string directory = record.path.substr(0, record.path.find_last_of('/') + 1);
-    syncPath(directory.empty() ? "." : directory, true);
+    fs.sync(directory.empty() ? "." : directory, true);
 }
 
-// A write in place of at most one sector over a file of the same size is one write that
-// neither a kill nor a crash splits: its state needs no copy of its bytes.
-constexpr std::size_t unsplitWrite = 512;
-
-FileState stateAfter(NightRecord::Tracked& tracked, const FileChange& change) {
+FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileChange& change) {
     switch (change.kind) {
     case FileChange::Kind::remove:
         return {};
     case FileChange::Kind::rewrite:
-    case FileChange::Kind::emptyThenWrite:
         return stateOf(std::string(change.bytes));
     case FileChange::Kind::rewriteInPlace: {
-        if (change.bytes.size() <= unsplitWrite && tracked.state && tracked.state->exists &&
-            tracked.state->size == change.bytes.size())
-            return stateOf(std::string(change.bytes));
         FileState state = stateHolding(std::string(change.bytes));
         state.torn = true;
         return state;
@@ -220,16 +119,12 @@ FileState stateAfter(NightRecord::Tracked& tracked, const FileChange& change) {
     case FileChange::Kind::append:
         break;
     }
-    // While the night only appends, the fingerprint covers what it appended (and the end
-    // marks it went over): a long news file is never read whole.
-    std::uint64_t from = tracked.appendedOnly ? tracked.keep : 0;
     if (!tracked.state || !tracked.state->exists || tracked.state->size != change.offset) {
         // The appended bytes go over end marks (or the state was not known): start from
         // the bytes they follow.
-        std::string content = bytesFrom(change.path, from).value_or("");
-        content.resize(std::min<std::uint64_t>(content.size(),
-                                               change.offset > from ? change.offset - from : 0));
-        tracked.state = stateOf(content, from);
+        std::string content = contentOf(fs, change.path).value_or("");
+        content.resize(std::min<std::size_t>(content.size(), change.offset));
+        tracked.state = stateOf(content);
     }
     FileState state = *tracked.state;
     state.exists = true;
@@ -245,31 +140,20 @@ void noteChange(NightRecord& record, const FileChange& change) {
     auto found = record.files.find(change.path);
     if (found == record.files.end()) {
         NightRecord::Tracked tracked;
-        tracked.number = record.order.size();
-        std::optional<std::string> content;
-        if (change.kind == FileChange::Kind::append) {
-            // Only what the appends go over is read: the size and those bytes are enough to
-            // take them back.
-            std::uint64_t size = 0;
-            content = bytesFrom(change.path, change.offset, &size);
-            if (content) {
-                tracked.appendedOnly = true;
-                tracked.keep = size - content->size();
-                tracked.tail = *content;
-                tracked.state = stateOf(content, tracked.keep);
-                entries += encodeEntry({'B', static_cast<long long>(tracked.keep),
-                                        static_cast<long long>(size), tracked.state->hash,
-                                        change.path, tracked.tail});
-            }
-        } else {
-            content = contentOf(change.path);
-            if (content) entries += encodeEntry({'C', 0, 0, 0, change.path, *content});
-            tracked.state = stateOf(content);
-        }
+        std::optional<std::string> content = contentOf(*record.disk, change.path);
         if (!content) {
             entries += encodeEntry({'M', 0, 0, 0, change.path, ""});
-            tracked.state = FileState{};
+        } else if (change.kind == FileChange::Kind::append) {
+            tracked.appendedOnly = true;
+            tracked.keep = std::min<std::uint64_t>(change.offset, content->size());
+            tracked.tail = content->substr(tracked.keep);
+            entries += encodeEntry({'A', static_cast<long long>(tracked.keep),
+                                    static_cast<long long>(content->size()),
+                                    fingerprintOf(*content), change.path, tracked.tail});
+        } else {
+            entries += encodeEntry({'C', 0, 0, 0, change.path, *content});
         }
+        tracked.state = stateOf(content);
         found = record.files.emplace(change.path, std::move(tracked)).first;
         record.order.push_back(change.path);
         // A copy must be on the disk before the file it keeps is replaced. A size before an
@@ -279,23 +163,17 @@ void noteChange(NightRecord& record, const FileChange& change) {
     } else if (found->second.appendedOnly && change.kind != FileChange::Kind::append) {
         // Truncating no longer undoes what comes now: keep the whole former content.
         NightRecord::Tracked& tracked = found->second;
-        std::optional<std::string> now = contentOf(change.path);
-        std::string content = now.value_or("");
+        std::string content = contentOf(*record.disk, change.path).value_or("");
         content.resize(std::min<std::size_t>(content.size(), tracked.keep));
         entries += encodeEntry({'C', 0, 0, 0, change.path, content + tracked.tail});
         tracked.appendedOnly = false;
-        // From here on the fingerprints cover the whole file.
-        tracked.state = stateOf(now);
         sync = true;
     }
     NightRecord::Tracked& tracked = found->second;
-    FileState after = stateAfter(tracked, change);
-    // Later entries name the file by its place among the night's files.
-    if (change.kind == FileChange::Kind::emptyThenWrite)
-        entries += encodeEntry({'F', 0, 0, fingerprintOf(""), std::to_string(tracked.number), ""});
-    entries += encodeEntry({'F', after.exists ? static_cast<long long>(after.size) : -1,
-                            after.torn ? 1 : 0, after.hash, std::to_string(tracked.number),
-                            after.content.value_or("")});
+    FileState after = stateAfter(*record.disk, tracked, change);
+    entries +=
+        encodeEntry({'E', after.exists ? static_cast<long long>(after.size) : -1,
+                     after.torn ? 1 : 0, after.hash, change.path, after.content.value_or("")});
     writeEntries(record, entries, sync);
     after.torn = false;
     after.content.reset();
@@ -306,38 +184,24 @@ void noteChange(NightRecord& record, const FileChange& change) {
 // system they are on does it with one journal commit, where a sync per file (a heavy night
 // changes 150 mail files) costs one each; where that cannot be had, file by file.
 void syncChangedFiles(const NightRecord& record) {
-    if (syncsLeftOut()) return;
-    std::map<dev_t, std::string> fileSystems; // a directory on each
+    std::map<std::uint64_t, std::string> fileSystems; // a directory on each
     std::set<std::string> directories = {directoryOf(record.path)};
     for (const std::string& path : record.order)
         directories.insert(directoryOf(path));
+    FileSystem& fs = *record.disk;
     for (const std::string& directory : directories) {
-        struct stat info;
-        if (::stat(directory.c_str(), &info) == 0) fileSystems.emplace(info.st_dev, directory);
+        FileStatus status = fs.status(directory);
+        if (status.exists) fileSystems.emplace(status.device, directory);
     }
     bool synced = true;
-    for (const auto& [device, directory] : fileSystems) {
-        int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-        synced = synced && fd >= 0 && ::syncfs(fd) == 0;
-        if (fd >= 0) ::close(fd);
-    }
+    for (const auto& [device, directory] : fileSystems)
+        synced = synced && fs.syncWholeFileSystem(directory);
     if (synced) return;
-    if (record.fd >= 0 && ::fdatasync(record.fd) != 0) throwIoError("sync", record.path);
-    for (const std::string& path : record.order) {
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0) syncPath(path, false);
-    }
+    if (record.file) record.file->syncData();
+    for (const std::string& path : record.order)
+        if (fs.status(path).exists) fs.sync(path, false);
     for (const std::string& directory : directories)
-        syncPath(directory, true);
-}
-
-// 'F' entries name a file by its place among the record's files, in decimal.
-NightLog::File* numberedFile(NightLog& log, const std::string& number) {
-    if (number.empty() || number.size() > 9 ||
-        number.find_first_not_of("0123456789") != std::string::npos)
-        return nullptr;
-    std::size_t at = std::stoul(number);
-    return at < log.files.size() ? &log.files[at] : nullptr;
+        fs.sync(directory, true);
 }
 
 } // namespace
@@ -346,19 +210,14 @@ std::uint64_t fingerprintOf(std::string_view bytes) {
     return extendFingerprint(fingerprintStart, bytes);
 }
 
-FileState currentState(const std::string& path, std::uint64_t from) {
-    std::uint64_t size = 0;
-    FileState state = stateOf(bytesFrom(path, from, &size), from);
-    if (state.exists) state.size = size; // shorter than from: of no size the night left
-    return state;
+FileState currentState(FileSystem& fs, const std::string& path) {
+    return stateOf(contentOf(fs, path));
 }
 
-NightLog readNightLog(const std::string& path) {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        throwIoError("read", path, ELOOP, "the night's record is a link; refused");
+NightLog readNightLog(FileSystem& fs, const std::string& path) {
+    if (fs.isLink(path)) throwIoError("read", path, ELOOP, "the night's record is a link; refused");
     std::size_t wholeLength = 0;
-    std::vector<NightEntry> entries = decodeEntries(bytesOf(readWholeFile(path)), wholeLength);
+    std::vector<NightEntry> entries = decodeEntries(readWholeFile(fs, path), wholeLength);
     NightLog log;
     std::map<std::string, std::size_t> index;
     auto fileFor = [&](const std::string& name) -> NightLog::File& {
@@ -384,22 +243,15 @@ NightLog readNightLog(const std::string& path) {
         case 'M':
             fileFor(entry.path);
             break;
-        case 'A':
-        case 'B': {
+        case 'A': {
             NightLog::File& file = fileFor(entry.path);
             file.former = "";
             file.appendedOnly = true;
             file.keep = static_cast<std::uint64_t>(entry.first);
             file.tail = entry.data;
-            // 'B' fingerprints from where the appends began, 'A' the whole file.
-            file.from = entry.tag == 'B' ? file.keep : 0;
             // The state before the first append, for a change that never happened.
-            FileState before;
-            before.exists = true;
-            before.size = static_cast<std::uint64_t>(entry.second);
-            before.hash = entry.hash;
-            before.from = file.from;
-            file.states.push_back(before);
+            file.states.push_back(
+                {true, static_cast<std::uint64_t>(entry.second), entry.hash, false, std::nullopt});
             break;
         }
         case 'C': {
@@ -409,12 +261,8 @@ NightLog readNightLog(const std::string& path) {
             file.appendedOnly = false;
             break;
         }
-        case 'E':
-        case 'F': {
-            NightLog::File* named =
-                entry.tag == 'E' ? &fileFor(entry.path) : numberedFile(log, entry.path);
-            if (named == nullptr) break;
-            NightLog::File& file = *named;
+        case 'E': {
+            NightLog::File& file = fileFor(entry.path);
             if (file.states.empty()) file.states.push_back(stateHolding(file.former));
             FileState state;
             state.exists = entry.first >= 0;
@@ -422,7 +270,6 @@ NightLog readNightLog(const std::string& path) {
             state.hash = entry.hash;
             state.torn = entry.second != 0;
             if (state.torn) state.content = entry.data;
-            if (file.appendedOnly) state.from = file.from;
             file.states.push_back(state);
             break;
         }
@@ -465,14 +312,16 @@ NightLog readNightLog(const std::string& path) {
     return log;
 }
 
-void beginNightRecord(NightRecord& record, const std::string& path, const std::string& night,
-                      long long dayNumber, const std::string& hostDirectory) {
+void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& path,
+                      const std::string& night, long long dayNumber,
+                      const std::string& hostDirectory) {
+    record.disk = &disk;
     record.path = path;
     record.hostDirectory = hostDirectory;
     record.night = night;
     record.dayNumber = dayNumber;
-    if (fileExists(path)) {
-        NightLog log = readNightLog(path);
+    if (fileExists(disk, path)) {
+        NightLog log = readNightLog(disk, path);
         for (const NightLog::File& file : log.files) {
             NightRecord::Tracked tracked;
             tracked.appendedOnly = file.appendedOnly;
@@ -484,27 +333,28 @@ void beginNightRecord(NightRecord& record, const std::string& path, const std::s
         record.npcRecord = log.npcRecord;
         record.npcName = log.npcName;
     }
-    record.hook.before = [&record](const FileChange& change) { noteChange(record, change); };
-    record.hook.deferSyncs = true;
-    record.hook.keepsCopies = true;
-    setFileChangeHook(&record.hook);
-    activeRecord = &record;
+    record.active = true;
 }
 
-void noteNightNpc(int recordNumber, const std::string& name) {
-    if (activeRecord == nullptr) return;
-    openRecord(*activeRecord);
-    writeEntries(*activeRecord, encodeEntry({'N', recordNumber, 0, 0, name, ""}), false);
+void NightRecord::Notes::before(const FileChange& change) {
+    if (record.active) noteChange(record, change);
+}
+
+void noteNightNpc(NightRecord* record, int recordNumber, const std::string& name) {
+    if (record == nullptr || !record->active) return;
+    openRecord(*record);
+    writeEntries(*record, encodeEntry({'N', recordNumber, 0, 0, name, ""}), false);
 }
 
 std::optional<IoError> finishNightRecord(NightRecord& record) {
     syncChangedFiles(record);
     leaveNightRecord(record);
-    if (fileExists(record.path)) {
-        if (::unlink(record.path.c_str()) != 0) throwIoError("delete", record.path);
+    FileSystem& fs = *record.disk;
+    if (fileExists(fs, record.path)) {
+        fs.remove(record.path);
         // The night is saved and its record gone: what fails now is only housekeeping.
         try {
-            syncPath(directoryOf(record.path), true);
+            fs.sync(directoryOf(record.path), true);
         } catch (const IoError& error) {
             return error;
         }
@@ -513,44 +363,40 @@ std::optional<IoError> finishNightRecord(NightRecord& record) {
 }
 
 void leaveNightRecord(NightRecord& record) {
-    if (activeRecord == &record) {
-        activeRecord = nullptr;
-        setFileChangeHook(nullptr);
-    }
-    if (record.fd >= 0) ::close(record.fd);
-    record.fd = -1;
+    record.active = false;
+    record.file.reset();
 }
 
-void noteArrivals(const std::string& playerPath, std::string_view appended,
+void noteArrivals(NightRecord* record, const std::string& playerPath, std::string_view appended,
                   const std::string& listPath, const std::optional<std::string>& list,
                   long long date) {
-    if (activeRecord == nullptr) return;
-    openRecord(*activeRecord);
-    writeEntries(*activeRecord,
+    if (record == nullptr || !record->active) return;
+    openRecord(*record);
+    writeEntries(*record,
                  encodeEntry({'S', date, 0, 0, playerPath, std::string(appended)}) +
                      encodeEntry({'T', list ? 1 : 0, 0, 0, listPath, list.value_or("")}),
                  true);
 }
 
-void noteArrivalsDone() {
-    if (activeRecord == nullptr || activeRecord->fd < 0) return;
-    writeEntries(*activeRecord, encodeEntry({'U', 0, 0, 0, "", ""}), false);
+void noteArrivalsDone(NightRecord* record) {
+    if (record == nullptr || !record->active || !record->file) return;
+    writeEntries(*record, encodeEntry({'U', 0, 0, 0, "", ""}), false);
 }
 
-long long finishStoppedArrivals(const NightLog& log) {
+long long finishStoppedArrivals(FileSystem& fs, const NightLog& log) {
     if (!log.arrivals) return 0;
     const NightLog::Arrivals& arrivals = *log.arrivals;
     if (!arrivals.done) {
-        std::string players = contentOf(arrivals.playerPath).value_or("");
+        std::string players = contentOf(fs, arrivals.playerPath).value_or("");
         const std::string& appended = arrivals.appended;
         bool appendedAlready =
             players.size() >= appended.size() &&
             players.compare(players.size() - appended.size(), appended.size(), appended) == 0;
         if (!appendedAlready) return 0;
         if (arrivals.list)
-            replaceWholeFile(arrivals.listPath, *arrivals.list);
-        else if (fileExists(arrivals.listPath))
-            removeFile(arrivals.listPath);
+            replaceWholeFile(fs, arrivals.listPath, *arrivals.list);
+        else if (fileExists(fs, arrivals.listPath))
+            removeFile(fs, arrivals.listPath);
     }
     return arrivals.date;
 }
@@ -569,39 +415,26 @@ bool stoppedBetween(const std::string& now, const std::string& before, const std
 
 } // namespace
 
-std::vector<std::string> filesChangedSince(const NightLog& log) {
+std::vector<std::string> filesChangedSince(FileSystem& fs, const NightLog& log) {
     std::vector<std::string> changed;
     for (const NightLog::File& file : log.files) {
         if (file.states.empty()) continue;
-        // Read once for each offset the states are fingerprinted from; the whole file only
-        // when a state needs it.
-        std::map<std::uint64_t, FileState> nowFrom;
-        auto now = [&](std::uint64_t from) -> const FileState& {
-            auto known = nowFrom.find(from);
-            if (known == nowFrom.end())
-                known = nowFrom.emplace(from, currentState(file.path, from)).first;
-            return known->second;
-        };
-        std::optional<std::optional<std::string>> whole;
-        auto bytesNow = [&]() -> const std::optional<std::string>& {
-            if (!whole) whole = contentOf(file.path);
-            return *whole;
-        };
+        std::optional<std::string> bytes = contentOf(fs, file.path);
+        FileState now = stateOf(bytes);
         // A kill leaves the state of the night's last change or the one before it. A crash
         // may leave any earlier one, as far as the disk had it; a write in place stopped
         // part way, a mix of the state before it and its own.
         bool ours = false;
         for (std::size_t i = 0; i < file.states.size(); ++i) {
             const FileState& state = file.states[i];
-            const FileState& found = now(state.from);
             // A file created by an append that had not written yet.
             bool created =
-                i + 1 < file.states.size() && !state.exists && found.exists && found.size == 0;
-            bool torn = state.torn && state.content && i > 0 &&
-                        (file.states[i - 1].content || !file.states[i - 1].exists) && bytesNow() &&
-                        stoppedBetween(*bytesNow(), file.states[i - 1].content.value_or(""),
-                                       *state.content);
-            ours = ours || found == state || created || torn;
+                i + 1 < file.states.size() && !state.exists && now.exists && now.size == 0;
+            bool torn =
+                state.torn && bytes && state.content && i > 0 &&
+                (file.states[i - 1].content || !file.states[i - 1].exists) &&
+                stoppedBetween(*bytes, file.states[i - 1].content.value_or(""), *state.content);
+            ours = ours || now == state || created || torn;
         }
         if (!ours) changed.push_back(file.path);
     }
@@ -632,60 +465,47 @@ void requireConfined(const NightLog& log, const std::string& recordPath,
             refuse("names " + path + ", outside the engine's and the game's directories");
 }
 
-void restoreFiles(const NightLog& log) {
+void restoreFiles(FileSystem& fs, const NightLog& log) {
     for (auto file = log.files.rbegin(); file != log.files.rend(); ++file) {
         // Nothing to put back: a read-only or full directory is no obstacle then.
-        if (!file->states.empty() &&
-            currentState(file->path, file->states.front().from) == file->states.front())
-            continue;
-        struct stat info;
-        bool exists = ::stat(file->path.c_str(), &info) == 0;
+        if (!file->states.empty() && currentState(fs, file->path) == file->states.front()) continue;
+        bool exists = fs.status(file->path).exists;
         if (!file->former) {
-            if (exists) removeFile(file->path);
+            if (exists) removeFile(fs, file->path);
         } else if (file->appendedOnly && exists) {
-            int fd = ::open(file->path.c_str(), O_WRONLY);
-            if (fd < 0) throwIoError("open", file->path);
-            bool ok = ::ftruncate(fd, static_cast<off_t>(file->keep)) == 0 &&
-                      ::pwrite(fd, file->tail.data(), file->tail.size(),
-                               static_cast<off_t>(file->keep)) ==
-                          static_cast<ssize_t>(file->tail.size()) &&
-                      ::fsync(fd) == 0;
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            if (!ok) throwIoError("write", file->path);
+            fs.cutBack(file->path, file->keep, file->tail);
         } else if (!file->appendedOnly) {
-            replaceWholeFile(file->path, *file->former);
+            replaceWholeFile(fs, file->path, *file->former);
         }
     }
 }
 
-void noteDueWrites(const std::vector<WholeFileWrite>& writes) {
-    if (activeRecord == nullptr) return;
-    openRecord(*activeRecord);
+void noteDueWrites(NightRecord* record, const std::vector<WholeFileWrite>& writes) {
+    if (record == nullptr || !record->active) return;
+    openRecord(*record);
     std::string entries = encodeEntry({'R', static_cast<long long>(writes.size()), 0, 0, "", ""});
     for (const WholeFileWrite& write : writes) {
-        FileState before = currentState(write.path);
+        FileState before = currentState(*record->disk, write.path);
         entries += encodeEntry({'D', before.exists ? static_cast<long long>(before.size) : -1,
                                 write.content ? 1 : 0, before.hash, write.path,
                                 write.content.value_or("")});
     }
-    writeEntries(*activeRecord, entries, true);
+    writeEntries(*record, entries, true);
 }
 
-void noteDueWritesDone() {
-    if (activeRecord == nullptr || activeRecord->fd < 0) return;
-    writeEntries(*activeRecord, encodeEntry({'V', 0, 0, 0, "", ""}), false);
+void noteDueWritesDone(NightRecord* record) {
+    if (record == nullptr || !record->active || !record->file) return;
+    writeEntries(*record, encodeEntry({'V', 0, 0, 0, "", ""}), false);
 }
 
-std::vector<std::string> finishStoppedDueWrites(const NightLog& log) {
+std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& log) {
     std::vector<std::string> leftAlone;
     const std::optional<NightLog::DueWrites>& due = log.dueWrites;
     if (!due || due->done) return leftAlone;
     // A note torn by the kill was never followed by a write.
     bool whole = due->writes.size() == due->announced && !due->writes.empty();
     FileState wanted = whole ? stateOf(due->writes[0].content) : FileState{};
-    FileState first = whole ? currentState(due->writes[0].path) : FileState{};
+    FileState first = whole ? currentState(fs, due->writes[0].path) : FileState{};
     // Of the wanted size but other content: written, then changed in place since (a player
     // played in between).
     if (whole && !(first == wanted) && !(first.exists && first.size == wanted.size)) {
@@ -695,7 +515,7 @@ std::vector<std::string> finishStoppedDueWrites(const NightLog& log) {
     for (std::size_t i = 1; whole && i < due->writes.size(); ++i) {
         const WholeFileWrite& write = due->writes[i];
         const FileState& before = due->before[i];
-        std::optional<std::string> found = contentOf(write.path);
+        std::optional<std::string> found = contentOf(fs, write.path);
         std::string now = found.value_or("");
         const std::string& content = write.content.value_or("");
         std::uint64_t kept = before.exists ? before.size : 0;
@@ -708,7 +528,7 @@ std::vector<std::string> finishStoppedDueWrites(const NightLog& log) {
         std::string result;
         if (stateOf(found) == before) {
             if (!write.content) {
-                removeFile(write.path);
+                removeFile(fs, write.path);
                 continue;
             }
             result = content;
@@ -722,7 +542,7 @@ std::vector<std::string> finishStoppedDueWrites(const NightLog& log) {
             leftAlone.push_back(write.path);
             continue;
         }
-        if (result != now || !found) replaceWholeFile(write.path, result);
+        if (result != now || !found) replaceWholeFile(fs, write.path, result);
     }
     return leftAlone;
 }

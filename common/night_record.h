@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,15 +33,11 @@ struct FileState {
     std::uint64_t size = 0;
     std::uint64_t hash = 0;
     bool torn = false; // a write in place was under way: old and new bytes may be mixed
-    // Where the fingerprint starts: a file the night only appended to is told by its size and
-    // the bytes from where the night's appends began, never read whole.
-    std::uint64_t from = 0;
     // The bytes themselves where the record holds them (a copy, a write in place), so a
     // file stopped half-way through a write in place can be told from one written since.
     std::optional<std::string> content;
     bool operator==(const FileState& other) const {
-        return exists == other.exists && size == other.size && hash == other.hash &&
-               from == other.from;
+        return exists == other.exists && size == other.size && hash == other.hash;
     }
 };
 
@@ -57,7 +54,6 @@ struct NightLog {
         bool appendedOnly = false;         // former is then the bytes up to `keep`, plus tail
         std::uint64_t keep = 0;
         std::string tail;
-        std::uint64_t from = 0; // where the states' fingerprints start while only appended to
         std::vector<FileState> states; // after each of the night's changes, in order
     };
     std::vector<File> files; // in the order the night first changed them
@@ -82,14 +78,20 @@ struct NightLog {
     std::optional<DueWrites> dueWrites;
 };
 
+// Hears of every change the night makes through the recording file system it feeds.
 struct NightRecord {
+    NightRecord() = default;
+    NightRecord(const NightRecord&) = delete;
+    NightRecord& operator=(const NightRecord&) = delete;
+
     std::string path;
     std::string night;
     long long dayNumber = 0;
     std::string hostDirectory;
-    int fd = -1; // open once the night has changed a file
+    FileSystem* disk = nullptr;      // where the night's files and the record itself lie
+    std::unique_ptr<AppendLog> file; // open once the night has changed a file
+    bool active = false;             // between beginNightRecord and its end
     struct Tracked {
-        std::size_t number = 0; // its place in order, which later entries name it by
         bool appendedOnly = false;
         std::uint64_t keep = 0;
         std::string tail;
@@ -97,29 +99,39 @@ struct NightRecord {
     };
     std::map<std::string, Tracked> files;
     std::vector<std::string> order;
-    FileChangeHook hook;
+    // What a RecordingFileSystem hands every change to; while the record is not kept, a
+    // change passes unnoted and syncs on its own.
+    struct Notes : ChangeNotes {
+        explicit Notes(NightRecord& record) : record(record) {}
+        void before(const FileChange& change) override;
+        bool syncsLater() const override { return record.active; }
+        NightRecord& record;
+    } notes{*this};
     int npcRecord = 0;
     std::string npcName;
 };
 
 // Reads the record; one that is a link is refused.
-NightLog readNightLog(const std::string& path);
+NightLog readNightLog(FileSystem& fs, const std::string& path);
 // Refuses (IoError naming the record) a record made for another game directory, or naming
 // any file outside the engine's and the game's directories: the night's record decides what
 // gets rewritten, so it may only ever speak of those.
 void requireConfined(const NightLog& log, const std::string& recordPath,
                      const std::string& engineDirectory, const std::string& hostDirectory);
 std::uint64_t fingerprintOf(std::string_view bytes);
-// The file's state on the disk now, fingerprinted from the given offset on.
-FileState currentState(const std::string& path, std::uint64_t from = 0);
+// The file's state on the disk now.
+FileState currentState(FileSystem& fs, const std::string& path);
 
-// Starts keeping account of the night's changes and registers the record with the file
-// layer. An existing record (a night that was stopped and not taken back) is carried on,
-// so taking back still goes back to how the first of those nights found the files.
-void beginNightRecord(NightRecord& record, const std::string& path, const std::string& night,
-                      long long dayNumber, const std::string& hostDirectory);
+// Starts keeping account of the night's changes, which reach it through a
+// RecordingFileSystem over disk handed record.notes. An existing record (a night that was stopped
+// and not taken back) is carried on, so taking back still goes back to how the first of those
+// nights found the files.
+void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& path,
+                      const std::string& night, long long dayNumber,
+                      const std::string& hostDirectory);
+// The notes below do nothing without a record being kept (null, or not begun).
 // The NPC whose day is being played, for the message about a stopped night.
-void noteNightNpc(int recordNumber, const std::string& name);
+void noteNightNpc(NightRecord* record, int recordNumber, const std::string& name);
 // At the end of a night that saved the player file: syncs every changed file and its
 // directory once, then removes the record. A failure after the removal (the directory's
 // sync) no longer undoes the night: it is returned, for a warning.
@@ -130,29 +142,29 @@ void leaveNightRecord(NightRecord& record);
 // Arrivals come in two steps, the records appended to the player file and then the list
 // rewritten (or removed). The record holds both before the first, so the run after a kill
 // finishes the list instead of adding the same NPCs twice.
-void noteArrivals(const std::string& playerPath, std::string_view appended,
+void noteArrivals(NightRecord* record, const std::string& playerPath, std::string_view appended,
                   const std::string& listPath, const std::optional<std::string>& list,
                   long long date);
-void noteArrivalsDone();
+void noteArrivalsDone(NightRecord* record);
 // For a stopped night whose files are kept: brings a list it left behind up to date. Returns
 // the date (yyyymmdd) of the arrivals it made, 0 when it made none.
-long long finishStoppedArrivals(const NightLog& log);
+long long finishStoppedArrivals(FileSystem& fs, const NightLog& log);
 
 // Compacting the player file rewrites it and then moves the mail files and renumbers the
 // files that name players by place. A kill between those leaves the mail under the wrong
 // players, so the whole set is noted before the first write (the player file) and a run
 // after a kill finishes it.
-void noteDueWrites(const std::vector<WholeFileWrite>& writes);
-void noteDueWritesDone();
+void noteDueWrites(NightRecord* record, const std::vector<WholeFileWrite>& writes);
+void noteDueWritesDone(NightRecord* record);
 // Finishes the due writes of a stopped night whose files are kept: only when its first write
 // was made (its file is as the note wants it, or of that size and changed in place since);
 // when that file is still as before, none was made. A file changed since by someone else
 // keeps what was added to it behind what the night had found (put behind the due content),
 // or is left alone; the paths left alone are returned.
-std::vector<std::string> finishStoppedDueWrites(const NightLog& log);
+std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& log);
 
 // The files whose content is not what the night left them as: none means the night can be
 // taken back.
-std::vector<std::string> filesChangedSince(const NightLog& log);
+std::vector<std::string> filesChangedSince(FileSystem& fs, const NightLog& log);
 // Puts every file back as the night found it; a file already as it was is not touched.
-void restoreFiles(const NightLog& log);
+void restoreFiles(FileSystem& fs, const NightLog& log);

@@ -14,8 +14,8 @@ using namespace recordLayout;
 
 } // namespace
 
-std::string playerFilePath(const std::string& directory) {
-    return resolvePath(directory + "player.dat");
+std::string playerFilePath(FileSystem& fs, const std::string& directory) {
+    return fs.resolve(directory + "player.dat");
 }
 
 const std::string npcMarker = std::string("NPC") + '\xff';
@@ -108,11 +108,11 @@ bool isNpc(const PlayerRecord& record) {
     return record.realName == npcMarker;
 }
 
-std::vector<PlayerRecord> readPlayerFile(const std::string& directory,
+std::vector<PlayerRecord> readPlayerFile(FileSystem& fs, const std::string& directory,
                                          const std::string& changedSoFar) {
-    std::string path = playerFilePath(directory);
+    std::string path = playerFilePath(fs, directory);
     const std::string outcome = changedSoFar.empty() ? "nothing was changed" : changedSoFar;
-    std::vector<std::uint8_t> bytes = readWholeFile(path);
+    std::string bytes = readWholeFile(fs, path);
     if (bytes.empty()) throwIoError("read", path, EIO, "the file holds no record");
     if (bytes.size() % playerRecordSize != 0)
         throwIoError("load", path, EINVAL,
@@ -121,16 +121,17 @@ std::vector<PlayerRecord> readPlayerFile(const std::string& directory,
     std::vector<PlayerRecord> records;
     records.reserve(bytes.size() / playerRecordSize);
     for (std::size_t at = 0; at < bytes.size(); at += playerRecordSize)
-        records.push_back(decodePlayerRecord(bytes.data() + at));
+        records.push_back(
+            decodePlayerRecord(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at));
     return records;
 }
 
-PlayerTable loadPlayerTable(const std::string& directory, int capacity,
+PlayerTable loadPlayerTable(FileSystem& fs, const std::string& directory, int capacity,
                             const std::string& changedSoFar) {
     PlayerTable table;
-    table.records = readPlayerFile(directory, changedSoFar);
+    table.records = readPlayerFile(fs, directory, changedSoFar);
     if (table.count() > capacity)
-        throwIoError("load", playerFilePath(directory), EFBIG,
+        throwIoError("load", playerFilePath(fs, directory), EFBIG,
                      "holds " + std::to_string(table.count()) + " records, more than the " +
                          std::to_string(capacity) + " this program can hold; " +
                          (changedSoFar.empty() ? "nothing was changed" : changedSoFar));
@@ -156,35 +157,35 @@ std::string playerFileBytes(const PlayerTable& table) {
     return bytes;
 }
 
-void savePlayerTable(const std::string& directory, const PlayerTable& table) {
-    replaceWholeFile(playerFilePath(directory), playerFileBytes(table));
+void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table) {
+    replaceWholeFile(fs, playerFilePath(fs, directory), playerFileBytes(table));
 }
 
-PlayerTable loadRankingTable(const std::string& directory) {
+PlayerTable loadRankingTable(FileSystem& fs, const std::string& directory) {
     PlayerTable table;
-    for (PlayerRecord& record : readPlayerFile(directory))
+    for (PlayerRecord& record : readPlayerFile(fs, directory))
         if (record.name != "X") table.records.push_back(std::move(record));
     return table;
 }
 
-void appendPlayerRecord(const std::string& directory, const PlayerRecord& record) {
+void appendPlayerRecord(FileSystem& fs, const std::string& directory, const PlayerRecord& record) {
     if (record.name.empty()) return;
     std::array<std::uint8_t, playerRecordSize> buffer;
     encodePlayerRecord(record, buffer.data());
-    appendToFile(playerFilePath(directory),
+    appendToFile(fs, playerFilePath(fs, directory),
                  std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()),
                  false);
 }
 
-std::int16_t readDayNumber(const std::string& directory) {
-    std::string path = resolvePath(directory + "time.dat");
-    std::vector<std::string> lines = readTextLines(path);
+std::int16_t readDayNumber(FileSystem& fs, const std::string& directory) {
+    std::string path = fs.resolve(directory + "time.dat");
+    std::vector<std::string> lines = readTextLines(fs, path);
     return static_cast<std::int16_t>(requireNumber(lines.empty() ? "" : lines[0], path, 1));
 }
 
-int readBarmaidHusband(const std::string& directory) {
+int readBarmaidHusband(FileSystem& fs, const std::string& directory) {
     std::string path = directory + "marrage.dat";
-    if (!fileExists(path)) return -1;
-    std::vector<std::string> lines = readTextLines(path);
-    return static_cast<int>(requireNumber(lines.empty() ? "" : lines[0], resolvePath(path), 1));
+    if (!fileExists(fs, path)) return -1;
+    std::vector<std::string> lines = readTextLines(fs, path);
+    return static_cast<int>(requireNumber(lines.empty() ? "" : lines[0], fs.resolve(path), 1));
 }

@@ -4,6 +4,7 @@
 
 #include "game_rules.h"
 
+#include "file_system.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -91,29 +92,30 @@ struct PlayerTable {
 // Every record of directory + "player.dat" as it stands. Throws IoError when the file
 // cannot be read, is empty or is not a whole number of records (see loadPlayerTable for
 // changedSoFar).
-std::vector<PlayerRecord> readPlayerFile(const std::string& directory,
+std::vector<PlayerRecord> readPlayerFile(FileSystem& fs, const std::string& directory,
                                          const std::string& changedSoFar = "");
 
 // Every record of player.dat; refuses a file of more than capacity records. The on-line
 // marks are left to the caller: the engine stops on them, the editor only warns. A refusal
 // says that nothing was changed, or changedSoFar when the caller has already written files.
-PlayerTable loadPlayerTable(const std::string& directory, int capacity = engineTableCapacity,
+PlayerTable loadPlayerTable(FileSystem& fs, const std::string& directory,
+                            int capacity = engineTableCapacity,
                             const std::string& changedSoFar = "");
 // The record numbers of the records marked on-line (onlineNow not 0), in file order.
 std::vector<int> onlineRecords(const PlayerTable& table);
 // The engine's save: rewrites player.dat whole, leaving out records with an empty name.
-void savePlayerTable(const std::string& directory, const PlayerTable& table);
+void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table);
 // The bytes that save writes.
 std::string playerFileBytes(const PlayerTable& table);
 // directory + "player.dat", under the name the file really has.
-std::string playerFilePath(const std::string& directory);
+std::string playerFilePath(FileSystem& fs, const std::string& directory);
 // The bulletins' load: every record except those named "X".
-PlayerTable loadRankingTable(const std::string& directory);
+PlayerTable loadRankingTable(FileSystem& fs, const std::string& directory);
 // Appends one record to the end of player.dat; a record with an empty name is not written.
-void appendPlayerRecord(const std::string& directory, const PlayerRecord& record);
+void appendPlayerRecord(FileSystem& fs, const std::string& directory, const PlayerRecord& record);
 
 // The first whole number of directory + "time.dat".
-std::int16_t readDayNumber(const std::string& directory);
+std::int16_t readDayNumber(FileSystem& fs, const std::string& directory);
 // The player number married to the barmaid in directory + "marrage.dat"; -1 when the file
 // is missing or names nobody.
-int readBarmaidHusband(const std::string& directory);
+int readBarmaidHusband(FileSystem& fs, const std::string& directory);

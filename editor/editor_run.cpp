@@ -73,7 +73,7 @@ void askSetUpQuestions(EditorRun& run) {
     console.write("Would you like female NPCs to hand kids over to human males? [Y/N]");
     config.handOverKids = askYesNo(console);
     console.writeLine("Writing to File...");
-    saveEngineConfig(config, run.editorPath("brevock.cfg"));
+    saveEngineConfig(run.fs, config, run.editorPath("brevock.cfg"));
     showMissingFiles(run);
 }
 
@@ -81,7 +81,7 @@ void showMissingFiles(EditorRun& run) {
     std::vector<std::string> lines;
     std::string names;
     for (const ShippedFile& file : shippedFiles()) {
-        if (fileExists(run.editorPath(file.name))) continue;
+        if (fileExists(run.fs, run.editorPath(file.name))) continue;
         if (names.size() + file.name.size() > 72) {
             lines.push_back(names);
             names.clear();
@@ -98,12 +98,12 @@ void showMissingFiles(EditorRun& run) {
 }
 
 void loadEditorConfig(EditorRun& run) {
-    run.config = loadEngineConfig(run.editorPath("brevock.cfg"));
+    run.config = loadEngineConfig(run.fs, run.editorPath("brevock.cfg"));
     run.config.wyrmholdPath = cutText(run.config.wyrmholdPath, wyrmholdPathMax);
 }
 
 void runEditor(EditorRun& run) {
-    if (!fileExists(run.editorPath("brevock.cfg"))) askSetUpQuestions(run);
+    if (!fileExists(run.fs, run.editorPath("brevock.cfg"))) askSetUpQuestions(run);
     loadEditorConfig(run);
     runMainMenu(run);
 }
@@ -226,7 +226,7 @@ void editConfiguration(EditorRun& run) {
                        "[Y/N] ? "},
                       config.handOverKids);
         } else {
-            saveEngineConfig(config, run.editorPath("brevock.cfg"));
+            saveEngineConfig(run.fs, config, run.editorPath("brevock.cfg"));
             return;
         }
     }

@@ -2,6 +2,7 @@
 // brevedit's run-wide state, its start-up and the screens of brevock.cfg.
 
 #include "config_files.h"
+#include "file_system.h"
 
 #include <string>
 
@@ -9,6 +10,7 @@ class Console;
 
 struct EditorRun {
     Console& console;
+    FileSystem& fs;
     EngineConfig config;
     std::string editorDirectory; // "" for the current directory, else ending in "/"
 

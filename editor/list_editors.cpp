@@ -16,7 +16,7 @@ void runItemEditor(EditorRun& run, const std::string& file, const char* title) {
     Console& console = run.console;
     std::string path = run.editorPath(file);
     // The editor keeps 30 characters of a name, of which the game shows 20.
-    std::vector<std::string> names = loadItemNames(path).lines;
+    std::vector<std::string> names = loadItemNames(run.fs, path).lines;
     names.resize(15);
     for (std::string& name : names)
         name = cutText(name, 30);
@@ -50,7 +50,7 @@ void runItemEditor(EditorRun& run, const std::string& file, const char* title) {
             editInPlace(console, 3, item + 2, name, 25 - static_cast<int>(name.size()), 25);
         if (entry.made && !entry.text.empty()) name = cutText(entry.text, 30);
     }
-    writeTextLines(path, names);
+    writeTextLines(run.fs, path, names);
 }
 
 namespace {
@@ -85,8 +85,8 @@ void runPopupEditor(EditorRun& run) {
     Console& console = run.console;
     std::string path = run.editorPath("popup.cfg");
     // A missing file starts from the shipped texts, which can reach players as they are.
-    if (!fileExists(path)) writeShippedFile(run.editorDirectory, "popup.cfg");
-    PopupTexts popups = loadPopupTexts(path);
+    if (!fileExists(run.fs, path)) writeShippedFile(run.fs, run.editorDirectory, "popup.cfg");
+    PopupTexts popups = loadPopupTexts(run.fs, path);
     std::array<std::string*, 9> texts = popupTextList(popups);
     for (;;) {
         console.clearScreen();
@@ -121,7 +121,7 @@ void runPopupEditor(EditorRun& run) {
         std::string typed = console.readLine(70);
         if (!typed.empty()) *texts[static_cast<std::size_t>(key - '1')] = typed;
     }
-    savePopupTexts(popups, path);
+    savePopupTexts(run.fs, popups, path);
 }
 
 void runLogWriteEditor(EditorRun& run) {
@@ -130,7 +130,7 @@ void runLogWriteEditor(EditorRun& run) {
         "4. Game Winning        : ", "5. Beat Master         : "};
     Console& console = run.console;
     std::string path = run.editorPath("logwrite.cfg");
-    LogSwitches written = loadLogSwitches(path);
+    LogSwitches written = loadLogSwitches(run.fs, path);
     std::array<bool*, 5> switches = logSwitchList(written);
     for (;;) {
         console.clearScreen();
@@ -152,7 +152,7 @@ void runLogWriteEditor(EditorRun& run) {
             flag = !flag;
         }
     }
-    saveLogSwitches(written, path);
+    saveLogSwitches(run.fs, written, path);
 }
 
 void runAttachedEditor(EditorRun& run) {
@@ -162,8 +162,8 @@ void runAttachedEditor(EditorRun& run) {
         "3. When an NPC just feels affectionate!: "};
     Console& console = run.console;
     std::string path = run.editorPath("attached.cfg");
-    if (!fileExists(path)) writeShippedFile(run.editorDirectory, "attached.cfg");
-    AttachedTexts attached = loadAttachedTexts(run.editorDirectory);
+    if (!fileExists(run.fs, path)) writeShippedFile(run.fs, run.editorDirectory, "attached.cfg");
+    AttachedTexts attached = loadAttachedTexts(run.fs, run.editorDirectory);
     std::array<std::string, 3>& messages = attached.lines;
     for (;;) {
         console.clearScreen();
@@ -185,5 +185,5 @@ void runAttachedEditor(EditorRun& run) {
         std::string typed = promptLine(console);
         if (!typed.empty()) messages[static_cast<std::size_t>(key - '1')] = typed;
     }
-    saveAttachedTexts(run.editorDirectory, attached);
+    saveAttachedTexts(run.fs, run.editorDirectory, attached);
 }

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     if (std::optional<int> code = answerCommandLine(commandArguments(argc, argv), brevEditHelp))
         return *code;
     std::unique_ptr<Console> console = makeTerminalConsole();
-    EditorRun run{*console, {}, ""};
+    RealFileSystem disk;
+    EditorRun run{*console, disk, {}, ""};
     return runProgram("brevedit", *console, [&] {
         FullScreenSession session(*console);
         runEditor(run);

@@ -59,7 +59,7 @@ void drawReplyScreen(Console& console, const std::string& defaultReply,
 void runReplyEditor(EditorRun& run) {
     Console& console = run.console;
     // Pairs after "DON'T" are kept, so the sysop can turn replies back on.
-    ReplyTable table = loadReplyTable(run.editorDirectory);
+    ReplyTable table = loadReplyTable(run.fs, run.editorDirectory);
     if (table.morePairs)
         pauseForMore(console,
                      {"aireply.cfg holds more than " + std::to_string(replyPairsHeld) +
@@ -90,7 +90,7 @@ void runReplyEditor(EditorRun& run) {
             previousItem(pairs);
         } else if (key == 'Q') {
             table.pairs = pairs.items;
-            saveReplyTable(run.editorDirectory, table);
+            saveReplyTable(run.fs, run.editorDirectory, table);
             return ListKey::leave;
         } else {
             return ListKey::passed;
@@ -151,8 +151,8 @@ void runMailEditor(EditorRun& run) {
     Console& console = run.console;
     std::string path = run.editorPath("aimail.cfg");
     // A missing file starts from the shipped texts, which can reach players as they are.
-    if (!fileExists(path)) writeShippedFile(run.editorDirectory, "aimail.cfg");
-    RandomMail file = loadRandomMail(run.editorDirectory);
+    if (!fileExists(run.fs, path)) writeShippedFile(run.fs, run.editorDirectory, "aimail.cfg");
+    RandomMail file = loadRandomMail(run.fs, run.editorDirectory);
     // The editor shows at least one message, empty when the file ends after line 1.
     if (file.texts.empty()) file.texts.push_back("");
     if (file.moreTexts)
@@ -166,7 +166,7 @@ void runMailEditor(EditorRun& run) {
     auto onKey = [&](int key) {
         if (key == 'Q') {
             file.texts = texts.items;
-            saveRandomMail(run.editorDirectory, file);
+            saveRandomMail(run.fs, run.editorDirectory, file);
             return ListKey::leave;
         }
         if (file.switchedOff) {

@@ -101,13 +101,14 @@ std::vector<std::uint8_t> encodeTable(const PlayerTable& table, bool npcsOnly) {
     return bytes;
 }
 
-void writeRecordFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    replaceWholeFile(path,
+void writeRecordFile(FileSystem& fs, const std::string& path,
+                     const std::vector<std::uint8_t>& bytes) {
+    replaceWholeFile(fs, path,
                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string playerFile(const EditorRun& run) {
-    return resolvePath(run.hostDirectory() + "player.dat");
+    return run.fs.resolve(run.hostDirectory() + "player.dat");
 }
 
 bool sameRecordBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
@@ -118,7 +119,7 @@ bool sameRecordBytes(const std::vector<std::uint8_t>& a, const std::vector<std::
 
 // Takes the item's name from the list file's line n; a number without a line keeps the name.
 void rereadItemName(EditorRun& run, PlayerRecord& npc, const NpcField& field) {
-    ItemNames names = loadItemNames(run.editorPath(field.listFile));
+    ItemNames names = loadItemNames(run.fs, run.editorPath(field.listFile));
     int n = npc.*field.number;
     if (n >= 1 && n <= bestItem) npc.*field.itemName = itemName(names, n);
 }
@@ -203,10 +204,11 @@ void writeTableAndMoveMail(EditorRun& run, PlayerTable table, const NpcEditorSta
     Renumbering renumbering =
         renumberingOf(static_cast<int>(state.loadedBytes.size() / playerRecordSize), state.origins);
     renumberLovers(table.records, renumbering);
-    std::vector<WholeFileWrite> writes = hostFileWritesFor(run.hostDirectory(), renumbering);
-    writeRecordFile(playerFile(run), encodeTable(table, false));
+    std::vector<WholeFileWrite> writes =
+        hostFileWritesFor(run.fs, run.hostDirectory(), renumbering);
+    writeRecordFile(run.fs, playerFile(run), encodeTable(table, false));
     for (const WholeFileWrite& write : writes)
-        applyWholeFileWrite(write);
+        applyWholeFileWrite(run.fs, write);
 }
 
 } // namespace
@@ -221,8 +223,11 @@ NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state) {
     });
     std::string path = playerFile(run);
     std::vector<std::uint8_t> now;
-    bool present = fileExists(path);
-    if (present) now = readWholeFile(path);
+    bool present = fileExists(run.fs, path);
+    if (present) {
+        std::string bytes = readWholeFile(run.fs, path);
+        now.assign(bytes.begin(), bytes.end());
+    }
     if (present && now == state.loadedBytes) {
         writeTableAndMoveMail(run, state.table, state);
         return NpcSaveOutcome::written;
@@ -247,7 +252,7 @@ NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state) {
         writeTableAndMoveMail(run, std::move(merged), state);
         return NpcSaveOutcome::merged;
     }
-    writeRecordFile(run.editorPath(setAsideFile), encodeTable(state.table, true));
+    writeRecordFile(run.fs, run.editorPath(setAsideFile), encodeTable(state.table, true));
     return NpcSaveOutcome::setAside;
 }
 
@@ -388,11 +393,11 @@ void reportSave(EditorRun& run, NpcSaveOutcome outcome) {
 bool openNpcEditor(EditorRun& run, NpcEditorState& state) {
     Console& console = run.console;
     std::string path = playerFile(run);
-    if (!fileExists(path)) {
+    if (!fileExists(run.fs, path)) {
         console.writeLine("PLAYER.DAT does not exist!");
         return false;
     }
-    state.table.records = readPlayerFile(run.hostDirectory());
+    state.table.records = readPlayerFile(run.fs, run.hostDirectory());
     if (state.table.count() > npcEditorCapacity) {
         pauseForMore(console, {"PLAYER.DAT holds " + std::to_string(state.table.count()) +
                                    " records; the NPC editor can hold " +
@@ -400,7 +405,8 @@ bool openNpcEditor(EditorRun& run, NpcEditorState& state) {
                                "Nothing was changed."});
         return false;
     }
-    state.loadedBytes = readWholeFile(path);
+    std::string loaded = readWholeFile(run.fs, path);
+    state.loadedBytes.assign(loaded.begin(), loaded.end());
     state.origins.clear();
     for (int r = 1; r <= state.table.count(); ++r)
         state.origins.push_back(r);
@@ -446,12 +452,12 @@ void runNpcEditor(EditorRun& run) {
             askFlag(console, 15, "Player Sex? [M/F]", 'F', npc.sex, true);
             break;
         case '+':
-            raiseLevel(npc, loadItemNames(run.editorPath("weapons.txt")),
-                       loadItemNames(run.editorPath("armor.txt")));
+            raiseLevel(npc, loadItemNames(run.fs, run.editorPath("weapons.txt")),
+                       loadItemNames(run.fs, run.editorPath("armor.txt")));
             break;
         case '-':
-            dropLevel(npc, loadItemNames(run.editorPath("weapons.txt")),
-                      loadItemNames(run.editorPath("armor.txt")));
+            dropLevel(npc, loadItemNames(run.fs, run.editorPath("weapons.txt")),
+                      loadItemNames(run.fs, run.editorPath("armor.txt")));
             break;
         case '>':
             moveToNpc(state, 1);

@@ -40,7 +40,7 @@ bool tooManyPhrases(Console& console, const PhraseFile& file) {
 
 void runPhraseEditor(EditorRun& run) {
     Console& console = run.console;
-    PhraseFile file = loadPhraseFile(run.editorDirectory);
+    PhraseFile file = loadPhraseFile(run.fs, run.editorDirectory);
     // A count past 255 is held in 8 bits, as the bar reads it; Q then keeps those phrases.
     tooManyPhrases(console, file);
     TextList list{countedPhrases(file), 1, phrasesHeld, phraseWidth};
@@ -81,7 +81,7 @@ void runPhraseEditor(EditorRun& run) {
                 insertItem(console, list, list.items[list.current - 1], fullNotice);
         } else {
             // Q saves; any other key leaves without saving.
-            if (key == 'Q') savePhraseFile(run.editorDirectory, list.items);
+            if (key == 'Q') savePhraseFile(run.fs, run.editorDirectory, list.items);
             return ListKey::leave;
         }
         return ListKey::done;
@@ -102,24 +102,24 @@ void importBarText(EditorRun& run) {
     console.gotoXY(1, 4);
     std::string source = console.readLine(255);
     if (!source.empty() && source[0] != '/') source = run.editorPath(source);
-    if (source.empty() || !fileExists(source)) {
+    if (source.empty() || !fileExists(run.fs, source)) {
         console.writeLine();
         console.setTextColour(colour::yellow);
         pauseForEnter(console, {"File Not Found...", "", "<<ANY KEY TO KONTINUE>>"});
         return;
     }
-    PhraseFile file = loadPhraseFile(run.editorDirectory);
+    PhraseFile file = loadPhraseFile(run.fs, run.editorDirectory);
     if (tooManyPhrases(console, file)) return;
     std::vector<std::string> all = countedPhrases(file);
-    std::vector<std::string> imported = readTextLines(resolvePath(source));
+    std::vector<std::string> imported = readTextLines(run.fs, run.fs.resolve(source));
     // Every line becomes a phrase, so an empty file still adds one empty phrase.
     if (imported.empty()) imported.push_back("");
     std::size_t room = phrasesHeld - all.size();
     std::size_t offered = imported.size();
     if (offered > room) imported.resize(room);
     all.insert(all.end(), imported.begin(), imported.end());
-    writeTextLines(run.editorPath("temp.tem"), all);
-    savePhraseFile(run.editorDirectory, all);
+    writeTextLines(run.fs, run.editorPath("temp.tem"), all);
+    savePhraseFile(run.fs, run.editorDirectory, all);
     if (offered > room)
         pauseForMore(console, {"Only " + std::to_string(room) + " of the " +
                                std::to_string(offered) + " lines were added: the " +

@@ -12,14 +12,15 @@ namespace {
 constexpr std::size_t speakerWidth = 30;
 
 const PhraseFile& barPhrases(EngineRun& run) {
-    if (!run.nightFiles.barPhrases) run.nightFiles.barPhrases = loadPhraseFile(run.engineDirectory);
+    if (!run.nightFiles.barPhrases)
+        run.nightFiles.barPhrases = loadPhraseFile(run.fs(), run.engineDirectory);
     return *run.nightFiles.barPhrases;
 }
 
 // The names of the nine entries in the bar, oldest first: what stands between "  `%" and
 // the closing ":" of each speaker line.
-std::array<std::string, 9> speakersInBar(const std::string& path) {
-    TextReader reader(path);
+std::array<std::string, 9> speakersInBar(FileSystem& fs, const std::string& path) {
+    TextReader reader(readTextLines(fs, path));
     std::array<std::string, 9> names;
     for (std::string& name : names) {
         std::string line = cutText(reader.next(barWidth), speakerWidth);
@@ -48,8 +49,8 @@ void chatInBar(EngineRun& run) {
     if (run.random.draw(run.config.barChance) != 0) return;
     std::string phrase = loadPhrase(barPhrases(run), run.random);
     std::string path = run.hostDirectory() + bar;
-    if (!fileExists(path)) return;
-    std::string speech = nameSpeaker(phrase, speakersInBar(path));
-    addBarEntry(run.hostDirectory(), bar, run.npc().name, speech, barWidth);
+    if (!fileExists(run.fs(), path)) return;
+    std::string speech = nameSpeaker(phrase, speakersInBar(run.fs(), path));
+    addBarEntry(run.fs(), run.hostDirectory(), bar, run.npc().name, speech, barWidth);
     run.events.barEntry(bar);
 }

@@ -25,6 +25,8 @@
 namespace {
 
 struct Checker {
+    explicit Checker(FileSystem& fs) : fs(fs) {}
+    FileSystem& fs;
     CheckReport report;
     void error(const std::string& where, const std::string& what) {
         report.findings.push_back({true, where, what});
@@ -74,27 +76,29 @@ void checkText(Checker& checker, const std::string& file, const std::vector<std:
 // stops the night there, so it is an error here.
 void checkWords(Checker& checker, const std::string& engine) {
     auto present = [&](const char* name) {
-        if (fileExists(engine + name)) return true;
+        if (fileExists(checker.fs, engine + name)) return true;
         checker.error(name, "missing; \"brevock --init WYRMHOLD_DIR\" writes the shipped one");
         return false;
     };
     for (const char* name : {"weapons.txt", "armor.txt"})
         if (present(name))
             checker.reads(name, [&] {
-                if (loadItemNames(engine + name).lines.size() < 15)
+                if (loadItemNames(checker.fs, engine + name).lines.size() < 15)
                     checker.warning(name, "names fewer than 15 items; the others have no name");
             });
     if (present("logwrite.cfg"))
-        checker.reads("logwrite.cfg", [&] { loadLogSwitches(engine + "logwrite.cfg"); });
+        checker.reads("logwrite.cfg",
+                      [&] { loadLogSwitches(checker.fs, engine + "logwrite.cfg"); });
     if (present("popup.cfg") &&
-        checker.reads("popup.cfg", [&] { loadPopupTexts(engine + "popup.cfg"); })) {
-        std::vector<std::string> lines = readTextLines(engine + "popup.cfg");
+        checker.reads("popup.cfg", [&] { loadPopupTexts(checker.fs, engine + "popup.cfg"); })) {
+        std::vector<std::string> lines = readTextLines(checker.fs, engine + "popup.cfg");
         for (std::size_t i = 0; i < 9; ++i)
             checkText(checker, "popup.cfg", lines, i, "text");
     }
-    if (present("phrases.txt") && checker.reads("phrases.txt", [&] { loadPhraseFile(engine); })) {
-        std::size_t promised = std::max(1, loadPhraseFile(engine).count);
-        std::vector<std::string> lines = readTextLines(engine + "phrases.txt");
+    if (present("phrases.txt") &&
+        checker.reads("phrases.txt", [&] { loadPhraseFile(checker.fs, engine); })) {
+        std::size_t promised = std::max(1, loadPhraseFile(checker.fs, engine).count);
+        std::vector<std::string> lines = readTextLines(checker.fs, engine + "phrases.txt");
         std::size_t there = lines.size() - 1;
         for (std::size_t i = 1; i <= std::min(promised, there); ++i)
             checkText(checker, "phrases.txt", lines, i, "phrase");
@@ -104,8 +108,9 @@ void checkWords(Checker& checker, const std::string& engine) {
                                                       " follow; the missing ones are said as "
                                                       "nothing");
     }
-    if (present("aireply.cfg") && checker.reads("aireply.cfg", [&] { loadReplyTable(engine); })) {
-        std::vector<std::string> lines = readTextLines(engine + "aireply.cfg");
+    if (present("aireply.cfg") &&
+        checker.reads("aireply.cfg", [&] { loadReplyTable(checker.fs, engine); })) {
+        std::vector<std::string> lines = readTextLines(checker.fs, engine + "aireply.cfg");
         if (!lines.empty() && isPlaceholder(lines[0]))
             checkText(checker, "aireply.cfg", lines, 0, "");
         // Line 1 empty means: no answer without a keyword. An empty reply to a keyword is mail.
@@ -114,22 +119,23 @@ void checkWords(Checker& checker, const std::string& engine) {
                 if (!blank(lines[keyword]))
                     checkText(checker, "aireply.cfg", lines, keyword + 1, "reply");
     }
-    if (present("aimail.cfg") && checker.reads("aimail.cfg", [&] { loadRandomMail(engine); })) {
-        std::vector<std::string> lines = readTextLines(engine + "aimail.cfg");
-        if (!loadRandomMail(engine).switchedOff)
+    if (present("aimail.cfg") &&
+        checker.reads("aimail.cfg", [&] { loadRandomMail(checker.fs, engine); })) {
+        std::vector<std::string> lines = readTextLines(checker.fs, engine + "aimail.cfg");
+        if (!loadRandomMail(checker.fs, engine).switchedOff)
             for (std::size_t i = 1; i < std::max<std::size_t>(2, lines.size()); ++i)
                 checkText(checker, "aimail.cfg", lines, i, "mail text");
     }
     if (present("attached.cfg") &&
-        checker.reads("attached.cfg", [&] { loadAttachedTexts(engine); })) {
-        std::vector<std::string> lines = readTextLines(engine + "attached.cfg");
-        if (!loadAttachedTexts(engine).never())
+        checker.reads("attached.cfg", [&] { loadAttachedTexts(checker.fs, engine); })) {
+        std::vector<std::string> lines = readTextLines(checker.fs, engine + "attached.cfg");
+        if (!loadAttachedTexts(checker.fs, engine).never())
             for (std::size_t i = 0; i < 3; ++i)
                 checkText(checker, "attached.cfg", lines, i, "mail text");
     }
-    if (!fileExists(engine + "names.txt"))
+    if (!fileExists(checker.fs, engine + "names.txt"))
         checker.warning("names.txt", "missing; \"orvane COUNT -a\" takes its names from it");
-    if (!fileExists(engine + "npcbull.cfg"))
+    if (!fileExists(checker.fs, engine + "npcbull.cfg"))
         checker.warning("npcbull.cfg", "missing; brevbull reads its settings from it");
 }
 
@@ -145,7 +151,7 @@ bool mayCreateIn(const std::string& directory) {
 // A file the night rewrites or appends to: written in place when we may write it, else
 // replaced by a new file, which keeps owner, group and mode only when the file is ours.
 void checkRewritable(Checker& checker, const std::string& path, const std::string& shownAs) {
-    std::string real = resolvePath(path);
+    std::string real = checker.fs.resolve(path);
     struct stat status;
     if (::stat(real.c_str(), &status) != 0 || ::access(real.c_str(), W_OK) == 0) return;
     std::string directory = real.substr(0, real.find_last_of('/') + 1);
@@ -169,30 +175,31 @@ void checkHostFiles(Checker& checker, const std::string& host) {
         return;
     }
     const std::string player = host + "player.dat";
-    if (!fileExists(player)) {
+    if (!fileExists(checker.fs, player)) {
         checker.error(player, "missing (\"PLAYER.DAT does not exist where you said it did!\")");
     } else {
         PlayerTable table;
-        if (checker.reads(player, [&] { table = loadPlayerTable(host); }) &&
+        if (checker.reads(player, [&] { table = loadPlayerTable(checker.fs, host); }) &&
             !onlineRecords(table).empty())
             checker.error(player, "marked on-line: " + onlineRecordsText(table) +
                                       "; a night waits until the game clears the mark");
     }
-    if (!fileExists(host + "time.dat"))
+    if (!fileExists(checker.fs, host + "time.dat"))
         checker.error(host + "time.dat", "missing; the night reads the game's day from it");
     else
-        checker.reads(host + "time.dat", [&] { readDayNumber(host); });
-    if (!fileExists(host + "lenemy.dat"))
+        checker.reads(host + "time.dat", [&] { readDayNumber(checker.fs, host); });
+    if (!fileExists(checker.fs, host + "lenemy.dat"))
         checker.error(host + "lenemy.dat", "missing; the forest's monsters come from it");
     else
-        checker.reads(host + "lenemy.dat", [&] { readMonsterFile(host + "lenemy.dat"); });
+        checker.reads(host + "lenemy.dat",
+                      [&] { readMonsterFile(checker.fs, host + "lenemy.dat"); });
     ScreenConsole console;
     SeededRandom random(0);
     NightEvents unheard;
-    EngineRun run(console, random, unheard);
+    EngineRun run(console, random, checker.fs, unheard);
     run.config.wyrmholdPath = host;
     for (const char* name : {"normsay.dat", "goodsay.dat", "badsay.dat"}) {
-        if (!fileExists(host + name))
+        if (!fileExists(checker.fs, host + name))
             checker.error(host + name, "missing; the news of a fight takes its phrase from it");
         else
             checker.reads(host + name, [&] { phraseList(run, name); });
@@ -222,20 +229,21 @@ int CheckReport::warnings() const {
     return static_cast<int>(findings.size()) - errors();
 }
 
-CheckReport checkInstallation(const std::string& engineDirectory, const Date& date) {
-    Checker checker;
+CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory,
+                              const Date& date) {
+    Checker checker(fs);
     const std::string& engine = engineDirectory;
     const std::string here =
         engine.empty() ? std::filesystem::current_path().string() + "/" : engine;
     std::string host;
-    if (!fileExists(engine + "brevock.cfg")) {
+    if (!fileExists(checker.fs, engine + "brevock.cfg")) {
         checker.error("brevock.cfg", "missing; \"brevock --init WYRMHOLD_DIR\" writes it");
     } else if (!checker.reads("brevock.cfg", [&] {
-                   host = loadEngineConfig(engine + "brevock.cfg").wyrmholdPath;
+                   host = loadEngineConfig(checker.fs, engine + "brevock.cfg").wyrmholdPath;
                })) {
         // The other settings are wrong; the directory may still be read.
         try {
-            TextReader reader(engine + "brevock.cfg");
+            TextReader reader(readTextLines(checker.fs, engine + "brevock.cfg"));
             for (int line = 1; line <= 3; ++line)
                 reader.next();
             host = reader.next();
@@ -249,15 +257,17 @@ CheckReport checkInstallation(const std::string& engineDirectory, const Date& da
         checker.error(here, "the engine may not create files here (npctime.dat, night.rec)");
     for (const char* name : {"npctime.dat", "stagger.dat"})
         checkRewritable(checker, engine + name, name);
-    if (fileExists(engine + nightRecordFile)) {
+    if (fileExists(checker.fs, engine + nightRecordFile)) {
         NightLog log;
-        if (checker.reads(nightRecordFile, [&] { log = readNightLog(engine + nightRecordFile); }))
+        if (checker.reads(nightRecordFile,
+                          [&] { log = readNightLog(checker.fs, engine + nightRecordFile); }))
             checker.warning(nightRecordFile,
                             whereItStopped(log) +
                                 "; the next night carries it on, \"brevock --rollback\" takes "
                                 "it back");
     }
-    if (fileExists(engine + "npctime.dat") && alreadyRunToday(date, engine + "npctime.dat"))
+    if (fileExists(checker.fs, engine + "npctime.dat") &&
+        alreadyRunToday(checker.fs, date, engine + "npctime.dat"))
         checker.warning("npctime.dat", "the night has already run today; the next runs tomorrow");
     return checker.report;
 }
@@ -275,8 +285,8 @@ std::vector<std::string> checkReportLines(const CheckReport& report) {
     return lines;
 }
 
-int printCheck(const std::string& engineDirectory, const Date& date) {
-    CheckReport report = checkInstallation(engineDirectory, date);
+int printCheck(FileSystem& fs, const std::string& engineDirectory, const Date& date) {
+    CheckReport report = checkInstallation(fs, engineDirectory, date);
     for (const std::string& line : checkReportLines(report))
         std::printf("%s\n", line.c_str());
     return report.errors() == 0 ? exitOk : exitCheckFailed;

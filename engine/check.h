@@ -3,6 +3,7 @@
 // stop or spoil it. It only reads: no file is created, changed or locked.
 
 #include "config_files.h"
+#include "file_system.h"
 
 #include <string>
 #include <vector>
@@ -21,10 +22,10 @@ struct CheckReport {
 
 // Checks the engine's directory ("" for the current one, else ending in "/") and the
 // Wyrmhold directory its brevock.cfg names, as a night on the given date would find them.
-CheckReport checkInstallation(const std::string& engineDirectory, const Date& date);
+CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory, const Date& date);
 
 // The report as printed: one line a finding, then the verdict.
 std::vector<std::string> checkReportLines(const CheckReport& report);
 
 // Prints the report; exitOk when a night would run, exitCheckFailed when it would not.
-int printCheck(const std::string& engineDirectory, const Date& date);
+int printCheck(FileSystem& fs, const std::string& engineDirectory, const Date& date);

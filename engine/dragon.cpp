@@ -17,7 +17,7 @@ void winGame(EngineRun& run) {
     PlayerRecord& npc = run.npc();
     run.events.dragonKill(run.currentIndex, npc);
     if (run.logSwitches.logGameWins) {
-        writeNews(run.hostDirectory(),
+        writeNews(run.fs(), run.hostDirectory(),
                   {cutText("      `.  `%" + npc.name +
                                " `2has slain the `4Red Dragon`2 and become a hero.",
                            newsWidth)});
@@ -34,8 +34,8 @@ void winGame(EngineRun& run) {
     npc.weaponNumber = 1;
     npc.weaponName = "Stick";
     npc.armorName = "Coat";
-    reportAnnouncement(run,
-                       announce(run.hostDirectory(), npc, run.popupTexts.gameWinText, run.random));
+    reportAnnouncement(run, announce(run.fs(), run.hostDirectory(), npc,
+                                     run.popupTexts.gameWinText, run.random));
 }
 
 } // namespace

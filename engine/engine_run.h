@@ -3,6 +3,7 @@
 
 #include "config_files.h"
 #include "console.h"
+#include "file_system.h"
 #include "io_error.h"
 #include "message_files.h"
 #include "monster_file.h"
@@ -51,11 +52,15 @@ inline int grownSetting(std::uint8_t setting, long long growth) {
 }
 
 struct EngineRun {
-    EngineRun(Console& console, Random& random, NightEvents& events)
-        : console(console), random(random), events(events) {}
+    EngineRun(Console& console, Random& random, FileSystem& disk, NightEvents& events)
+        : console(console), random(random), disk(disk), events(events) {}
 
     Console& console;
     Random& random;
+    FileSystem& disk;          // the back-end the run was given
+    FileSystem* files = &disk; // what the run writes through: the recording one during a night
+    // The night's record while it is kept, for the notes that go with a change.
+    struct NightRecord* nightRecord = nullptr;
     NightEvents& events; // the status screen, and whoever else counts the night
     EngineConfig config;
     LogSwitches logSwitches;
@@ -93,6 +98,7 @@ struct EngineRun {
         return grownSetting(config.playerFightsPerDay, growth.playerFightsPerDay);
     }
     std::string enginePath(const char* file) const { return engineDirectory + file; }
+    FileSystem& fs() const { return *files; }
     PlayerRecord& npc() { return table[currentIndex]; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
 };

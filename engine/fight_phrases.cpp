@@ -22,7 +22,7 @@ const PhraseList& phraseList(EngineRun& run, const std::string& file) {
     auto known = run.nightFiles.phraseLists.find(file);
     if (known != run.nightFiles.phraseLists.end()) return known->second;
     std::string path = run.hostDirectory() + file;
-    TextReader reader(path);
+    TextReader reader(readTextLines(run.fs(), path));
     reader.next();
     PhraseList list;
     list.count = requireNumber(reader.next(), path, 2);

@@ -23,7 +23,8 @@ std::string monsterFilePath(const EngineRun& run) {
 }
 
 const std::vector<Monster>& monsterFile(EngineRun& run) {
-    if (!run.nightFiles.monsters) run.nightFiles.monsters = readMonsterFile(monsterFilePath(run));
+    if (!run.nightFiles.monsters)
+        run.nightFiles.monsters = readMonsterFile(run.fs(), monsterFilePath(run));
     return *run.nightFiles.monsters;
 }
 
@@ -44,7 +45,7 @@ void killedInForest(EngineRun& run, const Monster& monster) {
     std::string headline =
         "`.  `0" + monster.name + " `2has killed `5" + npc.name + " `2in the Forest!";
     std::string phrase = fightPhraseLine(run, "normsay.dat", monster.name, npc.name);
-    writeNews(run.hostDirectory(), {cutText(headline, newsWidth), phrase});
+    writeNews(run.fs(), run.hostDirectory(), {cutText(headline, newsWidth), phrase});
     run.events.newsEntry();
 }
 
@@ -118,11 +119,11 @@ void receiveMagic(EngineRun& run) {
     }
 }
 
-std::vector<Monster> readMonsterFile(const std::string& path) {
-    std::vector<std::uint8_t> bytes = readWholeFile(path);
+std::vector<Monster> readMonsterFile(FileSystem& fs, const std::string& path) {
+    std::string bytes = readWholeFile(fs, path);
     std::vector<Monster> monsters;
     for (std::size_t at = 0; at + monsterLayout::recordSize <= bytes.size();
          at += monsterLayout::recordSize)
-        monsters.push_back(decodeMonster(bytes.data() + at));
+        monsters.push_back(decodeMonster(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at));
     return monsters;
 }

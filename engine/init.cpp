@@ -36,12 +36,12 @@ EngineConfig startingConfig(const std::string& wyrmholdPath) {
     return config;
 }
 
-std::vector<std::string> initEngineDirectory(const std::string& engineDirectory,
+std::vector<std::string> initEngineDirectory(FileSystem& fs, const std::string& engineDirectory,
                                              const std::string& wyrmholdDirectory) {
     std::string host = hostPath(wyrmholdDirectory);
     std::vector<std::string> lines;
     auto once = [&](const std::string& name, const std::function<void()>& write) {
-        if (fileExists(engineDirectory + name)) {
+        if (fileExists(fs, engineDirectory + name)) {
             lines.push_back("left    " + name + " (it is there already)");
             return;
         }
@@ -49,32 +49,32 @@ std::vector<std::string> initEngineDirectory(const std::string& engineDirectory,
         lines.push_back("wrote   " + name);
     };
     once("brevock.cfg",
-         [&] { saveEngineConfig(startingConfig(host), engineDirectory + "brevock.cfg"); });
+         [&] { saveEngineConfig(fs, startingConfig(host), engineDirectory + "brevock.cfg"); });
     if (lines.back().rfind("wrote", 0) == 0) {
         lines.back() += " (Wyrmhold directory " + host + ")";
     } else {
         // The sysop's brevock.cfg names the game; npcbull.cfg follows it, and a different
         // directory given here is said, not taken.
         try {
-            std::string named = loadEngineConfig(engineDirectory + "brevock.cfg").wyrmholdPath;
+            std::string named = loadEngineConfig(fs, engineDirectory + "brevock.cfg").wyrmholdPath;
             if (named != host) lines.back() += "; it names " + named + ", not " + host;
             host = named;
         } catch (const IoError&) {
         }
     }
     for (const ShippedFile& file : shippedFiles())
-        once(file.name, [&] { writeShippedFile(engineDirectory, file.name); });
+        once(file.name, [&] { writeShippedFile(fs, engineDirectory, file.name); });
     once("npcbull.cfg", [&] {
-        writeTextLines(engineDirectory + "npcbull.cfg",
+        writeTextLines(fs, engineDirectory + "npcbull.cfg",
                        {host, "npcrank.ans", "npcrank.txt", "plrank.ans", "plrank.txt"});
     });
     return lines;
 }
 
-int printInit(const std::string& engineDirectory, const std::string& wyrmholdDirectory,
-              const Date& date) {
-    for (const std::string& line : initEngineDirectory(engineDirectory, wyrmholdDirectory))
+int printInit(FileSystem& fs, const std::string& engineDirectory,
+              const std::string& wyrmholdDirectory, const Date& date) {
+    for (const std::string& line : initEngineDirectory(fs, engineDirectory, wyrmholdDirectory))
         std::printf("%s\n", line.c_str());
     std::printf("\n");
-    return printCheck(engineDirectory, date);
+    return printCheck(fs, engineDirectory, date);
 }

@@ -26,7 +26,7 @@ void visitInn(EngineRun& run) {
         std::string line = "`0  " + npc.name;
         if (success) {
             reportAnnouncement(
-                run, announce(run.hostDirectory(), npc,
+                run, announce(run.fs(), run.hostDirectory(), npc,
                               female ? run.popupTexts.laidBardText : run.popupTexts.laidBarmaidText,
                               run.random));
             line += female ? " `%Got laid by `0Brannoc!" : " `%Got laid by `#Violet`%!";
@@ -36,7 +36,7 @@ void visitInn(EngineRun& run) {
         } else {
             return;
         }
-        writeNews(run.hostDirectory(), {line});
+        writeNews(run.fs(), run.hostDirectory(), {line});
         run.events.newsEntry();
     }
     if (success) {
@@ -49,12 +49,14 @@ void marryBarmaid(EngineRun& run) {
     PlayerRecord& npc = run.npc();
     if (run.barmaidTaken || npc.sex == femaleSex) return;
     if (run.random.draw(20) != 3) return;
-    writeTextLines(run.hostDirectory() + "marrage.dat", {std::to_string(run.currentIndex - 1)});
-    writeNews(run.hostDirectory(), {"`2  `#Violet`2 has `%MARRIED `0" + npc.name + "`2!!!!!"});
+    writeTextLines(run.fs(), run.hostDirectory() + "marrage.dat",
+                   {std::to_string(run.currentIndex - 1)});
+    writeNews(run.fs(), run.hostDirectory(),
+              {"`2  `#Violet`2 has `%MARRIED `0" + npc.name + "`2!!!!!"});
     run.events.newsEntry();
     addSaturated(npc.experience, 1000LL * npc.level);
     if (run.random.draw(npc.talkativeLevel) > 2 && !run.popupTexts.marryText.empty())
-        reportAnnouncement(run, spreadAnnouncement(run.hostDirectory(), npc.name,
+        reportAnnouncement(run, spreadAnnouncement(run.fs(), run.hostDirectory(), npc.name,
                                                    run.popupTexts.marryText, run.random));
     // She is married now: a later NPC of the same night must not wed her over again.
     run.barmaidTaken = true;

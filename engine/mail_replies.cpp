@@ -12,7 +12,8 @@
 namespace {
 
 const ReplyTable& replyTable(EngineRun& run) {
-    if (!run.nightFiles.replyTable) run.nightFiles.replyTable = loadReplyTable(run.engineDirectory);
+    if (!run.nightFiles.replyTable)
+        run.nightFiles.replyTable = loadReplyTable(run.fs(), run.engineDirectory);
     return *run.nightFiles.replyTable;
 }
 
@@ -29,7 +30,7 @@ void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
             content.push_back("`0> " + quoted);
     if (content.empty()) content.push_back("`0> ");
     content.push_back("`%  " + reply);
-    appendMail(run.hostDirectory(), senderNumber + 1,
+    appendMail(run.fs(), run.hostDirectory(), senderNumber + 1,
                noteLines(run.currentIndex, run.npc(), content));
     run.events.mailAnswered(senderNumber + 1);
 }
@@ -85,7 +86,8 @@ void writeQuotedNote(EngineRun& run) {
 }
 
 void readNpcMail(EngineRun& run) {
-    Mailbox mailbox = openMailbox(run.hostDirectory(), run.currentIndex, run.engineDirectory);
+    Mailbox mailbox =
+        openMailbox(run.fs(), run.hostDirectory(), run.currentIndex, run.engineDirectory);
     while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
         const std::string& line = message->firstLine;
         char code = line.size() > 1 ? line[1] : '\0';

@@ -130,15 +130,15 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     return options;
 }
 
-void simulate(const SimulateOptions& options, std::uint64_t seed) {
+void simulate(FileSystem& disk, const SimulateOptions& options, std::uint64_t seed) {
     SeededRandom random(seed);
-    SimulationReport report = simulateNights("", options, random, seed);
+    SimulationReport report = simulateNights(disk, "", options, random, seed);
     for (const std::string& line : reportLines(report))
         std::printf("%s\n", line.c_str());
 }
 
 // The run's lines for --log: "<date> <time> brevock seed <seed>: <what>", plain text.
-void writeRunLog(const std::string& path, std::time_t started, std::uint64_t seed,
+void writeRunLog(FileSystem& disk, const std::string& path, std::time_t started, std::uint64_t seed,
                  const std::vector<std::string>& entries) {
     std::tm local{};
     localtime_r(&started, &local);
@@ -149,7 +149,7 @@ void writeRunLog(const std::string& path, std::time_t started, std::uint64_t see
         text += std::string(stamp) + " brevock seed " + std::to_string(seed) + ": " +
                 printableText(entry) + "\n";
     try {
-        appendToFile(path, text, true);
+        appendToFile(disk, path, text, true);
     } catch (const IoError& error) {
         reportLine("brevock", "warning: the log was not written: " + ioErrorText(error));
     }
@@ -165,14 +165,15 @@ int main(int argc, char** argv) {
     if (!options) return refuseArguments(brevockHelp, wrong);
     // The one reading of the clock and of the seed for the whole run.
     const std::time_t started = std::time(nullptr);
+    RealFileSystem disk;
     // Plain lines on standard output, no screen: --check only reads, --init writes only
     // files that are missing.
     if (options->check || !options->initDirectory.empty()) {
         ScreenConsole quiet;
         int code = exitOk;
         int ended = runProgram("brevock", quiet, [&] {
-            code = options->check ? printCheck("", dateAt(started))
-                                  : printInit("", options->initDirectory, dateAt(started));
+            code = options->check ? printCheck(disk, "", dateAt(started))
+                                  : printInit(disk, "", options->initDirectory, dateAt(started));
         });
         return ended != exitOk ? ended : code;
     }
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> entries;
     if (options->simulate) {
         runProgram(
-            "brevock", *console, [&] { simulate(options->simulation, seed); }, &outcome);
+            "brevock", *console, [&] { simulate(disk, options->simulation, seed); }, &outcome);
         entries.push_back(outcome.line.empty()
                               ? "simulation of " + std::to_string(options->simulation.nights) +
                                     " nights done"
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
         StatusScreen screen(*console);
         NightCounts counts;
         NightEventsFanOut events({&screen, &counts});
-        EngineRun run(*console, random, events);
+        EngineRun run(*console, random, disk, events);
         run.date = dateAt(started);
         bool nightRan = false;
         const char* what = options->rollback ? "rollback" : "night";
@@ -224,6 +225,6 @@ int main(int argc, char** argv) {
             entries.push_back(std::string(what) + " stopped (exit " + std::to_string(outcome.code) +
                               "): " + outcome.line);
     }
-    if (!options->logFile.empty()) writeRunLog(options->logFile, started, seed, entries);
+    if (!options->logFile.empty()) writeRunLog(disk, options->logFile, started, seed, entries);
     return outcome.code;
 }

@@ -21,7 +21,7 @@ const char* const playerFileMissing = "PLAYER.DAT does not exist where you said 
 
 void requirePlayerFile(EngineRun& run) {
     std::string path = run.hostDirectory() + "player.dat";
-    if (!fileExists(path)) {
+    if (!fileExists(run.fs(), path)) {
         run.console.writeLine(playerFileMissing);
         throw ProgramExit{0, "no player file: " + path};
     }
@@ -30,20 +30,33 @@ void requirePlayerFile(EngineRun& run) {
 // The engine's load: the night never starts, or goes on, while a player is in the game.
 // changedSoFar says what the night has written before this load, for a refusal to report.
 void loadTableWhileNobodyIsOnline(EngineRun& run, const std::string& changedSoFar = "") {
-    run.table = loadPlayerTable(run.hostDirectory(), engineTableCapacity, changedSoFar);
+    run.table = loadPlayerTable(run.fs(), run.hostDirectory(), engineTableCapacity, changedSoFar);
     if (!onlineRecords(run.table).empty()) {
         run.console.writeLine("A player's on-line!!!");
         throw ProgramExit{0, "marked on-line in " +
-                                 resolvePath(run.hostDirectory() + "player.dat") + ": " +
+                                 run.fs().resolve(run.hostDirectory() + "player.dat") + ": " +
                                  onlineRecordsText(run.table)};
     }
 }
 
-// Stops keeping the night's record however the night ends; only a night that saved the
-// player file at its end removes it.
+// While it lives, every change the run makes goes through the night's record. It stops
+// keeping the record however the night ends; only a night that saved the player file at its
+// end removes it.
 struct NightRecordInUse {
+    explicit NightRecordInUse(EngineRun& run) : run(run), recording(run.disk, record.notes) {
+        run.files = &recording;
+        run.nightRecord = &record;
+    }
+    ~NightRecordInUse() {
+        run.files = &run.disk;
+        run.nightRecord = nullptr;
+        leaveNightRecord(record);
+    }
+    NightRecordInUse(const NightRecordInUse&) = delete;
+    NightRecordInUse& operator=(const NightRecordInUse&) = delete;
+    EngineRun& run;
     NightRecord record;
-    ~NightRecordInUse() { leaveNightRecord(record); }
+    RecordingFileSystem recording;
 };
 
 } // namespace
@@ -54,7 +67,7 @@ void compactPlayerFile(EngineRun& run) {
     for (int record = 1; record <= run.playerCount(); ++record)
         if (!run.table[record].name.empty()) kept.push_back(record);
     if (static_cast<int>(kept.size()) == run.playerCount()) {
-        savePlayerTable(directory, run.table);
+        savePlayerTable(run.fs(), directory, run.table);
         return;
     }
     // The records behind a vacated one move up: their mail files go with them, and every
@@ -64,13 +77,14 @@ void compactPlayerFile(EngineRun& run) {
     for (int record : kept)
         compacted.records.push_back(run.table[record]);
     renumberLovers(compacted.records, renumbering);
-    std::vector<WholeFileWrite> writes = {{playerFilePath(directory), playerFileBytes(compacted)}};
-    for (WholeFileWrite& write : hostFileWritesFor(directory, renumbering))
+    std::vector<WholeFileWrite> writes = {
+        {playerFilePath(run.fs(), directory), playerFileBytes(compacted)}};
+    for (WholeFileWrite& write : hostFileWritesFor(run.fs(), directory, renumbering))
         writes.push_back(std::move(write));
-    noteDueWrites(writes);
+    noteDueWrites(run.nightRecord, writes);
     for (const WholeFileWrite& write : writes)
-        applyWholeFileWrite(write);
-    noteDueWritesDone();
+        applyWholeFileWrite(run.fs(), write);
+    noteDueWritesDone(run.nightRecord);
     run.table = std::move(compacted);
 }
 
@@ -84,7 +98,7 @@ std::string onlineRecordsText(const PlayerTable& table) {
 }
 
 void runNight(EngineRun& run) {
-    run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
+    run.config = loadEngineConfig(run.fs(), run.enginePath("brevock.cfg"));
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
     loadTableWhileNobodyIsOnline(run);
@@ -94,28 +108,28 @@ void runNight(EngineRun& run) {
         requirePlayerFile(run);
         loadTableWhileNobodyIsOnline(run);
     }
-    run.dayNumber = readDayNumber(directory);
+    run.dayNumber = readDayNumber(run.fs(), directory);
     run.barmaidTaken = false;
     run.console.clearScreen();
-    NightRecordInUse night;
-    beginNightRecord(night.record, run.enginePath(nightRecordFile), isoDate(run.date),
+    NightRecordInUse night(run);
+    beginNightRecord(night.record, run.disk, run.enginePath(nightRecordFile), isoDate(run.date),
                      run.dayNumber, directory);
-    checkAndStampRunGuard(run.console, run.date, run.enginePath("npctime.dat"));
-    removeLeftoverTemporaries(directory, isNightFileName);
-    removeLeftoverTemporaries(run.engineDirectory, isNightFileName);
+    checkAndStampRunGuard(run.fs(), run.console, run.date, run.enginePath("npctime.dat"));
+    removeLeftoverTemporaries(run.disk, directory, isNightFileName);
+    removeLeftoverTemporaries(run.disk, run.engineDirectory, isNightFileName);
     // A night killed while an NPC read its mail: those messages are out of the mailbox.
-    recoverMailboxProgress(run.engineDirectory, directory);
+    recoverMailboxProgress(run.fs(), run.engineDirectory, directory);
     requirePlayerFile(run);
-    run.logSwitches = loadLogSwitches(run.enginePath("logwrite.cfg"));
-    run.popupTexts = loadPopupTexts(run.enginePath("popup.cfg"));
+    run.logSwitches = loadLogSwitches(run.fs(), run.enginePath("logwrite.cfg"));
+    run.popupTexts = loadPopupTexts(run.fs(), run.enginePath("popup.cfg"));
     // Read before the compaction too, so a file that cannot be read stops the night before it.
-    readBarmaidHusband(directory);
+    readBarmaidHusband(run.fs(), directory);
 
     // Compact first, so the new arrivals follow the last real record.
     run.console.clearScreen();
     compactPlayerFile(run);
     // Her husband's number follows him, or names nobody when his record left.
-    run.barmaidTaken = readBarmaidHusband(directory) != -1;
+    run.barmaidTaken = readBarmaidHusband(run.fs(), directory) != -1;
     addStaggeredNpcs(run);
     loadTableWhileNobodyIsOnline(run, "npctime.dat is stamped, and player.dat was compacted and "
                                       "took tonight's staggered arrivals before this load");
@@ -124,7 +138,7 @@ void runNight(EngineRun& run) {
     run.events.nightStarted();
     runAllNpcs(run);
     writeQuotedNote(run);
-    savePlayerTable(directory, run.table);
+    savePlayerTable(run.fs(), directory, run.table);
     if (std::optional<IoError> late = finishNightRecord(night.record))
         reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
 

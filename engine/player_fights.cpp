@@ -84,7 +84,7 @@ void winFight(EngineRun& run, int opponentIndex, std::int16_t lastPowerMoveDamag
 
     std::vector<std::string> mail;
     // A mailbox the killer opens starts with an empty line.
-    if (!fileExists(mailPath(directory, opponentIndex))) mail.push_back("");
+    if (!fileExists(run.fs(), mailPath(directory, opponentIndex))) mail.push_back("");
     mail.push_back("  `%YOU HAVE BEEN ATTACKED!");
     mail.push_back(noteSeparator);
     mail.push_back("  `0" + npc.name + "`2 has attacked you!");
@@ -93,14 +93,15 @@ void winFight(EngineRun& run, int opponentIndex, std::int16_t lastPowerMoveDamag
                        std::to_string(lastPowerMoveDamage) + " `2damage!");
     mail.push_back("`.  `0" + npc.name + " `2has killed you!");
     mail.push_back("");
-    appendMail(directory, opponentIndex, cutLines(mail));
+    appendMail(run.fs(), directory, opponentIndex, cutLines(mail));
     run.events.mailSent(opponentIndex);
 
     if (run.logSwitches.logPlayerFights) {
-        writeNews(directory, cutLines({"`.  `0" + npc.name + " `2has killed `5" + opponent.name +
-                                           " `2in a vicious battle!",
-                                       fightPhraseLine(run, "goodsay.dat", opponent.name, npc.name,
-                                                       fightLineWidth)}));
+        writeNews(run.fs(), directory,
+                  cutLines({"`.  `0" + npc.name + " `2has killed `5" + opponent.name +
+                                " `2in a vicious battle!",
+                            fightPhraseLine(run, "goodsay.dat", opponent.name, npc.name,
+                                            fightLineWidth)}));
         run.events.newsEntry();
     }
 
@@ -121,7 +122,7 @@ void loseFight(EngineRun& run, int opponentIndex) {
     addSaturated(opponent.gold, goldTaken);
 
     appendMail(
-        directory, opponentIndex,
+        run.fs(), directory, opponentIndex,
         cutLines({"  `%YOU HAVE BEEN ATTACKED!", noteSeparator,
                   "  `0" + npc.name + "`2 has attacked you!",
                   "`.  `2You have killed `0" + npc.name + " in self defense!",
@@ -133,9 +134,10 @@ void loseFight(EngineRun& run, int opponentIndex) {
         // The winner is named first but keeps the victor's colour.
         std::string phrase = fightPhraseLine(run, "badsay.dat", opponent.name, npc.name,
                                              fightLineWidth, PhraseColours::swapped);
-        writeNews(directory, cutLines({"`.  `0" + opponent.name + " `2has killed `5" + npc.name +
-                                           " `2in self defense!",
-                                       phrase}));
+        writeNews(run.fs(), directory,
+                  cutLines({"`.  `0" + opponent.name + " `2has killed `5" + npc.name +
+                                " `2in self defense!",
+                            phrase}));
         run.events.newsEntry();
     }
 
@@ -186,11 +188,11 @@ void announceFightResult(EngineRun& run, const std::string& text, int otherIndex
     if (run.random.draw(npc.talkativeLevel) <= 3) return;
     const std::string& directory = run.hostDirectory();
     if (run.random.draw(2) == 1) {
-        sendNote(directory, run.currentIndex, npc, otherIndex, {"`%  " + mailText});
+        sendNote(run.fs(), directory, run.currentIndex, npc, otherIndex, {"`%  " + mailText});
         run.events.mailSent(otherIndex);
         return;
     }
-    reportAnnouncement(run, spreadAnnouncement(directory, npc.name,
+    reportAnnouncement(run, spreadAnnouncement(run.fs(), directory, npc.name,
                                                replaceNameCodes(text, run.table[otherIndex].name),
                                                run.random));
 }

@@ -10,13 +10,14 @@
 namespace {
 
 const RandomMail& randomMail(EngineRun& run) {
-    if (!run.nightFiles.randomMail) run.nightFiles.randomMail = loadRandomMail(run.engineDirectory);
+    if (!run.nightFiles.randomMail)
+        run.nightFiles.randomMail = loadRandomMail(run.fs(), run.engineDirectory);
     return *run.nightFiles.randomMail;
 }
 
 const AttachedTexts& attachedTexts(EngineRun& run) {
     if (!run.nightFiles.attachedTexts)
-        run.nightFiles.attachedTexts = loadAttachedTexts(run.engineDirectory);
+        run.nightFiles.attachedTexts = loadAttachedTexts(run.fs(), run.engineDirectory);
     return *run.nightFiles.attachedTexts;
 }
 
@@ -41,7 +42,7 @@ void sendRandomMail(EngineRun& run) {
     auto t = static_cast<std::size_t>(run.random.draw(static_cast<int>(mail.texts.size())));
     // A file with no texts still sends one, empty.
     std::string text = t < mail.texts.size() ? mail.texts[t] : std::string();
-    sendNote(run.hostDirectory(), run.currentIndex, npc, receiver, {"`%  " + text});
+    sendNote(run.fs(), run.hostDirectory(), run.currentIndex, npc, receiver, {"`%  " + text});
     run.events.mailSent(receiver);
 }
 
@@ -52,7 +53,7 @@ void sendAttachmentMail(EngineRun& run) {
     if (!npc.admiredName.empty() && run.random.draw(npc.romanceLevel) > 6) {
         int admired = findAdmired(run);
         if (admired == 0) return;
-        sendNote(run.hostDirectory(), run.currentIndex, npc, admired,
+        sendNote(run.fs(), run.hostDirectory(), run.currentIndex, npc, admired,
                  {"`%  " + cutText(texts.lines[2], phraseWidth)});
         run.events.mailSent(admired);
     }
@@ -72,7 +73,7 @@ void sendAttachmentMail(EngineRun& run) {
                                            "  to your account.",
                                            "`b" + amount};
         lines.insert(lines.end(), notice.begin(), notice.end());
-        appendMail(run.hostDirectory(), admired, lines);
+        appendMail(run.fs(), run.hostDirectory(), admired, lines);
         // The note and the bank's notice are two messages.
         run.events.mailSent(admired);
         run.events.mailSent(admired);

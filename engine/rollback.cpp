@@ -30,18 +30,18 @@ namespace {
 
 // The record, read and held to the engine's and the game's directories of brevock.cfg.
 NightLog readConfinedLog(EngineRun& run, const std::string& path) {
-    NightLog log = readNightLog(path);
+    NightLog log = readNightLog(run.fs(), path);
     requireConfined(log, path, run.engineDirectory, run.hostDirectory());
     return log;
 }
 
 // The files changed since the night stopped. A deleted npctime.dat is the documented way
 // to run again today, not a change.
-std::vector<std::string> changedFiles(const NightLog& log) {
+std::vector<std::string> changedFiles(FileSystem& fs, const NightLog& log) {
     std::vector<std::string> changed;
-    for (const std::string& path : filesChangedSince(log)) {
+    for (const std::string& path : filesChangedSince(fs, log)) {
         std::string name = path.substr(path.find_last_of('/') + 1);
-        if (::strcasecmp(name.c_str(), "npctime.dat") == 0 && !fileExists(path)) continue;
+        if (::strcasecmp(name.c_str(), "npctime.dat") == 0 && !fileExists(fs, path)) continue;
         changed.push_back(path);
     }
     return changed;
@@ -56,22 +56,22 @@ std::string listed(const std::vector<std::string>& names) {
 
 // Puts the files back, clears our temporaries and removes the record.
 void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
-    restoreFiles(log);
+    restoreFiles(run.fs(), log);
     std::set<std::string> directories = {run.engineDirectory, log.hostDirectory};
     for (const NightLog::File& file : log.files)
         directories.insert(directoryOf(file.path));
     for (const std::string& directory : directories)
-        removeLeftoverTemporaries(directory, isNightFileName);
-    removeFile(path);
+        removeLeftoverTemporaries(run.fs(), directory, isNightFileName);
+    removeFile(run.fs(), path);
 }
 
 } // namespace
 
 bool settleStoppedNight(EngineRun& run) {
     std::string path = run.enginePath(nightRecordFile);
-    if (!fileExists(path)) return false;
+    if (!fileExists(run.fs(), path)) return false;
     NightLog log = readConfinedLog(run, path);
-    std::vector<std::string> changed = changedFiles(log);
+    std::vector<std::string> changed = changedFiles(run.fs(), log);
     if (changed.empty()) {
         takeBack(run, log, path);
         reportNotice(run, whereItStopped(log) + "; taken back, every file as it found them, "
@@ -79,13 +79,13 @@ bool settleStoppedNight(EngineRun& run) {
         return true;
     }
     // Half-done work of the stopped night, finished on what is there now.
-    run.arrivalsMadeOn = finishStoppedArrivals(log);
+    run.arrivalsMadeOn = finishStoppedArrivals(run.fs(), log);
     // A compaction's mail moves and renumbering, so no mailbox stays with the wrong player.
-    for (const std::string& file : finishStoppedDueWrites(log))
+    for (const std::string& file : finishStoppedDueWrites(run.fs(), log))
         reportNotice(run, file + " was changed after the stopped night left it; its mail and "
                                  "player numbers were left as they are");
-    recoverMailboxProgress(run.engineDirectory, run.hostDirectory());
-    removeFile(path);
+    recoverMailboxProgress(run.fs(), run.engineDirectory, run.hostDirectory());
+    removeFile(run.fs(), path);
     reportNotice(run, whereItStopped(log) + "; files changed since (" + listed(changed) +
                           "), so what it wrote stays and its record is dropped");
     return true;
@@ -93,15 +93,15 @@ bool settleStoppedNight(EngineRun& run) {
 
 void rollBackNight(EngineRun& run) {
     std::string path = run.enginePath(nightRecordFile);
-    if (!fileExists(path)) {
+    if (!fileExists(run.fs(), path)) {
         // A kill at the night's very first change leaves no record, only a temporary file.
-        removeLeftoverTemporaries(run.engineDirectory, isNightFileName);
+        removeLeftoverTemporaries(run.fs(), run.engineDirectory, isNightFileName);
         run.console.writeLine("There is no stopped night to take back.");
         return;
     }
-    run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
+    run.config = loadEngineConfig(run.fs(), run.enginePath("brevock.cfg"));
     NightLog log = readConfinedLog(run, path);
-    std::vector<std::string> changed = changedFiles(log);
+    std::vector<std::string> changed = changedFiles(run.fs(), log);
     if (!changed.empty())
         throw ProgramExit{exitRollbackRefused, whereItStopped(log) +
                                                    ", but cannot be taken back: changed since: " +

@@ -84,19 +84,19 @@ void answerRequest(EngineRun& run, char request, int senderNumber) {
     bool night = request == 'I' && accepted;
     if (night) mail.push_back("`{");
     mail.push_back("``");
-    appendMail(run.hostDirectory(), record, mail);
+    appendMail(run.fs(), run.hostDirectory(), record, mail);
     run.events.mailAnswered(record);
 
     if (run.logSwitches.logLays) {
         std::vector<std::string> news = requestNews(request, accepted, npc.name, sender.name);
         if (!news.empty()) {
-            writeNews(run.hostDirectory(), news);
+            writeNews(run.fs(), run.hostDirectory(), news);
             run.events.newsEntry();
         }
         const std::string& laidText = run.popupTexts.laidText;
         if (night && run.random.draw(npc.talkativeLevel) > 2 && !laidText.empty())
             reportAnnouncement(
-                run, spreadAnnouncement(run.hostDirectory(), npc.name,
+                run, spreadAnnouncement(run.fs(), run.hostDirectory(), npc.name,
                                         cutText(replaceNameCodes(laidText, sender.name), newsWidth),
                                         run.random, barWidth));
     }

@@ -63,7 +63,7 @@ void sendRomanticMessages(EngineRun& run) {
     lines.insert(lines.end(), message.content.begin(), message.content.end());
     lines.push_back(message.requestCode + std::to_string(run.currentIndex - 1));
     lines.push_back("");
-    appendMail(run.hostDirectory(), receiver, lines);
+    appendMail(run.fs(), run.hostDirectory(), receiver, lines);
     run.events.mailSent(receiver);
     npc.romanceMark = 5;
     if (npc.romanceLevel < 8) return;

@@ -52,7 +52,7 @@ void handOverChild(EngineRun& run) {
         father >= run.playerCount())
         return;
     if (run.random.draw(3) != 0) return;
-    appendMail(run.hostDirectory(), father,
+    appendMail(run.fs(), run.hostDirectory(), father,
                {"", "  `2A Note From the `$Department of Social Services", noteSeparator,
                 "`%  `2" + mother.name + "`% has been deemed an unfit mother",
                 "`%  by our chief investigator.  Her child has been turned over",
@@ -113,7 +113,7 @@ void runAllNpcs(EngineRun& run) {
         npc.lastDayPlayed = run.dayNumber;
         npc.hitPoints = npc.hitPointsMax;
         run.events.npcStarted(run.currentIndex, npc, k * 100 / npcCount);
-        noteNightNpc(run.currentIndex, npc.name);
+        noteNightNpc(run.nightRecord, run.currentIndex, npc.name);
         npc.dead = 0;
         if (npcTakesPart(run)) {
             run.events.dayStarted(run.currentIndex);

@@ -62,8 +62,8 @@ void moveMoney(std::int32_t& from, std::int32_t& to) {
     to = total;
 }
 
-const ItemNames& itemList(std::optional<ItemNames>& list, const std::string& file) {
-    if (!list) list = loadItemNames(file);
+const ItemNames& itemList(FileSystem& fs, std::optional<ItemNames>& list, const std::string& file) {
+    if (!list) list = loadItemNames(fs, file);
     return *list;
 }
 
@@ -109,13 +109,15 @@ void buyEquipment(EngineRun& run) {
     if (npc.weaponNumber >= npc.armorNumber) {
         if (!buyNext(npc, npc.armorNumber, npc.defense)) return;
         run.events.bought(run.currentIndex, Item::armor, npc.armorNumber);
-        npc.armorName = itemName(itemList(run.nightFiles.armorNames, run.enginePath("armor.txt")),
-                                 npc.armorNumber);
+        npc.armorName =
+            itemName(itemList(run.fs(), run.nightFiles.armorNames, run.enginePath("armor.txt")),
+                     npc.armorNumber);
     } else {
         if (!buyNext(npc, npc.weaponNumber, npc.strength)) return;
         run.events.bought(run.currentIndex, Item::weapon, npc.weaponNumber);
-        npc.weaponName = itemName(
-            itemList(run.nightFiles.weaponNames, run.enginePath("weapons.txt")), npc.weaponNumber);
+        npc.weaponName =
+            itemName(itemList(run.fs(), run.nightFiles.weaponNames, run.enginePath("weapons.txt")),
+                     npc.weaponNumber);
     }
 }
 
@@ -133,7 +135,7 @@ void trainWithMaster(EngineRun& run) {
     receiveMagic(run);
     if (run.logSwitches.logMasterWins) {
         writeNews(
-            run.hostDirectory(),
+            run.fs(), run.hostDirectory(),
             {cutText("`.  `0" + npc.name + " `2has beaten `%" + step.master + "`2!", newsWidth)});
         run.events.newsEntry();
     }

@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string bytesOf(const std::string& path) {
-    std::vector<std::uint8_t> bytes = readWholeFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 std::vector<std::string> regularFiles(const std::string& directory) {
     std::vector<std::string> names;
     std::error_code error;
@@ -108,28 +103,29 @@ void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
     folder.keep = true;
 }
 
-void copyFiles(const std::string& from, const std::string& to) {
+void copyFiles(FileSystem& fromDisk, FileSystem& toDisk, const std::string& from,
+               const std::string& to) {
     std::error_code error;
     fs::create_directories(to, error);
     if (error) throwIoError("create", to, error.value(), error.message());
     if (!fs::is_directory(from.empty() ? "." : from, error)) return;
     for (const std::string& name : regularFiles(from))
-        replaceWholeFile(to + name, bytesOf(from + name));
+        replaceWholeFile(toDisk, to + name, readWholeFile(fromDisk, from + name));
 }
 
 // What the host game's own maintenance does between two nights: the day moves on by one.
 // Only the number at the front of time.dat changes; the rest stays as the game wrote it.
-void startNextDay(const std::string& engineCopy, const std::string& hostCopy) {
-    if (fileExists(engineCopy + "npctime.dat")) removeFile(engineCopy + "npctime.dat");
-    std::string timePath = resolvePath(hostCopy + "time.dat");
-    std::vector<std::string> lines = readTextLines(timePath);
-    std::int16_t day = readDayNumber(hostCopy);
+void startNextDay(FileSystem& disk, const std::string& engineCopy, const std::string& hostCopy) {
+    if (fileExists(disk, engineCopy + "npctime.dat")) removeFile(disk, engineCopy + "npctime.dat");
+    std::string timePath = disk.resolve(hostCopy + "time.dat");
+    std::vector<std::string> lines = readTextLines(disk, timePath);
+    std::int16_t day = readDayNumber(disk, hostCopy);
     std::string& first = lines.at(0);
     std::size_t start = first.find_first_not_of(" \t");
     std::size_t end = first.find_first_not_of("+-0123456789", start);
     first.replace(start, end == std::string::npos ? std::string::npos : end - start,
                   std::to_string(day == INT16_MAX ? day : day + 1));
-    writeTextLines(timePath, lines);
+    writeTextLines(disk, timePath, lines);
 }
 
 void showProgressLine(int night, int nights) {
@@ -211,37 +207,38 @@ std::vector<std::string> levelChart(const std::vector<NightFigures>& nights) {
     return lines;
 }
 
-void runNightsOnCopy(WorkFolder& folder, const std::string& engineDirectory,
+void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& engineDirectory,
                      const std::string& hostDirectory, const SimulateOptions& options,
                      Random& random, SimulationReport& report) {
     // The copy is scratch: a crash loses nothing worth a sync.
-    UnsyncedReplaces scratch;
+    RealFileSystem scratch(false);
     makeWorkFolder(folder, options.keepDirectory);
     const std::string engineCopy = folder.path + "brevock/";
     const std::string hostCopy = folder.path + "wyrmhold/";
-    copyFiles(engineDirectory, engineCopy);
+    copyFiles(disk, scratch, engineDirectory, engineCopy);
     // What a stopped real night left behind names the real files: it is the real night's to
     // take back, never the copy's.
     for (const char* state : {nightRecordFile, mailboxProgressFile})
-        if (fileExists(engineCopy + state)) removeFile(engineCopy + state);
-    copyFiles(hostDirectory, hostCopy);
-    pointEngineConfigAt(engineCopy + "brevock.cfg", hostCopy);
+        if (fileExists(scratch, engineCopy + state)) removeFile(scratch, engineCopy + state);
+    copyFiles(disk, scratch, hostDirectory, hostCopy);
+    pointEngineConfigAt(scratch, engineCopy + "brevock.cfg", hostCopy);
     // The NPCs' start; a copy the night cannot run on stops in the night itself, with the
     // night's message.
     std::vector<PlayerRecord> before;
     try {
-        before = readPlayerFile(hostCopy);
+        before = readPlayerFile(scratch, hostCopy);
     } catch (const IoError&) {
     }
 
     for (int night = 1; night <= options.nights; ++night) {
         showProgressLine(night, options.nights);
-        if (night > 1) startNextDay(engineCopy, hostCopy);
+        if (night > 1) startNextDay(scratch, engineCopy, hostCopy);
         // The run guard belongs to the real nights: a simulation may run at any time.
-        if (fileExists(engineCopy + "npctime.dat")) removeFile(engineCopy + "npctime.dat");
+        if (fileExists(scratch, engineCopy + "npctime.dat"))
+            removeFile(scratch, engineCopy + "npctime.dat");
         QuietConsole console;
         NightCounts counts;
-        EngineRun run(console, random, counts);
+        EngineRun run(console, random, scratch, counts);
         run.engineDirectory = engineCopy;
         try {
             runNight(run);
@@ -293,17 +290,18 @@ void followNpcs(std::vector<NpcHistory>& npcs, const std::vector<PlayerRecord>& 
     levelFigures(after, night);
 }
 
-SimulationReport simulateNights(const std::string& engineDirectory, const SimulateOptions& options,
-                                Random& random, std::uint64_t seed) {
+SimulationReport simulateNights(FileSystem& disk, const std::string& engineDirectory,
+                                const SimulateOptions& options, Random& random,
+                                std::uint64_t seed) {
     SimulationReport report;
     report.nightsAsked = options.nights;
     report.seed = seed;
-    EngineConfig config = loadEngineConfig(engineDirectory + "brevock.cfg");
+    EngineConfig config = loadEngineConfig(disk, engineDirectory + "brevock.cfg");
 
     WorkFolder folder;
-    runNightsOnCopy(folder, engineDirectory, config.wyrmholdPath, options, random, report);
+    runNightsOnCopy(disk, folder, engineDirectory, config.wyrmholdPath, options, random, report);
     if (folder.keep) report.keptIn = folder.path;
-    if (!options.csvFile.empty()) writeTextLines(options.csvFile, csvLines(report));
+    if (!options.csvFile.empty()) writeTextLines(disk, options.csvFile, csvLines(report));
     return report;
 }
 

@@ -2,6 +2,7 @@
 // brevock --simulate: the nights to come, run on a copy of the board, and what they did.
 
 #include "console.h"
+#include "file_system.h"
 #include "io_error.h"
 #include "night_counts.h"
 #include "player_record.h"
@@ -74,8 +75,8 @@ void followNpcs(std::vector<NpcHistory>& npcs, const std::vector<PlayerRecord>& 
 // one, else ending in "/") and of the host directory its brevock.cfg names. The real files
 // are only read. A night's fixed stop (a player on-line, no player file) ends the
 // simulation with the night's own message on standard output.
-SimulationReport simulateNights(const std::string& engineDirectory, const SimulateOptions& options,
-                                Random& random, std::uint64_t seed);
+SimulationReport simulateNights(FileSystem& disk, const std::string& engineDirectory,
+                                const SimulateOptions& options, Random& random, std::uint64_t seed);
 
 std::vector<std::string> reportLines(const SimulationReport& report);
 std::vector<std::string> csvLines(const SimulationReport& report);

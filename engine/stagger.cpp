@@ -33,8 +33,8 @@ void addStaggeredNpcs(EngineRun& run) {
     const Date& date = run.date;
     // A run of tonight that was stopped after its arrivals has made them already.
     if (run.arrivalsMadeOn == date.year * 10000LL + date.month * 100 + date.day) return;
-    if (!fileExists(run.enginePath(staggerList))) return;
-    TextReader list(run.enginePath(staggerList));
+    if (!fileExists(run.fs(), run.enginePath(staggerList))) return;
+    TextReader list(readTextLines(run.fs(), run.enginePath(staggerList)));
     std::optional<long long> days = listNumber(list.next());
     if (!days) return;
     std::optional<long long> npcs = listNumber(list.next());
@@ -53,9 +53,9 @@ void addStaggeredNpcs(EngineRun& run) {
     int consumed = 0;
     std::size_t restFrom = list.position();
     if (todayCount > 0) {
-        std::vector<PlayerRecord> records = readPlayerFile(directory);
+        std::vector<PlayerRecord> records = readPlayerFile(run.fs(), directory);
         int room = std::max(0, newNpcRecordLimit - static_cast<int>(records.size()));
-        NewNpcGear gear = loadNewNpcGear(run.engineDirectory);
+        NewNpcGear gear = loadNewNpcGear(run.fs(), run.engineDirectory);
         // Like every new record, the first one is built over the last record of the file.
         PlayerRecord buffer = records.back();
         std::array<std::uint8_t, playerRecordSize> bytes;
@@ -97,14 +97,15 @@ void addStaggeredNpcs(EngineRun& run) {
     if (listStays) newList = joinTextLines(lines);
     // The records go in with one write, and the list follows; a kill between the two is
     // finished by the next run instead of adding the same NPCs twice.
-    noteArrivals(resolvePath(directory + "player.dat"), arrivals, run.enginePath(staggerList),
-                 newList, date.year * 10000LL + date.month * 100 + date.day);
-    if (!arrivals.empty()) appendToFile(directory + "player.dat", arrivals, false);
+    noteArrivals(run.nightRecord, run.fs().resolve(directory + "player.dat"), arrivals,
+                 run.enginePath(staggerList), newList,
+                 date.year * 10000LL + date.month * 100 + date.day);
+    if (!arrivals.empty()) appendToFile(run.fs(), directory + "player.dat", arrivals, false);
 
     if (listStays) {
-        writeTextLines(run.enginePath(staggerCopy), rest);
-        writeTextLines(run.enginePath(staggerList), lines);
-        noteArrivalsDone();
+        writeTextLines(run.fs(), run.enginePath(staggerCopy), rest);
+        writeTextLines(run.fs(), run.enginePath(staggerList), lines);
+        noteArrivalsDone(run.nightRecord);
         return;
     }
 
@@ -114,6 +115,6 @@ void addStaggeredNpcs(EngineRun& run) {
     } catch (const EndOfInput&) {
         // Nobody at the keyboard (the nightly batch): the night goes on.
     }
-    removeFile(run.enginePath(staggerList));
-    noteArrivalsDone();
+    removeFile(run.fs(), run.enginePath(staggerList));
+    noteArrivalsDone(run.nightRecord);
 }

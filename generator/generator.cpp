@@ -64,7 +64,7 @@ void takePoolName(GeneratorRun& run) {
     run.console.clearScreen();
     run.console.writeLine();
     run.console.write("Name: ");
-    std::vector<std::string> pool = readTextLines(run.engineDirectory + namePool);
+    std::vector<std::string> pool = readTextLines(run.fs, run.engineDirectory + namePool);
     std::string first = pool.empty() ? std::string() : pool.front();
     run.buffer.name = cutText(first, recordLayout::nameMax);
     run.console.writeLine(first);
@@ -74,10 +74,10 @@ void takePoolName(GeneratorRun& run) {
         throw ProgramExit{0, "no names left in " + run.engineDirectory + namePool};
     }
     // Into names.old first: a stop between the two writes leaves a name twice, never lost.
-    appendTextLines(run.engineDirectory + usedNames, {first}, true);
+    appendTextLines(run.fs, run.engineDirectory + usedNames, {first}, true);
     // Every line behind the name goes back, however long the list has grown.
     pool.erase(pool.begin());
-    writeTextLines(run.engineDirectory + namePool, pool);
+    writeTextLines(run.fs, run.engineDirectory + namePool, pool);
 }
 
 void askName(GeneratorRun& run) {
@@ -93,7 +93,9 @@ void askName(GeneratorRun& run) {
 }
 
 std::int16_t todaysDayNumber(const GeneratorRun& run) {
-    return fileExists(run.wyrmholdPath + "time.dat") ? readDayNumber(run.wyrmholdPath) : 1;
+    return fileExists(run.fs, run.wyrmholdPath + "time.dat")
+               ? readDayNumber(run.fs, run.wyrmholdPath)
+               : 1;
 }
 
 void buildNpcRecord(GeneratorRun& run, const NewNpcGear& gear) {
@@ -112,7 +114,7 @@ void buildNpcRecord(GeneratorRun& run, const NewNpcGear& gear) {
         sex = sexFromLine(run.console.readLine());
     }
     setNewNpcFields(run.buffer, run.buffer.name, sex, dayNumber, gear, run.random);
-    appendPlayerRecord(run.wyrmholdPath, run.buffer);
+    appendPlayerRecord(run.fs, run.wyrmholdPath, run.buffer);
 }
 
 bool isMaleOrFemale(const std::string& answer) {
@@ -125,7 +127,7 @@ bool isMaleOrFemale(const std::string& answer) {
 void writeStaggerList(GeneratorRun& run) {
     run.console.write("How many days should this go over? > ");
     std::vector<std::string> lines = {run.console.readLine(), argument(run, 1)};
-    writeTextLines(run.engineDirectory + staggerList, lines);
+    writeTextLines(run.fs, run.engineDirectory + staggerList, lines);
     if (!run.autoAdd) run.console.clearScreen();
     for (long long i = 0; i < run.npcCount; ++i) {
         if (run.autoAdd) {
@@ -142,7 +144,7 @@ void writeStaggerList(GeneratorRun& run) {
             } while (!isMaleOrFemale(answer));
             lines.push_back(answer);
         }
-        writeTextLines(run.engineDirectory + staggerList, lines);
+        writeTextLines(run.fs, run.engineDirectory + staggerList, lines);
     }
 }
 
@@ -169,14 +171,14 @@ void stopWithNothingToAdd(const GeneratorRun& run) {
 } // namespace
 
 void generate(GeneratorRun& run) {
-    run.wyrmholdPath = readWyrmholdPath(run.engineDirectory + "brevock.cfg");
+    run.wyrmholdPath = readWyrmholdPath(run.fs, run.engineDirectory + "brevock.cfg");
 
     // The counts and the appends below must not meet a night's compaction or final save.
     RunLock lock = takeRunLock(run.engineDirectory, "orvane");
-    if (!fileExists(run.wyrmholdPath + "player.dat"))
+    if (!fileExists(run.fs, run.wyrmholdPath + "player.dat"))
         stopWith(run.console, "PLAYER.DAT does not exist!",
                  "no player file: " + run.wyrmholdPath + "player.dat");
-    std::vector<PlayerRecord> records = readPlayerFile(run.wyrmholdPath);
+    std::vector<PlayerRecord> records = readPlayerFile(run.fs, run.wyrmholdPath);
     run.recordCount = static_cast<int>(records.size());
     run.buffer = records.back();
     if (run.recordCount > recordLimit)
@@ -203,7 +205,7 @@ void generate(GeneratorRun& run) {
         writeStaggerList(run);
         return;
     }
-    NewNpcGear gear = loadNewNpcGear(run.engineDirectory);
+    NewNpcGear gear = loadNewNpcGear(run.fs, run.engineDirectory);
     for (long long i = 0; i < run.npcCount; ++i)
         buildNpcRecord(run, gear);
 }

@@ -3,6 +3,7 @@
 // for the engine to bring in over the next nights.
 
 #include "console.h"
+#include "file_system.h"
 #include "player_record.h"
 #include "random.h"
 
@@ -10,11 +11,13 @@
 #include <vector>
 
 struct GeneratorRun {
-    GeneratorRun(Console& console, Random& random, std::vector<std::string> arguments)
-        : console(console), random(random), arguments(std::move(arguments)) {}
+    GeneratorRun(Console& console, Random& random, FileSystem& fs,
+                 std::vector<std::string> arguments)
+        : console(console), random(random), fs(fs), arguments(std::move(arguments)) {}
 
     Console& console;
     Random& random;
+    FileSystem& fs;
     std::vector<std::string> arguments; // the command line without the program's name
     std::string engineDirectory;        // "" for the current one, else ending in "/"
     std::string wyrmholdPath;

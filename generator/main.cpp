@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         return refuseArguments(orvaneHelp, wrong);
     SeededRandom random;
     std::unique_ptr<Console> console = makeTerminalConsole();
-    GeneratorRun run(*console, random, arguments);
+    RealFileSystem disk;
+    GeneratorRun run(*console, random, disk, arguments);
     return runProgram("orvane", *console, [&] { generate(run); });
 }

@@ -25,7 +25,7 @@ struct BarDay : NpcDay {
         writeHostFile("bar.txt", bar);
     }
     void phrases(const std::vector<std::string>& lines) const {
-        writeTextLines(run.enginePath("phrases.txt"), lines);
+        writeTextLines(testDisk(), run.enginePath("phrases.txt"), lines);
     }
     // Aldric speaks in bar.txt, saying the only phrase of phrases.txt.
     void say(const std::string& phrase) {
@@ -37,7 +37,7 @@ struct BarDay : NpcDay {
         EXPECT_TRUE(random.finished());
     }
     std::vector<std::string> bar(const char* file = "bar.txt") const {
-        return readTextLines(host + file);
+        return readTextLines(testDisk(), host + file);
     }
 };
 
@@ -127,7 +127,7 @@ TEST(Bar, AMissingBarDropsThePhraseAndAMissingPhraseFileStopsTheRun) {
     day.random.add(1, 0);
     chatInBar(day.run);
     EXPECT_TRUE(day.random.finished());
-    EXPECT_FALSE(fileExists(day.host + "darkbar.txt"));
+    EXPECT_FALSE(fileExists(testDisk(), day.host + "darkbar.txt"));
 
     BarDay silent;
     silent.run.config.barChance = 2;

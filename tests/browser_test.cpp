@@ -93,7 +93,7 @@ std::vector<Row> domRows(const std::string& dom, const std::string& tableId) {
 
 // The rows of a plain bulletin, the terminal's view of the same ranking.
 std::vector<Row> bulletinRows(const std::string& path) {
-    std::vector<std::string> lines = readTextLines(path);
+    std::vector<std::string> lines = readTextLines(testDisk(), path);
     std::vector<Row> rows;
     for (std::size_t i = 5; i + 1 < lines.size(); ++i) {
         std::string name = lines[i].substr(4, 20);
@@ -126,21 +126,21 @@ class Browser : public ::testing::Test {
         options.eagerNpcs = true;
         board->world = makeSampleWorld(board->folder / "world", options);
         const SampleWorld& world = board->world;
-        std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+        std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
         records.push_back(sampleHuman(hostileHuman.substr(0, 20), 2));
         records.push_back(sampleNpc(hostileNpc, 2, true));
-        writePlayerFile(world.hostDirectory, records);
+        writePlayerFile(testDisk(), world.hostDirectory, records);
         board->site = board->folder / "site";
         for (std::size_t night = 0; night < nights.size(); ++night) {
             ProgramResult engine = runProgram("brevock", {}, world.engineDirectory, "",
                                               {{"BREVOCK_SEED", std::to_string(40 + night)}});
             ASSERT_EQ(engine.exitCode, 0) << engine.err;
             // Callers' words in the news and the bar, as the host game would write them.
-            appendTextLines(world.hostDirectory + "lognow.txt",
+            appendTextLines(testDisk(), world.hostDirectory + "lognow.txt",
                             {"  `0" + hostileHuman + " `2was seen at the inn.",
                              "`.                                `2-`0=`2-`0=`2-`0=`2-"},
                             false);
-            appendTextLines(world.hostDirectory + "bar.txt",
+            appendTextLines(testDisk(), world.hostDirectory + "bar.txt",
                             {"  `%" + hostileNpc + ":", "  `2" + hostileHuman}, false);
             writeFileBytes(world.engineDirectory + "npctime.dat",
                            "2053\r\n" + nights[night] + "\r\n");
@@ -150,7 +150,7 @@ class Browser : public ::testing::Test {
         }
         ProgramResult bulletins = runProgram("brevbull", {}, world.engineDirectory);
         ASSERT_EQ(bulletins.exitCode, 0) << bulletins.err;
-        board->records = readPlayerFile(world.hostDirectory);
+        board->records = readPlayerFile(testDisk(), world.hostDirectory);
         ready = true;
     }
     static void TearDownTestSuite() { board.reset(); }
@@ -167,7 +167,7 @@ class Browser : public ::testing::Test {
         return runHeadless(chromium, profile("dom-" + page), {"--dump-dom"}, url(page));
     }
     std::string npcPageOf(const std::string& name) const {
-        PlayerTable ranking = loadRankingTable(board->world.hostDirectory);
+        PlayerTable ranking = loadRankingTable(testDisk(), board->world.hostDirectory);
         std::vector<std::string> pages = npcPageNames(ranking);
         for (int k = 1; k <= ranking.count(); ++k)
             if (ranking[k].name == name) return pages[static_cast<std::size_t>(k - 1)];

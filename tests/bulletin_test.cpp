@@ -162,7 +162,7 @@ class Bulletins : public ::testing::Test {
 };
 
 TEST_F(Bulletins, MixedTableRankedInBothFormsByteForByte) {
-    writePlayerFile(game(), mixedPlayers());
+    writePlayerFile(testDisk(), game(), mixedPlayers());
     configureNamed();
 
     ProgramResult result = run();
@@ -219,7 +219,7 @@ TEST_F(Bulletins, MissingFilesAreReportedAndNothingIsWritten) {
 }
 
 TEST_F(Bulletins, EmptyNamesShareTheDefaultsSoThePlayerRankingRemains) {
-    writePlayerFile(game(), mixedPlayers());
+    writePlayerFile(testDisk(), game(), mixedPlayers());
     configure({game(), "", "", "", ""});
 
     ProgramResult result = run();
@@ -232,7 +232,8 @@ TEST_F(Bulletins, EmptyNamesShareTheDefaultsSoThePlayerRankingRemains) {
 }
 
 TEST_F(Bulletins, NpcRankingWithoutNpcsKeepsItsHeadAndClosingLine) {
-    writePlayerFile(game(), {person("Tobin Ashgrove", false, 0, 1, 5000, 4, {40, 0, 0}, false)});
+    writePlayerFile(testDisk(), game(),
+                    {person("Tobin Ashgrove", false, 0, 1, 5000, 4, {40, 0, 0}, false)});
     configureNamed();
 
     ASSERT_EQ(run().exitCode, 0);
@@ -250,11 +251,11 @@ TEST_F(Bulletins, LargePlayerFileIsRankedWhole) {
         records.push_back(person(name, false, 0, 1, i * 10, 1, {0, 0, 0}, false));
         if (i % 50 == 0) records.push_back(person("X", false, 0, 1, 0, 1, {0, 0, 0}, false));
     }
-    writePlayerFile(game(), records);
+    writePlayerFile(testDisk(), game(), records);
     configureNamed();
 
     ASSERT_EQ(run().exitCode, 0);
-    std::vector<std::string> lines = readTextLines(inWork("plrank.txt"));
+    std::vector<std::string> lines = readTextLines(testDisk(), inWork("plrank.txt"));
     ASSERT_EQ(lines.size(), 5u + 300u + 1u);
     for (int place = 1; place <= 300; ++place)
         ASSERT_EQ(lines[4 + place].substr(4, 5), "P" + std::to_string(1301 - place))
@@ -263,7 +264,7 @@ TEST_F(Bulletins, LargePlayerFileIsRankedWhole) {
 }
 
 TEST_F(Bulletins, PathsAreTakenAsGivenAbsoluteOrRelative) {
-    writePlayerFile(game(), mixedPlayers());
+    writePlayerFile(testDisk(), game(), mixedPlayers());
     std::filesystem::create_directories(folder / "board/bulls");
     std::filesystem::create_directories(inWork("out"));
     configure({"../wyrmhold/", folder / "board/bulls/npc.ans", "out/npc.txt",
@@ -292,7 +293,8 @@ TEST_F(Bulletins, FailuresEndWithTheErrorNumberAndKeepFinishedBulletins) {
     };
     std::string onePlayer;
     {
-        writePlayerFile(game(), {person("Tobin Ashgrove", true, 0, 1, 5, 1, {0, 0, 0}, false)});
+        writePlayerFile(testDisk(), game(),
+                        {person("Tobin Ashgrove", true, 0, 1, 5, 1, {0, 0, 0}, false)});
         onePlayer = readFileBytes(game() + "player.dat");
     }
     const std::vector<Case> cases = {
@@ -322,7 +324,7 @@ TEST_F(Bulletins, FailuresEndWithTheErrorNumberAndKeepFinishedBulletins) {
             EXPECT_EQ(pathExists(inWork(name)), wanted) << name;
         }
     }
-    EXPECT_EQ(readTextLines(inWork("a.txt")).at(5).substr(4, 14), "Tobin Ashgrove");
+    EXPECT_EQ(readTextLines(testDisk(), inWork("a.txt")).at(5).substr(4, 14), "Tobin Ashgrove");
 }
 
 } // namespace

@@ -13,14 +13,14 @@ class ConfigFiles : public ::testing::Test {
     ScratchFolder folder;
     std::string path(const std::string& name) { return folder / name; }
     void write(const std::string& name, const std::vector<std::string>& lines) {
-        writeTextLines(path(name), lines);
+        writeTextLines(testDisk(), path(name), lines);
     }
 };
 
 TEST_F(ConfigFiles, EngineConfigReadsElevenLines) {
     write("brevock.cfg", {"12 fights", " 3", "300", "/srv/wyrmhold/", "old text", "", "x", "2", "8",
                           "TRUE", "true"});
-    EngineConfig config = loadEngineConfig(path("brevock.cfg"));
+    EngineConfig config = loadEngineConfig(testDisk(), path("brevock.cfg"));
     EXPECT_EQ(config.forestFightsPerDay, 12);
     EXPECT_EQ(config.playerFightsPerDay, 3);
     EXPECT_EQ(config.levelRange, 300 - 256) << "numbers are held in 8 bits";
@@ -34,13 +34,13 @@ TEST_F(ConfigFiles, EngineConfigReadsElevenLines) {
 TEST_F(ConfigFiles, EngineConfigWithoutANumberIsAnInputError) {
     write("brevock.cfg", {"10", "3", "2", "/srv/", "", "", "", "many", "8", "TRUE", "TRUE"});
     try {
-        loadEngineConfig(path("brevock.cfg"));
+        loadEngineConfig(testDisk(), path("brevock.cfg"));
         ADD_FAILURE() << "a line without a number was accepted";
     } catch (const IoError& error) {
         EXPECT_NE(error.detail.find("line 8"), std::string::npos) << error.detail;
     }
     try {
-        loadEngineConfig(path("missing.cfg"));
+        loadEngineConfig(testDisk(), path("missing.cfg"));
         ADD_FAILURE() << "a missing file was accepted";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code, ENOENT);
@@ -64,7 +64,7 @@ TEST_F(ConfigFiles, EngineConfigNamesTheLineThatLacksItsNumber) {
         SCOPED_TRACE(c.detail);
         write("brevock.cfg", c.lines);
         try {
-            loadEngineConfig(path("brevock.cfg"));
+            loadEngineConfig(testDisk(), path("brevock.cfg"));
             ADD_FAILURE() << "a short file was accepted";
         } catch (const IoError& error) {
             EXPECT_EQ(error.detail, c.detail);
@@ -76,7 +76,7 @@ TEST_F(ConfigFiles, EngineConfigNamesTheLineThatLacksItsNumber) {
 
 TEST_F(ConfigFiles, LogSwitchesAreOffOnlyForN) {
     write("logwrite.cfg", {"N", "n", "y", "x"}); // line 5 missing: empty, so on
-    LogSwitches switches = loadLogSwitches(path("logwrite.cfg"));
+    LogSwitches switches = loadLogSwitches(testDisk(), path("logwrite.cfg"));
     EXPECT_FALSE(switches.logMonsterKills);
     EXPECT_FALSE(switches.logLays);
     EXPECT_TRUE(switches.logPlayerFights);
@@ -92,7 +92,7 @@ TEST_F(ConfigFiles, PopupTextsAreCutTo80) {
     lines[2] = std::string(100, 'L');
     lines[8] = "`#last";
     write("popup.cfg", lines);
-    PopupTexts texts = loadPopupTexts(path("popup.cfg"));
+    PopupTexts texts = loadPopupTexts(testDisk(), path("popup.cfg"));
     EXPECT_EQ(texts.loseText, std::string(80, 'L'));
     EXPECT_EQ(texts.marryText, "text");
     EXPECT_EQ(texts.laidBarmaidText, "`#last");
@@ -122,7 +122,7 @@ class RunGuard : public ConfigFiles {
     bool stops(const Date& date) {
         ScreenConsole console;
         try {
-            checkAndStampRunGuard(console, date, guard());
+            checkAndStampRunGuard(testDisk(), console, date, guard());
             return false;
         } catch (const ProgramExit& exit) {
             EXPECT_EQ(exit.code, 0);
@@ -160,11 +160,11 @@ TEST_F(RunGuard, OlderOneLineFiles) {
 
 TEST_F(ConfigFiles, ItemNamesByLineNumber) {
     write("weapons.txt", {"Stick", std::string(30, 'S'), "Club"});
-    ItemNames names = loadItemNames(path("weapons.txt"));
+    ItemNames names = loadItemNames(testDisk(), path("weapons.txt"));
     EXPECT_EQ(itemName(names, 1), "Stick");
     EXPECT_EQ(itemName(names, 2), std::string(20, 'S'));
     EXPECT_EQ(itemName(names, 4), "") << "a shorter list gives an empty name";
-    EXPECT_THROW(loadItemNames(path("armor.txt")), IoError);
+    EXPECT_THROW(loadItemNames(testDisk(), path("armor.txt")), IoError);
 }
 
 } // namespace

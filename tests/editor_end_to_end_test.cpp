@@ -20,7 +20,7 @@ TEST(BrevEditProgram, FirstRunWithPipedKeys) {
     ProgramResult result =
         runProgram("brevedit", {}, folder.path(), "/bbs/wyrm\n9\nten\n2\n3\n1\n20\nnY\nq");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(readTextLines(folder / "brevock.cfg"),
+    EXPECT_EQ(readTextLines(testDisk(), folder / "brevock.cfg"),
               (std::vector<std::string>{"9", "2", "3", "/bbs/wyrm/", "", "", "", "1", "20", "FALSE",
                                         "TRUE"}));
     EXPECT_NE(result.out.find("Writing to File..."), std::string::npos);
@@ -33,19 +33,20 @@ TEST(BrevEditProgram, NpcEditorWithPipedKeysAndTheEndOfInput) {
     SampleWorldOptions options;
     options.npcs = 2;
     SampleWorld world = makeSampleWorld(folder.path(), options);
-    std::vector<PlayerRecord> before = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> before = readPlayerFile(testDisk(), world.hostDirectory);
     int first = 0;
     while (!isNpc(before[static_cast<std::size_t>(first)]))
         ++first;
     ProgramResult result = runProgram("brevedit", {}, world.engineDirectory, "n]0Renamed\nQq");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::vector<PlayerRecord> after = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> after = readPlayerFile(testDisk(), world.hostDirectory);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after[static_cast<std::size_t>(first)].name, "Renamed");
 
     ProgramResult cut = runProgram("brevedit", {}, world.engineDirectory, "n]");
     EXPECT_EQ(cut.exitCode, 3) << "input ended inside the NPC editor";
-    EXPECT_EQ(readPlayerFile(world.hostDirectory)[static_cast<std::size_t>(first)].romanceLevel,
+    EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory)[static_cast<std::size_t>(first)]
+                  .romanceLevel,
               after[static_cast<std::size_t>(first)].romanceLevel)
         << "nothing written without Q";
 }
@@ -53,7 +54,8 @@ TEST(BrevEditProgram, NpcEditorWithPipedKeysAndTheEndOfInput) {
 TEST(BrevEditProgram, MenuKeysOpenTheTextEditors) {
     ScratchFolder folder;
     SampleWorld world = makeSampleWorld(folder.path());
-    std::vector<std::string> weapons = readTextLines(world.engineDirectory + "weapons.txt");
+    std::vector<std::string> weapons =
+        readTextLines(testDisk(), world.engineDirectory + "weapons.txt");
     ProgramResult result = runProgram("brevedit", {}, world.engineDirectory,
                                       "w1Spear\nQ"
                                       "l1Q"
@@ -63,8 +65,8 @@ TEST(BrevEditProgram, MenuKeysOpenTheTextEditors) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     weapons[0] = "Spear";
     weapons.resize(15);
-    EXPECT_EQ(readTextLines(world.engineDirectory + "weapons.txt"), weapons);
-    EXPECT_EQ(readTextLines(world.engineDirectory + "logwrite.cfg"),
+    EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "weapons.txt"), weapons);
+    EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "logwrite.cfg"),
               (std::vector<std::string>{"N", "Y", "Y", "Y", "Y"}));
     for (const char* title : {"Weapons Editor...", "Log Write Editor...",
                               "Attached Messages Editor...", "Phrase  (2 of"})

@@ -16,20 +16,20 @@ EditorFixture::EditorFixture() {
         weapons.push_back("Blade " + std::to_string(n));
         armors.push_back("Coat " + std::to_string(n));
     }
-    writeTextLines(file("weapons.txt"), weapons);
-    writeTextLines(file("armor.txt"), armors);
+    writeTextLines(testDisk(), file("weapons.txt"), weapons);
+    writeTextLines(testDisk(), file("armor.txt"), armors);
 }
 
 void EditorFixture::writePlayers(const std::vector<PlayerRecord>& records) const {
-    writePlayerFile(host, records);
+    writePlayerFile(testDisk(), host, records);
 }
 
 std::vector<PlayerRecord> EditorFixture::players() const {
-    return readPlayerFile(host);
+    return readPlayerFile(testDisk(), host);
 }
 
 std::vector<std::string> EditorFixture::lines(const std::string& name) const {
-    return readTextLines(file(name));
+    return readTextLines(testDisk(), file(name));
 }
 
 std::string EditorFixture::screenText() const {

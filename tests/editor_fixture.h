@@ -25,7 +25,7 @@ struct EditorFixture {
     ScratchFolder folder;
     std::string host;
     ScreenConsole console;
-    EditorRun run{console, {}, ""};
+    EditorRun run{console, testDisk(), {}, ""};
 };
 
 // An NPC or a human with a few distinct values, for the NPC editor's files.

@@ -290,12 +290,12 @@ TEST(NpcEditor, OpeningMessages) {
 
 void writeMail(const EditorFixture& f, int count) {
     for (int r = 1; r <= count; ++r)
-        writeTextLines(mailPath(f.host, r), {"mail of record " + std::to_string(r)});
+        writeTextLines(testDisk(), mailPath(f.host, r), {"mail of record " + std::to_string(r)});
 }
 
 std::string mailOf(const EditorFixture& f, int r) {
     std::string path = mailPath(f.host, r);
-    return fileExists(path) ? readTextLines(path).at(0) : "(none)";
+    return fileExists(testDisk(), path) ? readTextLines(testDisk(), path).at(0) : "(none)";
 }
 
 TEST(NpcEditor, DeleteMovesTheMailWithItsPlayers) {
@@ -367,10 +367,11 @@ TEST(NpcEditor, QuitKeepsWhatTheGameWroteMeanwhile) {
     std::string grown = readFileBytes(g.host + "player.dat");
     EXPECT_EQ(saveNpcEdits(g.run, other), NpcSaveOutcome::setAside);
     EXPECT_EQ(readFileBytes(g.host + "player.dat"), grown);
-    std::vector<std::uint8_t> aside = readWholeFile(g.file(setAsideFile));
+    std::string aside = readWholeFile(testDisk(), g.file(setAsideFile));
     ASSERT_EQ(aside.size(), 2 * playerRecordSize) << "the two NPCs only";
-    EXPECT_EQ(decodePlayerRecord(aside.data()).name, "Brakkus II");
-    EXPECT_EQ(decodePlayerRecord(aside.data() + playerRecordSize).name, "Mirela");
+    const auto* records = reinterpret_cast<const std::uint8_t*>(aside.data());
+    EXPECT_EQ(decodePlayerRecord(records).name, "Brakkus II");
+    EXPECT_EQ(decodePlayerRecord(records + playerRecordSize).name, "Mirela");
 
     // The game changed an NPC (a player fought it): the records cannot be merged either.
     NpcFile h;

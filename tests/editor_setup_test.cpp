@@ -50,14 +50,14 @@ TEST(EditorSetUp, NamesOnlyTheFilesStillMissing) {
     EditorFixture f;
     for (const char* name : {"weapons.txt", "armor.txt", "names.txt", "phrases.txt", "aireply.cfg",
                              "aimail.cfg", "attached.cfg", "logwrite.cfg"})
-        writeTextLines(f.file(name), {"1"});
+        writeTextLines(testDisk(), f.file(name), {"1"});
     f.console.type("x\n");
     showMissingFiles(f.run);
     EXPECT_FALSE(f.console.inputLeft()) << "waits for Enter";
     EXPECT_NE(f.console.transcript().find("Still missing in this directory:\n  popup.cfg\n"),
               std::string::npos)
         << f.console.transcript();
-    writeTextLines(f.file("popup.cfg"), {"1"});
+    writeTextLines(testDisk(), f.file("popup.cfg"), {"1"});
     EditorFixture none;
     none.run.editorDirectory = f.run.editorDirectory;
     showMissingFiles(none.run); // waits for no key: none is typed
@@ -97,7 +97,7 @@ TEST(EditorSetUp, QuestionScreenLayout) {
         EXPECT_EQ(s.text(r.cursorColumn + 2, r.row, 1), "]") << "the answer goes inside";
     }
     EXPECT_EQ(s.text(69, 11, 4), "  ] ") << "the refused answer was wiped";
-    EXPECT_FALSE(fileExists(f.file("brevock.cfg")));
+    EXPECT_FALSE(fileExists(testDisk(), f.file("brevock.cfg")));
 }
 
 TEST(EditorSetUp, TypedPathsGetOneClosingSeparator) {
@@ -111,7 +111,7 @@ TEST(EditorSetUp, TypedPathsGetOneClosingSeparator) {
 
 TEST(EditorSetUp, MainMenuScreenAndKeys) {
     EditorFixture f;
-    saveEngineConfig(f.run.config, f.file("brevock.cfg"));
+    saveEngineConfig(testDisk(), f.run.config, f.file("brevock.cfg"));
     f.console.type("z");
     EXPECT_THROW(runEditor(f.run), EndOfInput);
     const Lines expected = {"Main Menu",
@@ -142,8 +142,9 @@ TEST(EditorSetUp, MainMenuScreenAndKeys) {
 
 TEST(EditorConfiguration, KeysEditTheSettingsAndAnyOtherKeySaves) {
     EditorFixture f;
-    writeTextLines(f.file("brevock.cfg"), {"10", "20", "30", "/old/", "old five", "old six",
-                                           "old seven", "40", "50", "TRUE", "FALSE"});
+    writeTextLines(testDisk(), f.file("brevock.cfg"),
+                   {"10", "20", "30", "/old/", "old five", "old six", "old seven", "40", "50",
+                    "TRUE", "FALSE"});
     loadEditorConfig(f.run);
     f.console.type("1\r"    // Enter keeps 10
                    "2x9\n"  // a letter-led entry is ignored
@@ -161,7 +162,7 @@ TEST(EditorConfiguration, KeysEditTheSettingsAndAnyOtherKeySaves) {
 
 TEST(EditorConfiguration, ScreenRowsAndColours) {
     EditorFixture f;
-    writeTextLines(f.file("brevock.cfg"),
+    writeTextLines(testDisk(), f.file("brevock.cfg"),
                    {"1", "2", "3", "/w/", "", "", "", "4", "5", "TRUE", "FALSE"});
     loadEditorConfig(f.run);
     f.console.type("A");
@@ -193,7 +194,7 @@ TEST(EditorConfiguration, ScreenRowsAndColours) {
 
 TEST(EditorConfiguration, PathEntryIsCutTo100) {
     EditorFixture f;
-    saveEngineConfig(f.run.config, f.file("brevock.cfg"));
+    saveEngineConfig(testDisk(), f.run.config, f.file("brevock.cfg"));
     f.console.type("6" + std::string(120, 'p') + "\nq");
     editConfiguration(f.run);
     EXPECT_EQ(f.run.config.wyrmholdPath, std::string(100, 'p'));

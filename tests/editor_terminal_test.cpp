@@ -312,7 +312,7 @@ TEST(EditorAtATerminal, ANameTypedWithAnArrowAndUtf8IsStoredInCodePage437) {
     ASSERT_TRUE(editor.sendAndWait("Q", "Main Menu"));
     editor.send("Q");
     EXPECT_EQ(editor.exitCode(), 0);
-    std::vector<PlayerRecord> players = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> players = readPlayerFile(testDisk(), world.hostDirectory);
     bool found = false;
     for (const PlayerRecord& player : players)
         if (isNpc(player)) {
@@ -351,7 +351,7 @@ TEST(EditorAtATerminal, BackspaceOverAWrappedRowLeavesScreenAndTextEqual) {
     ASSERT_TRUE(editor.sendAndWait("Q", "Main Menu"));
     editor.send("Q");
     EXPECT_EQ(editor.exitCode(), 0);
-    EXPECT_EQ(readTextLines(world.engineDirectory + "attached.cfg")[0], kept);
+    EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "attached.cfg")[0], kept);
 }
 
 TEST(EditorAtATerminal, EveryEndLeavesTheCursorBelowTheScreenWithColoursReset) {

@@ -43,10 +43,10 @@ TEST_F(EngineNight, RunsOnceADay) {
 }
 
 TEST_F(EngineNight, PlayerOnlineStopsBeforeAnythingIsWritten) {
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     records.back().onlineNow = 1;
     records[1].onlineNow = 1;
-    writePlayerFile(world.hostDirectory, records);
+    writePlayerFile(testDisk(), world.hostDirectory, records);
     std::string before = readFileBytes(playerFile());
     ProgramResult result = night();
     EXPECT_EQ(result.exitCode, 0);
@@ -69,11 +69,11 @@ TEST_F(EngineNight, MissingPlayerFile) {
 }
 
 TEST_F(EngineNight, CompactsRecordsWithEmptyNames) {
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     ASSERT_GE(records.size(), 4u);
     records[1].name = "";
     records[3].name = "";
-    writePlayerFile(world.hostDirectory, records);
+    writePlayerFile(testDisk(), world.hostDirectory, records);
     std::string before = readFileBytes(playerFile());
     ASSERT_EQ(night().exitCode, 0);
     std::string after = readFileBytes(playerFile());
@@ -84,17 +84,17 @@ TEST_F(EngineNight, CompactsRecordsWithEmptyNames) {
 }
 
 TEST_F(EngineNight, CompactionTakesTheMailFilesAlong) {
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     ASSERT_EQ(records.size(), 5u);
     records[1].name = "";
-    writePlayerFile(world.hostDirectory, records);
+    writePlayerFile(testDisk(), world.hostDirectory, records);
     // Record 4 (player 3) has no mail; the file of the place it moves to must go.
     for (int player : {0, 1, 2, 4})
         writeFileBytes(world.hostDirectory + "mail" + std::to_string(player) + ".dat",
                        "for " + records[static_cast<std::size_t>(player)].name + "\r\n");
 
     ASSERT_EQ(night().exitCode, 0);
-    std::vector<PlayerRecord> after = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> after = readPlayerFile(testDisk(), world.hostDirectory);
     ASSERT_EQ(after.size(), 4u);
     for (int player = 0; player < 5; ++player) {
         std::string path = world.hostDirectory + "mail" + std::to_string(player) + ".dat";
@@ -159,17 +159,17 @@ TEST_F(EngineNight, NpcsOfImpossibleLevelsLiveTheirDay) {
     SampleWorldOptions options;
     options.npcs = 3;
     world = makeSampleWorld(folder.path(), options);
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     const std::int16_t levels[] = {13, 0, 12};
     int changed = 0;
     for (PlayerRecord& record : records)
         if (isNpc(record)) record.level = levels[changed++];
     ASSERT_EQ(changed, 3);
-    writePlayerFile(world.hostDirectory, records);
+    writePlayerFile(testDisk(), world.hostDirectory, records);
 
     ProgramResult result = night();
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    for (const PlayerRecord& record : readPlayerFile(world.hostDirectory)) {
+    for (const PlayerRecord& record : readPlayerFile(testDisk(), world.hostDirectory)) {
         if (!isNpc(record)) continue;
         EXPECT_GE(record.level, 1) << record.name;
         EXPECT_LE(record.level, 12) << record.name;
@@ -215,7 +215,7 @@ TEST_F(EngineNight, EveryStopNamesItsReasonOnStandardErrorAndInTheLog) {
         else
             EXPECT_EQ(result.err.rfind("brevock: " + c.errorLine, 0), 0u) << result.err;
         EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        std::vector<std::string> lines = readTextLines(log);
+        std::vector<std::string> lines = readTextLines(testDisk(), log);
         ASSERT_EQ(lines.size(), linesBefore + 1);
         linesBefore = lines.size();
         // "2026-12-15 03:00:01 brevock seed 7: ..."
@@ -227,18 +227,18 @@ TEST_F(EngineNight, EveryStopNamesItsReasonOnStandardErrorAndInTheLog) {
         EXPECT_EQ(line.substr(19, 17 + c.logEntry.size()), " brevock seed 7: " + c.logEntry)
             << line;
     }
-    EXPECT_NE(readTextLines(log).front().find(", banked "), std::string::npos);
-    EXPECT_EQ(readTextLines(log).front().find("NPCs 0,"), std::string::npos)
+    EXPECT_NE(readTextLines(testDisk(), log).front().find(", banked "), std::string::npos);
+    EXPECT_EQ(readTextLines(testDisk(), log).front().find("NPCs 0,"), std::string::npos)
         << "four eager NPCs lived their day";
-    EXPECT_NE(readTextLines(log)[1].find("npctime.dat is stamped"), std::string::npos)
+    EXPECT_NE(readTextLines(testDisk(), log)[1].find("npctime.dat is stamped"), std::string::npos)
         << "the stop names the file";
 }
 
 TEST_F(EngineNight, ControlCharactersInNamesReachNoTerminal) {
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     records[1].name = "Vex\x1b]0;owned\x07";
     records[1].onlineNow = 1;
-    writePlayerFile(world.hostDirectory, records);
+    writePlayerFile(testDisk(), world.hostDirectory, records);
     std::string log = folder / "brevock.log";
     ProgramResult result = runProgram("brevock", {"--log", log}, world.engineDirectory);
     EXPECT_EQ(result.exitCode, 0);

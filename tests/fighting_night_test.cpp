@@ -27,19 +27,21 @@ TEST(FightingNight, NpcsFightShopAndRise) {
     options.eagerNpcs = true;
     SampleWorld world = makeSampleWorld(folder.path(), options);
     // Purses deep enough for the next piece of equipment at every level.
-    std::vector<PlayerRecord> before = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> before = readPlayerFile(testDisk(), world.hostDirectory);
     for (PlayerRecord& record : before)
         if (isNpc(record)) record.gold = 60000;
-    writePlayerFile(world.hostDirectory, before);
+    writePlayerFile(testDisk(), world.hostDirectory, before);
 
     ProgramResult result =
         runProgram("brevock", {}, world.engineDirectory, "", {{"BREVOCK_SEED", "3"}});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    std::vector<PlayerRecord> after = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> after = readPlayerFile(testDisk(), world.hostDirectory);
     ASSERT_EQ(after.size(), before.size());
-    std::vector<std::string> weapons = readTextLines(world.engineDirectory + "weapons.txt");
-    std::vector<std::string> armours = readTextLines(world.engineDirectory + "armor.txt");
+    std::vector<std::string> weapons =
+        readTextLines(testDisk(), world.engineDirectory + "weapons.txt");
+    std::vector<std::string> armours =
+        readTextLines(testDisk(), world.engineDirectory + "armor.txt");
     int bought = 0, rose = 0;
     for (std::size_t i = 0; i < after.size(); ++i) {
         const PlayerRecord &was = before[i], &is = after[i];
@@ -56,7 +58,7 @@ TEST(FightingNight, NpcsFightShopAndRise) {
     EXPECT_GT(bought, 0);
     EXPECT_GT(rose, 0);
 
-    std::vector<std::string> news = readTextLines(world.hostDirectory + "lognow.txt");
+    std::vector<std::string> news = readTextLines(testDisk(), world.hostDirectory + "lognow.txt");
     EXPECT_TRUE(holds(news, " `2has beaten `%"));
     EXPECT_TRUE(holds(news, " `2in the Forest!") || holds(news, " `2in a vicious battle!"));
     for (std::size_t i = 0; i + 1 < news.size(); ++i) {
@@ -73,14 +75,15 @@ TEST(SocialNight, NpcsTalkAnswerAndCourt) {
     options.eagerNpcs = true;
     options.mailPerNpc = 4;
     SampleWorld world = makeSampleWorld(folder.path(), options);
-    std::vector<std::string> barBefore = readTextLines(world.hostDirectory + "bar.txt");
-    std::vector<std::string> darkBefore = readTextLines(world.hostDirectory + "darkbar.txt");
+    std::vector<std::string> barBefore = readTextLines(testDisk(), world.hostDirectory + "bar.txt");
+    std::vector<std::string> darkBefore =
+        readTextLines(testDisk(), world.hostDirectory + "darkbar.txt");
 
     ProgramResult result =
         runProgram("brevock", {}, world.engineDirectory, "", {{"BREVOCK_SEED", "5"}});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    std::vector<PlayerRecord> players = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> players = readPlayerFile(testDisk(), world.hostDirectory);
     std::vector<std::string> npcNames, humanNames;
     for (const PlayerRecord& record : players)
         (isNpc(record) ? npcNames : humanNames).push_back(record.name);
@@ -89,21 +92,22 @@ TEST(SocialNight, NpcsTalkAnswerAndCourt) {
             return holds(bar, "  `%" + name + ":");
         });
     };
-    std::vector<std::string> bar = readTextLines(world.hostDirectory + "bar.txt");
-    std::vector<std::string> dark = readTextLines(world.hostDirectory + "darkbar.txt");
+    std::vector<std::string> bar = readTextLines(testDisk(), world.hostDirectory + "bar.txt");
+    std::vector<std::string> dark = readTextLines(testDisk(), world.hostDirectory + "darkbar.txt");
     EXPECT_NE(bar, barBefore);
     EXPECT_NE(dark, darkBefore);
     EXPECT_TRUE(spokenByAnNpc(bar));
     EXPECT_TRUE(spokenByAnNpc(dark));
 
-    std::vector<std::string> news = readTextLines(world.hostDirectory + "lognow.txt");
+    std::vector<std::string> news = readTextLines(testDisk(), world.hostDirectory + "lognow.txt");
     EXPECT_TRUE(holds(news, " `2agrees to have dinner with `0") ||
                 holds(news, " `2refuses to dine with `0"));
     EXPECT_TRUE(holds(news, " `2got laid by `0") || holds(news, " `2got seriously snubbed by `0"));
 
     std::vector<std::string> humanMail;
     for (int record = 1; record <= options.humans; ++record) {
-        std::vector<std::string> lines = readTextLines(mailPath(world.hostDirectory, record));
+        std::vector<std::string> lines =
+            readTextLines(testDisk(), mailPath(world.hostDirectory, record));
         humanMail.insert(humanMail.end(), lines.begin(), lines.end());
     }
     EXPECT_TRUE(holds(humanMail, "`0>   `%Have you seen the dragon? I have a plan."));
@@ -114,13 +118,14 @@ TEST(SocialNight, NpcsTalkAnswerAndCourt) {
     // What the humans wrote is out of every NPC's mailbox; what NPCs sent each other later in
     // the night waits for the next one.
     for (int record = options.humans + 1; record <= options.humans + options.npcs; ++record) {
-        std::vector<std::string> box = readTextLines(mailPath(world.hostDirectory, record));
+        std::vector<std::string> box =
+            readTextLines(testDisk(), mailPath(world.hostDirectory, record));
         for (const std::string& human : humanNames) {
             EXPECT_FALSE(holds(box, "`0" + human + "`2 sent you this..."));
             EXPECT_FALSE(holds(box, "Romantic Message From `0" + human + "`2!"));
         }
     }
-    EXPECT_FALSE(fileExists(world.engineDirectory + mailboxProgressFile));
+    EXPECT_FALSE(fileExists(testDisk(), world.engineDirectory + mailboxProgressFile));
 }
 
 } // namespace

@@ -85,7 +85,8 @@ TEST(OrvaneSyntax, ShownWithoutCountAndNothingChanges) {
         SCOPED_TRACE(arguments.size());
         ScratchFolder folder;
         SampleWorld world = makeSampleWorld(folder.path());
-        writeTextLines(world.engineDirectory + "stagger.dat", {"2", "1", "Waiting", "F"});
+        writeTextLines(testDisk(), world.engineDirectory + "stagger.dat",
+                       {"2", "1", "Waiting", "F"});
         std::string players = readFileBytes(world.hostDirectory + "player.dat");
         std::string pool = readFileBytes(world.engineDirectory + "names.txt");
 
@@ -102,7 +103,7 @@ TEST(OrvaneSyntax, ShownWithoutCountAndNothingChanges) {
         EXPECT_EQ(result.out.rfind(white, heading) + white.size(), heading);
         EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
         EXPECT_EQ(readFileBytes(world.engineDirectory + "names.txt"), pool);
-        EXPECT_EQ(readTextLines(world.engineDirectory + "stagger.dat"),
+        EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "stagger.dat"),
                   (std::vector<std::string>{"2", "1", "Waiting", "F"}));
     }
 }
@@ -125,7 +126,8 @@ TEST(OrvaneNothingToAdd, SaysWhyOnStandardErrorAndChangesNothing) {
         SCOPED_TRACE(c.arguments[0]);
         ScratchFolder folder;
         SampleWorld world = makeSampleWorld(folder.path());
-        writeTextLines(world.engineDirectory + "stagger.dat", {"2", "1", "Waiting", "F"});
+        writeTextLines(testDisk(), world.engineDirectory + "stagger.dat",
+                       {"2", "1", "Waiting", "F"});
         std::string players = readFileBytes(world.hostDirectory + "player.dat");
         std::string pool = readFileBytes(world.engineDirectory + "names.txt");
 
@@ -134,7 +136,7 @@ TEST(OrvaneNothingToAdd, SaysWhyOnStandardErrorAndChangesNothing) {
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
         EXPECT_EQ(readFileBytes(world.engineDirectory + "names.txt"), pool);
-        EXPECT_EQ(readTextLines(world.engineDirectory + "stagger.dat"),
+        EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "stagger.dat"),
                   (std::vector<std::string>{"2", "1", "Waiting", "F"}));
     }
 }
@@ -164,7 +166,7 @@ TEST(OrvaneLimits, NeverLetsThePlayerFilePass148Records) {
         SampleWorldOptions options;
         options.humans = std::max(c.records, 1);
         SampleWorld world = makeSampleWorld(folder.path(), options);
-        if (c.records == 0) removeFile(world.hostDirectory + "player.dat");
+        if (c.records == 0) removeFile(testDisk(), world.hostDirectory + "player.dat");
 
         ProgramResult result = orvane(world, c.arguments);
         EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -177,7 +179,8 @@ TEST(OrvaneLimits, NeverLetsThePlayerFilePass148Records) {
             EXPECT_EQ(lines, std::vector<std::string>{c.message});
         }
         if (c.records > 0) {
-            EXPECT_EQ(static_cast<int>(readPlayerFile(world.hostDirectory).size()), c.recordsAfter);
+            EXPECT_EQ(static_cast<int>(readPlayerFile(testDisk(), world.hostDirectory).size()),
+                      c.recordsAfter);
         }
     }
 }
@@ -190,7 +193,7 @@ TEST(OrvaneTyped, AsksNameUntilConfirmedThenSexAndAppendsTheNpc) {
         orvane(world, {"2"}, "Wrong Name\nnGrimwald the Bold and Long\nyfemale\nBrask\nxM\n");
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     ASSERT_EQ(records.size(), 7u);
     expectNewNpc(records[5], "Grimwald the Bold an", femaleSex, 42);
     expectNewNpc(records[6], "Brask", maleSex, 42);
@@ -208,7 +211,8 @@ TEST(OrvaneTyped, AnEmptyNameAddsNobodyAndEndOfInputKeepsWhatWasAdded) {
     SampleWorld world = makeSampleWorld(folder.path());
     ProgramResult result = orvane(world, {"3"}, "\nyM\nCorvin\nyM\n");
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(names(readPlayerFile(world.hostDirectory), 5), std::vector<std::string>{"Corvin"});
+    EXPECT_EQ(names(readPlayerFile(testDisk(), world.hostDirectory), 5),
+              std::vector<std::string>{"Corvin"});
 }
 
 TEST(OrvaneAutoAdd, TakesNamesFromThePoolInOrderAndKeepsEveryOtherLine) {
@@ -217,24 +221,24 @@ TEST(OrvaneAutoAdd, TakesNamesFromThePoolInOrderAndKeepsEveryOtherLine) {
     std::vector<std::string> pool = {"Aurelian of the Long Marches"};
     for (int i = 2; i <= 120; ++i)
         pool.push_back("Pool Name " + std::to_string(i));
-    writeTextLines(world.engineDirectory + "names.txt", pool);
-    writeTextLines(world.engineDirectory + "names.old", {"Used Long Ago"});
+    writeTextLines(testDisk(), world.engineDirectory + "names.txt", pool);
+    writeTextLines(testDisk(), world.engineDirectory + "names.old", {"Used Long Ago"});
 
     ProgramResult result = orvane(world, {"3", "-a"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     ASSERT_EQ(records.size(), 8u);
     EXPECT_EQ(names(records, 5),
               (std::vector<std::string>{"Aurelian of the Long", "Pool Name 2", "Pool Name 3"}));
     for (std::size_t i = 5; i < 8; ++i)
         expectNewNpc(records[i], records[i].name, records[i].sex, 42);
     EXPECT_TRUE(shows(result, "Name: Aurelian of the Long Marches"));
-    EXPECT_EQ(readTextLines(world.engineDirectory + "names.old"),
+    EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.old"),
               (std::vector<std::string>{"Used Long Ago", "Aurelian of the Long Marches",
                                         "Pool Name 2", "Pool Name 3"}));
     // Past the hundredth line nothing is lost.
-    EXPECT_EQ(readTextLines(world.engineDirectory + "names.txt"),
+    EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.txt"),
               std::vector<std::string>(pool.begin() + 3, pool.end()));
 }
 
@@ -254,14 +258,14 @@ TEST(OrvaneAutoAdd, StopsWhenThePoolHasNoNameLeft) {
         SCOPED_TRACE(c.pool.empty() ? "empty pool" : "first line '" + c.pool[0] + "'");
         ScratchFolder folder;
         SampleWorld world = makeSampleWorld(folder.path());
-        writeTextLines(world.engineDirectory + "names.txt", c.pool);
+        writeTextLines(testDisk(), world.engineDirectory + "names.txt", c.pool);
 
         ProgramResult result = orvane(world, {"3", "-a"});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(screenLines(result.out).back(),
                   "NAMES.TXT out of names.  Please put new ones in!");
-        EXPECT_EQ(names(readPlayerFile(world.hostDirectory), 5), c.added);
-        EXPECT_EQ(readTextLines(world.engineDirectory + "names.txt"), c.poolAfter);
+        EXPECT_EQ(names(readPlayerFile(testDisk(), world.hostDirectory), 5), c.added);
+        EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.txt"), c.poolAfter);
         EXPECT_EQ(pathExists(world.engineDirectory + "names.old"), !c.added.empty());
     }
 }
@@ -269,14 +273,14 @@ TEST(OrvaneAutoAdd, StopsWhenThePoolHasNoNameLeft) {
 TEST(OrvaneAutoAdd, AMissingArmourListStopsBeforeANameIsTaken) {
     ScratchFolder folder;
     SampleWorld world = makeSampleWorld(folder.path());
-    removeFile(world.engineDirectory + "armor.txt");
+    removeFile(testDisk(), world.engineDirectory + "armor.txt");
     std::string pool = readFileBytes(world.engineDirectory + "names.txt");
 
     ProgramResult result = orvane(world, {"2", "-a"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("armor.txt"), std::string::npos);
     EXPECT_EQ(readFileBytes(world.engineDirectory + "names.txt"), pool);
-    EXPECT_EQ(readPlayerFile(world.hostDirectory).size(), 5u);
+    EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(), 5u);
 }
 
 // Class, sex and meters per new NPC, for comparing runs.
@@ -285,7 +289,7 @@ std::vector<std::string> drawnTraits(const std::string& seed) {
     SampleWorld world = makeSampleWorld(folder.path());
     EXPECT_EQ(orvane(world, {"20", "-a"}, "", seed).exitCode, 0);
     std::vector<std::string> traits;
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     for (std::size_t i = 5; i < records.size(); ++i) {
         const PlayerRecord& r = records[i];
         traits.push_back(std::to_string(r.charClass) + "/" + std::to_string(r.sex) + "/" +
@@ -343,12 +347,13 @@ TEST(OrvaneSwitches, OnlyWholeSwitchesAfterTheCountAnythingElseIsRefused) {
 
         ProgramResult result = orvane(world, c.arguments, "3\n");
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(readPlayerFile(world.hostDirectory).size(), 5u + c.added);
-        EXPECT_EQ(readTextLines(world.engineDirectory + "names.old"),
+        EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(), 5u + c.added);
+        EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.old"),
                   (std::vector<std::string>{"Aldric Fenn", "Brisa Vale"}));
         ASSERT_EQ(pathExists(world.engineDirectory + "stagger.dat"), c.staggered);
         if (!c.staggered) continue;
-        std::vector<std::string> list = readTextLines(world.engineDirectory + "stagger.dat");
+        std::vector<std::string> list =
+            readTextLines(testDisk(), world.engineDirectory + "stagger.dat");
         ASSERT_EQ(list.size(), 6u);
         EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + 3),
                   (std::vector<std::string>{"3", "2", "Aldric Fenn"}));
@@ -366,7 +371,7 @@ TEST(OrvaneStaggered, TypedListIsWrittenAsTyped) {
     ProgramResult result =
         orvane(world, {"02", "-S"}, "4 days\nAlaric\nx\nm\nBeatrix Longname of the Vale\nFemale\n");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(readTextLines(world.engineDirectory + "stagger.dat"),
+    EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "stagger.dat"),
               (std::vector<std::string>{"4 days", "02", "Alaric", "m",
                                         "Beatrix Longname of the Vale", "Female"}));
     EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
@@ -380,15 +385,15 @@ TEST(OrvaneStaggered, TypedListIsWrittenAsTyped) {
 TEST(OrvaneStaggered, AnOldListStaysUntilTheDaysAreAnswered) {
     ScratchFolder folder;
     SampleWorld world = makeSampleWorld(folder.path());
-    writeTextLines(world.engineDirectory + "stagger.dat", {"2", "1", "Waiting", "F"});
+    writeTextLines(testDisk(), world.engineDirectory + "stagger.dat", {"2", "1", "Waiting", "F"});
 
     EXPECT_EQ(orvane(world, {"2", "-s"}).exitCode, 3);
-    EXPECT_EQ(readTextLines(world.engineDirectory + "stagger.dat"),
+    EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "stagger.dat"),
               (std::vector<std::string>{"2", "1", "Waiting", "F"}));
 
     // Stopped after the first pair, the list keeps it.
     EXPECT_EQ(orvane(world, {"2", "-s"}, "5\nAlaric\nM\n").exitCode, 3);
-    EXPECT_EQ(readTextLines(world.engineDirectory + "stagger.dat"),
+    EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "stagger.dat"),
               (std::vector<std::string>{"5", "2", "Alaric", "M"}));
 }
 

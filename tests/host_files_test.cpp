@@ -35,7 +35,7 @@ class HostFilesTest : public ::testing::Test {
     void write(const std::string& name, const Lines& lines) {
         writeFileBytes(scratch / name, dosText(lines));
     }
-    Lines read(const std::string& name) { return readTextLines(scratch / name); }
+    Lines read(const std::string& name) { return readTextLines(testDisk(), scratch / name); }
 
     ScratchFolder scratch;
     std::string directory = scratch.path() + "/";
@@ -52,21 +52,21 @@ PlayerRecord npcNamed(const std::string& name, int talkativeLevel) {
 
 TEST_F(HostFilesTest, NewsEntryIsAppendedWithItsDividerInDosLines) {
     write("lognow.txt", {"earlier"});
-    writeNews(directory, {"  first", "  second"});
+    writeNews(testDisk(), directory, {"  first", "  second"});
     EXPECT_EQ(readFileBytes(scratch / "lognow.txt"),
               "earlier\r\n  first\r\n  second\r\n" + divider + "\r\n");
 }
 
 TEST_F(HostFilesTest, MissingNewsOrBarFileIsAnErrorAndIsNotCreated) {
-    EXPECT_THROW(writeNews(directory, {"x"}), IoError);
-    EXPECT_THROW(addBarEntry(directory, "bar.txt", "Ona", "hi", 80), IoError);
+    EXPECT_THROW(writeNews(testDisk(), directory, {"x"}), IoError);
+    EXPECT_THROW(addBarEntry(testDisk(), directory, "bar.txt", "Ona", "hi", 80), IoError);
     EXPECT_FALSE(pathExists(scratch / "lognow.txt"));
     EXPECT_FALSE(pathExists(scratch / "bar.txt"));
 }
 
 TEST_F(HostFilesTest, BarOfFiveLinesHoldsEighteenAfterOneEntry) {
     write("bar.txt", {"l1", "l2", "l3", "l4", "l5"});
-    addBarEntry(directory, "bar.txt", "Ona", "Evening, all.", 80);
+    addBarEntry(testDisk(), directory, "bar.txt", "Ona", "Evening, all.", 80);
     Lines expected = {"l3", "l4", "l5"};
     expected.resize(16);
     expected.push_back("  `%Ona:");
@@ -79,7 +79,7 @@ TEST_F(HostFilesTest, FullBarDropsItsOldestEntryAndAnythingPastLineEighteen) {
     for (int i = 1; i <= 20; ++i)
         old.push_back("line " + std::to_string(i));
     write("darkbar.txt", old);
-    addBarEntry(directory, "darkbar.txt", "Ona", "Hush.", 80);
+    addBarEntry(testDisk(), directory, "darkbar.txt", "Ona", "Hush.", 80);
     Lines expected(old.begin() + 2, old.begin() + 18);
     expected.push_back("  `%Ona:");
     expected.push_back("  `2Hush.");
@@ -102,7 +102,7 @@ TEST_F(HostFilesTest, BarLinesAreHeldAtTheWriterWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         write("bar.txt", {"old", "old", ninety});
-        addBarEntry(directory, "bar.txt", longName, std::string(120, 's'), c.width);
+        addBarEntry(testDisk(), directory, "bar.txt", longName, std::string(120, 's'), c.width);
         Lines lines = read("bar.txt");
         ASSERT_EQ(lines.size(), 18u);
         EXPECT_EQ(lines[0], c.movedLine);
@@ -135,7 +135,7 @@ TEST_F(HostFilesTest, AnnouncementGoesWhereTheDrawsSay) {
         ScriptedRandom random;
         for (const auto& draw : c.draws)
             random.add(draw.range, draw.value);
-        announce(directory, npcNamed("Ona", c.talkativeLevel), text, random);
+        announce(testDisk(), directory, npcNamed("Ona", c.talkativeLevel), text, random);
         EXPECT_TRUE(random.finished());
 
         Lines news = {"news"}, bar = {"bar"}, dark = {"dark"};
@@ -155,13 +155,13 @@ TEST_F(HostFilesTest, AnnouncementGoesWhereTheDrawsSay) {
 TEST_F(HostFilesTest, AnnouncementOfAnAcceptedNightIsHeldEightyWide) {
     write("bar.txt", {});
     ScriptedRandom random{{3, 1}};
-    spreadAnnouncement(directory, "Ona", std::string(95, 't'), random, 80);
+    spreadAnnouncement(testDisk(), directory, "Ona", std::string(95, 't'), random, 80);
     EXPECT_EQ(read("bar.txt").back(), "  `2" + std::string(76, 't'));
 }
 
 TEST_F(HostFilesTest, AnnouncementNeedsItsBarFile) {
     ScriptedRandom random{{5, 4}, {3, 1}};
-    EXPECT_THROW(announce(directory, npcNamed("Ona", 5), "hello", random), IoError);
+    EXPECT_THROW(announce(testDisk(), directory, npcNamed("Ona", 5), "hello", random), IoError);
     EXPECT_FALSE(pathExists(scratch / "bar.txt"));
 }
 
@@ -212,21 +212,21 @@ TEST(MailNumbers, SendersAndAmountsAreReadFromTheirCharacters) {
 }
 
 TEST_F(HostFilesTest, AppendMailCreatesAMissingMailboxAndKeepsWhatIsThere) {
-    appendMail(directory, 3, {"first"});
-    appendMail(directory, 3, {"", "second"});
+    appendMail(testDisk(), directory, 3, {"first"});
+    appendMail(testDisk(), directory, 3, {"", "second"});
     EXPECT_EQ(readFileBytes(scratch / "mail2.dat"), "first\r\n\r\nsecond\r\n");
 }
 
 TEST_F(HostFilesTest, NoteHasItsSixParts) {
     write("mail4.dat", {"waiting"});
-    sendNote(directory, 8, npcNamed("Ona", 1), 5, {"`%  Hello there.", "`%  Bye."});
+    sendNote(testDisk(), directory, 8, npcNamed("Ona", 1), 5, {"`%  Hello there.", "`%  Bye."});
     EXPECT_EQ(read("mail4.dat"), (Lines{"waiting", "", "  `0Ona`2 sent you this...", separator,
                                         "`%  Hello there.", "`%  Bye.", "`%", "`-007"}));
 }
 
 // Takes every message of record r's mailbox in order and closes it.
 std::vector<MailMessage> takeAll(const std::string& directory, int record) {
-    Mailbox mailbox = openMailbox(directory, record, directory);
+    Mailbox mailbox = openMailbox(testDisk(), directory, record, directory);
     std::vector<MailMessage> messages;
     while (auto message = takeMailMessage(mailbox))
         messages.push_back(*message);
@@ -268,9 +268,9 @@ TEST_F(HostFilesTest, MessagesAreTakenInFileOrderAndTheMailboxEndsEmpty) {
 
 TEST_F(HostFilesTest, MailArrivingWhileTheMailboxIsReadIsKeptForTheNextNight) {
     write("mail0.dat", {"`E 40"});
-    Mailbox mailbox = openMailbox(directory, 1, directory);
+    Mailbox mailbox = openMailbox(testDisk(), directory, 1, directory);
     ASSERT_TRUE(takeMailMessage(mailbox).has_value());
-    appendMail(directory, 1, {"`U7"});
+    appendMail(testDisk(), directory, 1, {"`U7"});
     EXPECT_FALSE(takeMailMessage(mailbox).has_value());
     closeMailbox(mailbox);
     EXPECT_EQ(read("mail0.dat"), (Lines{"`U7"}));
@@ -280,25 +280,25 @@ TEST_F(HostFilesTest, MailArrivingWhileTheMailboxIsReadIsKeptForTheNextNight) {
 TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice) {
     write("mail2.dat", {"`E 1", "`E 2", "`E 3"});
     {
-        Mailbox killed = openMailbox(directory, 3, directory);
+        Mailbox killed = openMailbox(testDisk(), directory, 3, directory);
         ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 1");
         ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 2");
         // the night dies here: the mailbox is never closed
     }
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 1", "`E 2", "`E 3"}));
-    appendMail(directory, 3, {"`E 4"});
-    recoverMailboxProgress(directory, directory);
+    appendMail(testDisk(), directory, 3, {"`E 4"});
+    recoverMailboxProgress(testDisk(), directory, directory);
     EXPECT_FALSE(pathExists(scratch / mailboxProgressFile));
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 3", "`E 4"}));
 
     // A progress file left after the mailbox was already rewritten changes nothing.
-    Mailbox done = openMailbox(directory, 3, directory);
+    Mailbox done = openMailbox(testDisk(), directory, 3, directory);
     ASSERT_TRUE(takeMailMessage(done).has_value());
     std::string progress = readFileBytes(scratch / mailboxProgressFile);
     closeMailbox(done);
     write("mail2.dat", {"`E 5"});
     writeFileBytes(scratch / mailboxProgressFile, progress);
-    recoverMailboxProgress(directory, directory);
+    recoverMailboxProgress(testDisk(), directory, directory);
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 5"}));
 }
 
@@ -425,9 +425,9 @@ TEST(MailMove, MailFilesFollowTheirRecordsWhenRecordsLeave) {
         ScratchFolder host;
         for (const auto& [name, text] : c.before)
             writeFileBytes(host / name, text);
-        for (const WholeFileWrite& write :
-             hostFileWritesFor(host.path() + "/", renumberingWithout(c.recordCount, c.removed)))
-            applyWholeFileWrite(write);
+        for (const WholeFileWrite& write : hostFileWritesFor(
+                 testDisk(), host.path() + "/", renumberingWithout(c.recordCount, c.removed)))
+            applyWholeFileWrite(testDisk(), write);
         EXPECT_EQ(folderFiles(host.path()), c.after);
     }
 }

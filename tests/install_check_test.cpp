@@ -111,13 +111,13 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
         int exitCode;
     };
     auto rewriteLine = [](const std::string& path, std::size_t index, const std::string& text) {
-        Lines lines = readTextLines(path);
+        Lines lines = readTextLines(testDisk(), path);
         lines.resize(std::max(lines.size(), index + 1));
         lines[index] = text;
-        writeTextLines(path, lines);
+        writeTextLines(testDisk(), path, lines);
     };
     auto player = [](const std::string& host, int record) {
-        return readPlayerFile(host)[static_cast<std::size_t>(record - 1)];
+        return readPlayerFile(testDisk(), host)[static_cast<std::size_t>(record - 1)];
     };
     const Case cases[] = {
         {"no brevock.cfg", [](auto& e, auto&) { fs::remove(e + "brevock.cfg"); },
@@ -138,16 +138,17 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
          78},
         {"too many records",
          [](auto&, auto& h) {
-             writePlayerFile(h, std::vector<PlayerRecord>(152, sampleHuman("Crowd", 2)));
+             writePlayerFile(testDisk(), h,
+                             std::vector<PlayerRecord>(152, sampleHuman("Crowd", 2)));
          },
          "error: HOSTplayer.dat: holds 152 records, more than the 151 this program can hold; "
          "nothing was changed",
          78},
         {"a player on-line",
          [&](auto&, auto& h) {
-             std::vector<PlayerRecord> records = readPlayerFile(h);
+             std::vector<PlayerRecord> records = readPlayerFile(testDisk(), h);
              records[1].onlineNow = 1;
-             writePlayerFile(h, records);
+             writePlayerFile(testDisk(), h, records);
          },
          "error: HOSTplayer.dat: marked on-line: " + player(host, 2).name +
              " (record 2); a night waits until the game clears the mark",
@@ -169,15 +170,15 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
          "warning: popup.cfg line 3: placeholder text \"  Fill me in!\" would reach players", 0},
         {"the editor's mail placeholder",
          [&](auto& e, auto&) {
-             writeTextLines(e + "aimail.cfg", {"0", "FILL ME IN"});
+             writeTextLines(testDisk(), e + "aimail.cfg", {"0", "FILL ME IN"});
          },
          "warning: aimail.cfg line 2: placeholder text \"FILL ME IN\" would reach players", 0},
         {"random mail with no text",
-         [&](auto& e, auto&) { writeTextLines(e + "aimail.cfg", {"0"}); },
+         [&](auto& e, auto&) { writeTextLines(testDisk(), e + "aimail.cfg", {"0"}); },
          "warning: aimail.cfg line 2: empty mail text", 0},
         {"fewer phrases than promised",
          [&](auto& e, auto&) {
-             writeTextLines(e + "phrases.txt", {"200", "Ale!", ""});
+             writeTextLines(testDisk(), e + "phrases.txt", {"200", "Ale!", ""});
          },
          "warning: phrases.txt line 1: promises 200 phrases and 2 follow; the missing ones are "
          "said as nothing",
@@ -186,7 +187,7 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
          "warning: aireply.cfg line 3: empty reply", 0},
         {"an empty attachment text",
          [&](auto& e, auto&) {
-             writeTextLines(e + "attached.cfg", {"I miss you.", "  "});
+             writeTextLines(testDisk(), e + "attached.cfg", {"I miss you.", "  "});
          },
          "warning: attached.cfg line 2: empty mail text", 0},
         {"already run today",
@@ -284,15 +285,15 @@ TEST_F(InstallCheck, InitFillsAnEmptyDirectoryAndLeavesWhatIsThere) {
               "wrote   brevock.cfg (Wyrmhold directory " + hostPath + ")");
     for (const ShippedFile& file : shippedFiles()) {
         EXPECT_NE(result.out.find("\nwrote   " + file.name + "\n"), std::string::npos) << file.name;
-        EXPECT_EQ(readTextLines(fresh + "/" + file.name), shippedLines(file.name));
+        EXPECT_EQ(readTextLines(testDisk(), fresh + "/" + file.name), shippedLines(file.name));
         EXPECT_NE(readFileBytes(fresh + "/" + file.name).find("\r\n"), std::string::npos);
     }
-    EXPECT_EQ(readTextLines(fresh + "/brevock.cfg")[3], hostPath);
-    EXPECT_EQ(readTextLines(fresh + "/npcbull.cfg")[0], hostPath);
+    EXPECT_EQ(readTextLines(testDisk(), fresh + "/brevock.cfg")[3], hostPath);
+    EXPECT_EQ(readTextLines(testDisk(), fresh + "/npcbull.cfg")[0], hostPath);
     EXPECT_NE(result.out.find("\n0 errors, 0 warnings: a night would run.\n"), std::string::npos);
 
     // Run again over the sysop's own words: everything is left as it is.
-    writeTextLines(fresh + "/popup.cfg", Lines(9, "My own words"));
+    writeTextLines(testDisk(), fresh + "/popup.cfg", Lines(9, "My own words"));
     fs::remove(fresh + "/names.txt");
     fs::remove(fresh + "/npcbull.cfg");
     std::map<std::string, std::string> before = folderState(fresh);
@@ -310,8 +311,9 @@ TEST_F(InstallCheck, InitFillsAnEmptyDirectoryAndLeavesWhatIsThere) {
     before.erase(".");
     after.erase(".");
     EXPECT_EQ(after, before);
-    EXPECT_EQ(readTextLines(fresh + "/brevock.cfg")[3], hostPath);
-    EXPECT_EQ(readTextLines(fresh + "/npcbull.cfg")[0], hostPath) << "follows brevock.cfg";
+    EXPECT_EQ(readTextLines(testDisk(), fresh + "/brevock.cfg")[3], hostPath);
+    EXPECT_EQ(readTextLines(testDisk(), fresh + "/npcbull.cfg")[0], hostPath)
+        << "follows brevock.cfg";
 }
 
 TEST_F(InstallCheck, InitAgainstAWrongDirectoryWritesAndSaysSo) {

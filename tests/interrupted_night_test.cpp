@@ -41,7 +41,7 @@ class StoppedNight : public ::testing::Test {
     }
 
     void writeLastDayOfArrivals() {
-        writeTextLines(world.engineDirectory + "stagger.dat",
+        writeTextLines(testDisk(), world.engineDirectory + "stagger.dat",
                        {"1", "2", "Quillon Dray", "M", "Sefa Orrin", "F"});
     }
 
@@ -115,7 +115,8 @@ TEST_F(StoppedNight, KilledNightIsTakenBackByteForByte) {
     // Taken back, the night runs again as if it had never been started.
     ProgramResult night = brevock();
     EXPECT_EQ(night.exitCode, 0) << night.err;
-    EXPECT_EQ(readPlayerFile(world.hostDirectory).size(), 11u) << "9 records and 2 arrivals";
+    EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(), 11u)
+        << "9 records and 2 arrivals";
     EXPECT_FALSE(pathExists(world.engineDirectory + nightRecordFile));
 }
 
@@ -152,13 +153,13 @@ TEST_F(StoppedNight, RerunAfterAKillInTheArrivalsDoesNotAddThemTwice) {
         std::remove((world.engineDirectory + "npctime.dat").c_str());
         writeFileBytes(playerFile(), players);
         writeLastDayOfArrivals();
-        std::size_t before = readPlayerFile(world.hostDirectory).size();
+        std::size_t before = readPlayerFile(testDisk(), world.hostDirectory).size();
         killAtTheLastArrivalDay();
         if (gameRanSince) {
             // A player's day in the game, saved into the file the night had changed.
-            std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+            std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
             records.front().gold += 10;
-            writePlayerFile(world.hostDirectory, records);
+            writePlayerFile(testDisk(), world.hostDirectory, records);
         }
         std::remove((world.engineDirectory + "npctime.dat").c_str());
         ProgramResult night = brevock();
@@ -167,7 +168,7 @@ TEST_F(StoppedNight, RerunAfterAKillInTheArrivalsDoesNotAddThemTwice) {
                   std::string::npos)
             << night.err;
         std::vector<std::string> names;
-        for (const PlayerRecord& record : readPlayerFile(world.hostDirectory))
+        for (const PlayerRecord& record : readPlayerFile(testDisk(), world.hostDirectory))
             names.push_back(record.name);
         EXPECT_EQ(names.size(), before + 2);
         EXPECT_EQ(std::count(names.begin(), names.end(), "Quillon Dray"), 1);
@@ -200,7 +201,8 @@ TEST_F(StoppedNight, TwoNightsAtOnceGiveOneNightAndOneRefusal) {
     int status = endNight(first, false);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(pathExists(world.engineDirectory + nightRecordFile));
-    EXPECT_EQ(readPlayerFile(world.hostDirectory).size(), 11u) << "one night's arrivals";
+    EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(), 11u)
+        << "one night's arrivals";
 }
 
 TEST_F(StoppedNight, NightEndedWithAnErrorIsTakenBackOnceItsCauseIsMended) {
@@ -303,7 +305,7 @@ TEST_F(StoppedNight, SharedHostDirectoryKeepsItsFilesAsTheHostGameMadeThem) {
         std::remove((world.engineDirectory + "npctime.dat").c_str());
         // The host game keeps a mail file for every player; none can be made here.
         for (int record = 1; record <= 9; ++record)
-            if (!fileExists(mailPath(world.hostDirectory, record)))
+            if (!fileExists(testDisk(), mailPath(world.hostDirectory, record)))
                 writeFileBytes(mailPath(world.hostDirectory, record), "");
         for (const auto& entry : std::filesystem::directory_iterator(world.hostDirectory)) {
             ::chown(entry.path().c_str(), hostUser, hostGroup);

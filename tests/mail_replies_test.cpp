@@ -26,17 +26,18 @@ struct MailDay : NpcDay {
         replies({"", "dragon", "Only fools hunt it."});
     }
     void replies(const std::vector<std::string>& lines) const {
-        writeTextLines(run.enginePath("aireply.cfg"), lines);
+        writeTextLines(testDisk(), run.enginePath("aireply.cfg"), lines);
     }
     void mailbox(const std::vector<std::string>& lines) const {
-        writeTextLines(mailPath(host, 12), lines);
+        writeTextLines(testDisk(), mailPath(host, 12), lines);
     }
     std::vector<std::string> noteFrom(int record, const std::vector<std::string>& content) const {
         return noteLines(record, run.table[record], content);
     }
     std::vector<std::string> mailOf(int record) const {
         std::string path = mailPath(host, record);
-        return fileExists(path) ? readTextLines(path) : std::vector<std::string>{};
+        return fileExists(testDisk(), path) ? readTextLines(testDisk(), path)
+                                            : std::vector<std::string>{};
     }
     // The reply texts in a mail file, one per reply note.
     std::vector<std::string> repliesTo(int record) const {
@@ -68,7 +69,7 @@ TEST(MailReplies, TheReplyQuotesTheNoteAndCarriesTheNpcsNumber) {
                                         "`0>   `%I saw the dragon today", "`0>   `%Did you?",
                                         "`0> `%", "`%  Only fools hunt it.", "`%", "`-011"}));
     writeQuotedNote(day.run);
-    EXPECT_EQ(readTextLines(day.run.enginePath("temp.fil")),
+    EXPECT_EQ(readTextLines(testDisk(), day.run.enginePath("temp.fil")),
               (std::vector<std::string>{"  `%I saw the dragon today", "  `%Did you?", "`%"}));
     EXPECT_EQ(readFileBytes(mailPath(day.host, 12)), "");
 }
@@ -172,8 +173,8 @@ TEST(MailReplies, NothingGoesToASenderWhoIsNoRecord) {
     box.push_back("`I"); // no number: no sender
     day.mailbox(box);
     readNpcMail(day.run); // no draw: no request is answered
-    EXPECT_FALSE(fileExists(mailPath(day.host, 100)));
-    EXPECT_FALSE(fileExists(mailPath(day.host, 1)));
+    EXPECT_FALSE(fileExists(testDisk(), mailPath(day.host, 100)));
+    EXPECT_FALSE(fileExists(testDisk(), mailPath(day.host, 1)));
     EXPECT_EQ(readFileBytes(mailPath(day.host, 12)), "");
 }
 

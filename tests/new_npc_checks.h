@@ -4,6 +4,7 @@
 
 #include "player_record.h"
 #include "sample_world.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,9 @@ inline SampleWorld worldEndingInLeftovers(const std::string& folder, int humans 
     SampleWorldOptions options;
     options.humans = humans;
     SampleWorld world = makeSampleWorld(folder, options);
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     records.back() = leftoverRecord();
-    writePlayerFile(world.hostDirectory, records);
+    writePlayerFile(testDisk(), world.hostDirectory, records);
     return world;
 }
 

@@ -36,7 +36,7 @@ struct MiniNight {
         std::filesystem::create_directories(engine);
         EngineConfig config;
         config.wyrmholdPath = host;
-        saveEngineConfig(config, engine + "brevock.cfg");
+        saveEngineConfig(testDisk(), config, engine + "brevock.cfg");
         writeFileBytes(host + "lognow.txt", "The news\r\n");
         writeFileBytes(host + "bar.txt", "  `%Tobin:\r\n  `2Cheers!\r\n");
         // A mailbox in DOS style, ending in its end mark.
@@ -47,7 +47,7 @@ struct MiniNight {
         PlayerRecord gone;
         PlayerRecord human;
         human.name = "Mira";
-        writePlayerFile(host, {npc, gone, human});
+        writePlayerFile(testDisk(), host, {npc, gone, human});
     }
 
     // brevock --rollback in the night's engine directory.
@@ -55,29 +55,29 @@ struct MiniNight {
         ScreenConsole console;
         ScriptedRandom random;
         NightEvents unheard;
-        EngineRun run(console, random, unheard);
+        EngineRun run(console, random, testDisk(), unheard);
         run.engineDirectory = engine;
         rollBackNight(run);
     }
 
-    void live() {
+    void live(FileSystem& fs) {
         ScreenConsole console;
-        checkAndStampRunGuard(console, today(), engine + "npctime.dat");
-        PlayerTable table = loadPlayerTable(host);
-        savePlayerTable(host, table);
-        writeNews(host, {"  Aldric woke up."});
-        appendMail(host, 2, {"a note for Mira"});
+        checkAndStampRunGuard(fs, console, today(), engine + "npctime.dat");
+        PlayerTable table = loadPlayerTable(fs, host);
+        savePlayerTable(fs, host, table);
+        writeNews(fs, host, {"  Aldric woke up."});
+        appendMail(fs, host, 2, {"a note for Mira"});
         // Appended to, then read and emptied, then appended to again.
-        appendMail(host, 1, {"`E100"});
-        Mailbox mailbox = openMailbox(host, 1, engine);
+        appendMail(fs, host, 1, {"`E100"});
+        Mailbox mailbox = openMailbox(fs, host, 1, engine);
         while (takeMailMessage(mailbox)) {
         }
         closeMailbox(mailbox);
-        appendMail(host, 1, {"`E200"});
-        addBarEntry(host, "bar.txt", "Aldric", "Another round!", 80);
-        addBarEntry(host, "bar.txt", "Aldric", "And one more.", 80);
+        appendMail(fs, host, 1, {"`E200"});
+        addBarEntry(fs, host, "bar.txt", "Aldric", "Another round!", 80);
+        addBarEntry(fs, host, "bar.txt", "Aldric", "And one more.", 80);
         table[1].gold = 900;
-        savePlayerTable(host, table);
+        savePlayerTable(fs, host, table);
     }
 };
 
@@ -86,8 +86,8 @@ struct MiniNight {
 // the night made when it was not killed.
 int liveUntilKilled(MiniNight& night, int killAt, bool beforeNote) {
     return liveUntilKilledAt(night.engine + nightRecordFile, night.host, killAt, beforeNote,
-                             [&](NightRecord& record) {
-                                 night.live();
+                             [&](NightRecord& record, FileSystem& fs) {
+                                 night.live(fs);
                                  finishNightRecord(record);
                              });
 }
@@ -120,11 +120,12 @@ TEST(NightRecord, RollbackRefusesWhenAFileChangedSinceAndNamesIt) {
     ASSERT_EQ(liveUntilKilled(night, 8, false), -SIGKILL);
     std::string record = readFileBytes(night.engine + nightRecordFile);
     // The host game ran in between and wrote the news.
-    appendTextLines(night.host + "lognow.txt", {"  Mira slew a dragon."}, false);
+    appendTextLines(testDisk(), night.host + "lognow.txt", {"  Mira slew a dragon."}, false);
     std::map<std::string, std::string> now = folderContents(night.folder.path());
 
-    NightLog log = readNightLog(night.engine + nightRecordFile);
-    EXPECT_EQ(filesChangedSince(log), std::vector<std::string>{night.host + "lognow.txt"});
+    NightLog log = readNightLog(testDisk(), night.engine + nightRecordFile);
+    EXPECT_EQ(filesChangedSince(testDisk(), log),
+              std::vector<std::string>{night.host + "lognow.txt"});
     try {
         night.rollBack();
         ADD_FAILURE() << "took back a night whose news the host game had written to since";
@@ -148,20 +149,26 @@ TEST(NightRecord, AFileTheNightWasCreatingWhenKilledIsStillItsOwn) {
         ScratchFolder folder;
         std::string mail = folder / "mail7.dat";
         NightRecord record;
-        beginNightRecord(record, folder / nightRecordFile, "2026-12-15", 42, folder.path() + "/");
+        beginNightRecord(record, testDisk(), folder / nightRecordFile, "2026-12-15", 42,
+                         folder.path() + "/");
         // The night stops as soon as the record has heard of the append.
-        FileChangeHook stop;
-        stop.before = [&](const FileChange& change) {
-            record.hook.before(change);
-            throw IoError{"write", change.path, EIO, "stopped"};
-        };
-        setFileChangeHook(&stop);
-        EXPECT_THROW(appendTextLines(mail, {"hello"}, true), IoError);
+        struct Stop : ChangeNotes {
+            explicit Stop(ChangeNotes& record) : record(record) {}
+            void before(const FileChange& change) override {
+                record.before(change);
+                throw IoError{"write", change.path, EIO, "stopped"};
+            }
+            ChangeNotes& record;
+        } stop(record.notes);
+        RecordingFileSystem stopping(testDisk(), stop);
+        EXPECT_THROW(appendTextLines(stopping, mail, {"hello"}, true), IoError);
         leaveNightRecord(record);
         if (c.bytes) writeFileBytes(mail, *c.bytes);
         std::vector<std::string> expected;
         if (c.changedSince) expected.push_back(mail);
-        EXPECT_EQ(filesChangedSince(readNightLog(folder / nightRecordFile)), expected) << c.left;
+        EXPECT_EQ(filesChangedSince(testDisk(), readNightLog(testDisk(), folder / nightRecordFile)),
+                  expected)
+            << c.left;
     }
 }
 
@@ -169,13 +176,13 @@ TEST(NightRecord, KnowsTheNightAndTheNpcItStoppedAt) {
     ScratchFolder folder;
     std::string path = folder / nightRecordFile;
     NightRecord record;
-    beginNightRecord(record, path, "2026-12-15", 42, folder.path() + "/");
-    noteNightNpc(3, "Aldric");
-    noteNightNpc(5, "Brisa Vale");
+    beginNightRecord(record, testDisk(), path, "2026-12-15", 42, folder.path() + "/");
+    noteNightNpc(&record, 3, "Aldric");
+    noteNightNpc(&record, 5, "Brisa Vale");
     leaveNightRecord(record);
     // A kill in the middle of an entry leaves a torn end: the entries before it still count.
     writeFileBytes(path, readFileBytes(path) + "N 9 0 0000");
-    NightLog log = readNightLog(path);
+    NightLog log = readNightLog(testDisk(), path);
     EXPECT_EQ(log.night, "2026-12-15");
     EXPECT_EQ(log.dayNumber, 42);
     EXPECT_EQ(log.npcRecord, 5);
@@ -252,12 +259,14 @@ TEST(NightRecord, AFileRewrittenInPlaceIsTheNightsOnlyInAStateItLeft) {
               0);
     std::string before = readFileBytes(night.host + "player.dat");
     NightRecord record;
-    beginNightRecord(record, night.engine + nightRecordFile, "2026-12-15", 42, night.host);
-    PlayerTable table = loadPlayerTable(night.host);
+    beginNightRecord(record, testDisk(), night.engine + nightRecordFile, "2026-12-15", 42,
+                     night.host);
+    RecordingFileSystem recording(testDisk(), record.notes);
+    PlayerTable table = loadPlayerTable(recording, night.host);
     table[1].gold = 700;
     table[2].name = "Wren"; // kept, so nothing moves
     table[3].gold = 900;
-    savePlayerTable(night.host, table);
+    savePlayerTable(recording, night.host, table);
     leaveNightRecord(record);
     std::string after = readFileBytes(night.host + "player.dat");
     ASSERT_EQ(after.size(), before.size()) << "nothing to compact";
@@ -287,7 +296,9 @@ TEST(NightRecord, AFileRewrittenInPlaceIsTheNightsOnlyInAStateItLeft) {
         writeFileBytes(night.host + "player.dat", c.now);
         std::vector<std::string> expected;
         if (c.changedSince) expected.push_back(night.host + "player.dat");
-        EXPECT_EQ(filesChangedSince(readNightLog(night.engine + nightRecordFile)), expected)
+        EXPECT_EQ(
+            filesChangedSince(testDisk(), readNightLog(testDisk(), night.engine + nightRecordFile)),
+            expected)
             << c.what;
     }
 }
@@ -296,9 +307,11 @@ TEST(NightRecord, RollbackWritesOnlyTheFilesThatNeedIt) {
     MiniNight night;
     std::map<std::string, std::string> found = folderContents(night.folder.path());
     NightRecord record;
-    beginNightRecord(record, night.engine + nightRecordFile, "2026-12-15", 42, night.host);
-    savePlayerTable(night.host, loadPlayerTable(night.host));
-    appendMail(night.host, 3, {"a note for Mira"});
+    beginNightRecord(record, testDisk(), night.engine + nightRecordFile, "2026-12-15", 42,
+                     night.host);
+    RecordingFileSystem recording(testDisk(), record.notes);
+    savePlayerTable(recording, night.host, loadPlayerTable(recording, night.host));
+    appendMail(recording, night.host, 3, {"a note for Mira"});
     leaveNightRecord(record);
     // The compacted player file put back by hand: as the night found it, so not rewritten.
     std::string players = night.host + "player.dat";

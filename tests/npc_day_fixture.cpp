@@ -39,7 +39,7 @@ NpcDay::NpcDay(int playerCount) : host(folder.path() + "/host/") {
 }
 
 std::vector<std::string> NpcDay::news() const {
-    std::vector<std::string> lines = readTextLines(host + "lognow.txt");
+    std::vector<std::string> lines = readTextLines(testDisk(), host + "lognow.txt");
     if (lines.empty() || lines.front() != "The news")
         throw std::logic_error("lognow.txt lost its first line");
     lines.erase(lines.begin());
@@ -47,5 +47,5 @@ std::vector<std::string> NpcDay::news() const {
 }
 
 void NpcDay::writeHostFile(const std::string& name, const std::vector<std::string>& lines) const {
-    writeTextLines(host + name, lines);
+    writeTextLines(testDisk(), host + name, lines);
 }

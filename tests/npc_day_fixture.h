@@ -27,5 +27,5 @@ struct NpcDay {
     ScreenConsole console;
     ScriptedRandom random;
     StatusScreen screen{console};
-    EngineRun run{console, random, screen};
+    EngineRun run{console, random, testDisk(), screen};
 };

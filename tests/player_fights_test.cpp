@@ -56,11 +56,12 @@ class PlayerFights : public ::testing::Test {
         run.popupTexts.winMailText = "Better luck next time.";
         run.popupTexts.loseMailText = "You fought well.";
         run.npcAlive = true;
-        writeTextLines(host + "lognow.txt", {});
-        writeTextLines(host + "bar.txt", {});
-        writeTextLines(host + "darkbar.txt", {});
-        writeTextLines(host + "goodsay.dat", {"Victories", "1", "`e fell before `g."});
-        writeTextLines(host + "badsay.dat", {"Defeats", "1", "`e swatted `g like a fly."});
+        writeTextLines(testDisk(), host + "lognow.txt", {});
+        writeTextLines(testDisk(), host + "bar.txt", {});
+        writeTextLines(testDisk(), host + "darkbar.txt", {});
+        writeTextLines(testDisk(), host + "goodsay.dat", {"Victories", "1", "`e fell before `g."});
+        writeTextLines(testDisk(), host + "badsay.dat",
+                       {"Defeats", "1", "`e swatted `g like a fly."});
     }
 
     // The table in record order; the NPC whose day it is sits at npcRecord.
@@ -69,8 +70,8 @@ class PlayerFights : public ::testing::Test {
         run.currentIndex = npcRecord;
     }
     PlayerRecord& record(int n) { return run.table[n]; }
-    std::vector<std::string> mailOf(int n) { return readTextLines(mailPath(host, n)); }
-    std::vector<std::string> news() { return readTextLines(host + "lognow.txt"); }
+    std::vector<std::string> mailOf(int n) { return readTextLines(testDisk(), mailPath(host, n)); }
+    std::vector<std::string> news() { return readTextLines(testDisk(), host + "lognow.txt"); }
 
     // A calm NPC (bloodLevel 1) never widens its range nor adds fights.
     void calmStart() {
@@ -100,7 +101,7 @@ class PlayerFights : public ::testing::Test {
     ScreenConsole console;
     ScriptedRandom random;
     StatusScreen screen{console};
-    EngineRun run{console, random, screen};
+    EngineRun run{console, random, testDisk(), screen};
 };
 
 TEST_F(PlayerFights, CandidatesAreTakenInRecordOrderAndTheNpcPassesOverItself) {
@@ -378,7 +379,7 @@ TEST_F(PlayerFights, NewsOfBothOutcomesColoursTheVictorAsTheKiller) {
           "`2  `5Ann Ash`2 swatted `0Grimble`2 like a fly.", newsDivider}},
     };
     for (const Case& c : cases) {
-        writeTextLines(host + "lognow.txt", {});
+        writeTextLines(testDisk(), host + "lognow.txt", {});
         PlayerRecord opponent = fighter("Ann Ash", 5);
         opponent.hitPoints = c.npcWins ? 20 : 100;
         opponent.strength = c.npcWins ? 50 : 200; // 200 hits for 161 + roll
@@ -400,7 +401,8 @@ TEST_F(PlayerFights, NewsOfBothOutcomesColoursTheVictorAsTheKiller) {
 TEST_F(PlayerFights, PhraseLinesAreHeldAHundredWide) {
     // 60 characters of phrase and 14 of names pass the 74-character test and format to 82.
     const std::string cheers(43, '!');
-    writeTextLines(host + "goodsay.dat", {"Victories", "1", "`e fell before `g" + cheers});
+    writeTextLines(testDisk(), host + "goodsay.dat",
+                   {"Victories", "1", "`e fell before `g" + cheers});
     PlayerRecord opponent = fighter("Ann Ash", 5);
     opponent.hitPoints = 20;
     setTable({opponent, npcFighter(5)}, 2);
@@ -502,7 +504,7 @@ TEST_F(PlayerFights, AnnouncementsOnlyFromTheMostTalkative) {
         host = caseFolder.path() + "/";
         run.config.wyrmholdPath = host;
         for (const char* file : {"lognow.txt", "bar.txt", "darkbar.txt"})
-            writeTextLines(host + file, {});
+            writeTextLines(testDisk(), host + file, {});
         setTable({fighter("Ann Ash", 5), npcFighter(5)}, 2);
         record(2).talkativeLevel = 5;
         random.add(5, c.gate);
@@ -520,7 +522,7 @@ TEST_F(PlayerFights, AnnouncementsOnlyFromTheMostTalkative) {
                     expected.insert(expected.begin(), 16, "");
             }
             if (chosen || pathExists(host + file)) {
-                EXPECT_EQ(readTextLines(host + file), expected) << file;
+                EXPECT_EQ(readTextLines(testDisk(), host + file), expected) << file;
             }
         }
     }

@@ -178,11 +178,11 @@ TEST_F(PlayerFile, SaveLeavesOutEmptyNamesAndKeepsTheDeletedMark) {
     std::vector<PlayerRecord> records = someRecords(4);
     records[1].name = "";
     records[2].name = "X";
-    writePlayerFile(directory, records);
+    writePlayerFile(testDisk(), directory, records);
     std::string before = readFileBytes(directory + "player.dat");
-    PlayerTable table = loadPlayerTable(directory);
+    PlayerTable table = loadPlayerTable(testDisk(), directory);
     ASSERT_EQ(table.count(), 4);
-    savePlayerTable(directory, table);
+    savePlayerTable(testDisk(), directory, table);
     std::string after = readFileBytes(directory + "player.dat");
     ASSERT_EQ(after.size(), 3 * playerRecordSize);
     EXPECT_EQ(after.substr(0, 236), before.substr(0, 236));
@@ -194,8 +194,8 @@ TEST_F(PlayerFile, OnlineRecordsAreReportedToTheCaller) {
     std::vector<PlayerRecord> records = someRecords(4);
     records[1].onlineNow = 1;
     records[3].onlineNow = 200;
-    writePlayerFile(directory, records);
-    PlayerTable table = loadPlayerTable(directory);
+    writePlayerFile(testDisk(), directory, records);
+    PlayerTable table = loadPlayerTable(testDisk(), directory);
     EXPECT_EQ(table.count(), 4);
     EXPECT_EQ(onlineRecords(table), (std::vector<int>{2, 4}));
 }
@@ -214,7 +214,7 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
     for (const Case& c : cases) {
         writeFileBytes(directory + "player.dat", c.bytes);
         try {
-            loadPlayerTable(directory);
+            loadPlayerTable(testDisk(), directory);
             ADD_FAILURE() << c.what << " was loaded";
         } catch (const IoError& error) {
             EXPECT_EQ(error.code, c.code) << c.what;
@@ -223,7 +223,7 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
         EXPECT_EQ(readFileBytes(directory + "player.dat"), c.bytes) << c.what;
     }
     writeFileBytes(directory + "player.dat", many.substr(0, 151 * playerRecordSize));
-    EXPECT_EQ(loadPlayerTable(directory).count(), 151);
+    EXPECT_EQ(loadPlayerTable(testDisk(), directory).count(), 151);
 }
 
 TEST_F(PlayerFile, ARefusalSaysWhatTheCallerHasAlreadyChanged) {
@@ -235,7 +235,7 @@ TEST_F(PlayerFile, ARefusalSaysWhatTheCallerHasAlreadyChanged) {
         writeFileBytes(directory + "player.dat", bytes);
         for (const std::string& changed : {std::string(), std::string("the guard is stamped")}) {
             try {
-                loadPlayerTable(directory, engineTableCapacity, changed);
+                loadPlayerTable(testDisk(), directory, engineTableCapacity, changed);
                 ADD_FAILURE() << "the file was loaded";
             } catch (const IoError& error) {
                 const std::string said = changed.empty() ? "; nothing was changed" : "; " + changed;
@@ -249,26 +249,26 @@ TEST_F(PlayerFile, ARefusalSaysWhatTheCallerHasAlreadyChanged) {
 }
 
 TEST_F(PlayerFile, CapitalLetterFilesFromDosAreUsedAndKeepTheirName) {
-    writePlayerFile(directory, someRecords(2));
+    writePlayerFile(testDisk(), directory, someRecords(2));
     std::rename((directory + "player.dat").c_str(), (directory + "PLAYER.DAT").c_str());
     writeFileBytes(directory + "TIME.DAT", "17\r\n");
-    PlayerTable table = loadPlayerTable(directory);
+    PlayerTable table = loadPlayerTable(testDisk(), directory);
     EXPECT_EQ(table.count(), 2);
-    EXPECT_EQ(readDayNumber(directory), 17);
+    EXPECT_EQ(readDayNumber(testDisk(), directory), 17);
     table[1].gold = 99;
-    savePlayerTable(directory, table);
+    savePlayerTable(testDisk(), directory, table);
     EXPECT_FALSE(pathExists(directory + "player.dat"));
-    EXPECT_EQ(readPlayerFile(directory)[0].gold, 99);
-    EXPECT_TRUE(fileExists(directory + "player.dat"));
+    EXPECT_EQ(readPlayerFile(testDisk(), directory)[0].gold, 99);
+    EXPECT_TRUE(fileExists(testDisk(), directory + "player.dat"));
 }
 
 TEST_F(PlayerFile, AppendAddsOneRecordAndSkipsEmptyNames) {
-    writePlayerFile(directory, someRecords(1));
+    writePlayerFile(testDisk(), directory, someRecords(1));
     PlayerRecord added = sampleNpc("Newcomer", 1, false);
-    appendPlayerRecord(directory, added);
+    appendPlayerRecord(testDisk(), directory, added);
     added.name = "";
-    appendPlayerRecord(directory, added);
-    std::vector<PlayerRecord> records = readPlayerFile(directory);
+    appendPlayerRecord(testDisk(), directory, added);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), directory);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].name, "Newcomer");
     EXPECT_TRUE(isNpc(records[1]));
@@ -278,8 +278,8 @@ TEST_F(PlayerFile, RankingLoadLeavesOutTheDeletedMark) {
     std::vector<PlayerRecord> records = someRecords(3);
     records[0].name = "X";
     records[2].name = "";
-    writePlayerFile(directory, records);
-    PlayerTable table = loadRankingTable(directory);
+    writePlayerFile(testDisk(), directory, records);
+    PlayerTable table = loadRankingTable(testDisk(), directory);
     ASSERT_EQ(table.count(), 2);
     EXPECT_EQ(table[1].name, "P1");
     EXPECT_EQ(table[2].name, "");
@@ -287,17 +287,17 @@ TEST_F(PlayerFile, RankingLoadLeavesOutTheDeletedMark) {
 
 TEST_F(PlayerFile, DayNumberAndBarmaidHusband) {
     writeFileBytes(directory + "time.dat", "  312 days\r\nmore\r\n");
-    EXPECT_EQ(readDayNumber(directory), 312);
-    EXPECT_EQ(readBarmaidHusband(directory), -1) << "missing file: nobody";
+    EXPECT_EQ(readDayNumber(testDisk(), directory), 312);
+    EXPECT_EQ(readBarmaidHusband(testDisk(), directory), -1) << "missing file: nobody";
     for (auto [text, husband] : {std::pair{"-1\r\n", -1}, {"0\r\n", 0}, {"7\r\n", 7}}) {
         writeFileBytes(directory + "marrage.dat", text);
-        EXPECT_EQ(readBarmaidHusband(directory), husband);
+        EXPECT_EQ(readBarmaidHusband(testDisk(), directory), husband);
     }
     writeFileBytes(directory + "time.dat", "day one\r\n");
-    EXPECT_THROW(readDayNumber(directory), IoError);
+    EXPECT_THROW(readDayNumber(testDisk(), directory), IoError);
     std::remove((directory + "time.dat").c_str());
     try {
-        readDayNumber(directory);
+        readDayNumber(testDisk(), directory);
         ADD_FAILURE() << "a missing time.dat was read";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code, ENOENT);

@@ -23,11 +23,12 @@ struct LetterDay : NpcDay {
         npc().bank = 80;
     }
     void writeEngineFile(const std::string& name, const std::vector<std::string>& lines) const {
-        writeTextLines(run.enginePath(name.c_str()), lines);
+        writeTextLines(testDisk(), run.enginePath(name.c_str()), lines);
     }
     std::vector<std::string> mailOf(int record) const {
         std::string path = mailPath(host, record);
-        return fileExists(path) ? readTextLines(path) : std::vector<std::string>{};
+        return fileExists(testDisk(), path) ? readTextLines(testDisk(), path)
+                                            : std::vector<std::string>{};
     }
 };
 

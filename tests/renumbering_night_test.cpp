@@ -56,15 +56,15 @@ struct VacatedWorld {
         for (const auto& entry : std::filesystem::directory_iterator(host))
             if (entry.path().filename().string().rfind("mail", 0) == 0)
                 std::filesystem::remove(entry.path());
-        EngineConfig config = loadEngineConfig(world.engineDirectory + "brevock.cfg");
+        EngineConfig config = loadEngineConfig(testDisk(), world.engineDirectory + "brevock.cfg");
         config.runEveryDay = true; // every NPC reads its mail tonight
-        saveEngineConfig(config, world.engineDirectory + "brevock.cfg");
+        saveEngineConfig(testDisk(), config, world.engineDirectory + "brevock.cfg");
         std::vector<PlayerRecord> records = {
             vacated(),           human("Hal Dunmore", 40), woman("Brisa Vale", 2),
             vacated(),           human("Sefa Lind", 1),    woman("Corra Fenn", 4),
             human("Tobin Reed"), woman("Dessa Moor", 7),   vacated()};
-        writePlayerFile(host, records);
-        writeTextLines(host + "marrage.dat", {"6"});
+        writePlayerFile(testDisk(), host, records);
+        writeTextLines(testDisk(), host + "marrage.dat", {"6"});
         std::vector<std::string> hal = noteLines(7, records[6], {"  hello Hal"});
         for (const char* request : {"`U4", "`T0", "`Y120"})
             hal.push_back(request);
@@ -72,14 +72,14 @@ struct VacatedWorld {
             hal.push_back(line);
         for (const std::string& line : noteLines(2, records[1], {"  to myself"}))
             hal.push_back(line);
-        writeTextLines(mailPath(host, 2), hal);
-        writeTextLines(mailPath(host, 3), noteLines(5, records[4], {"  hello Brisa"}));
-        writeTextLines(mailPath(host, 4), {"mail of the vacated middle"});
+        writeTextLines(testDisk(), mailPath(host, 2), hal);
+        writeTextLines(testDisk(), mailPath(host, 3), noteLines(5, records[4], {"  hello Brisa"}));
+        writeTextLines(testDisk(), mailPath(host, 4), {"mail of the vacated middle"});
         std::vector<std::string> sefa = {"`U7"};
         for (const std::string& line : noteLines(3, records[2], {"  hi Sefa"}))
             sefa.push_back(line);
-        writeTextLines(mailPath(host, 5), sefa);
-        writeTextLines(mailPath(host, 9), {"mail of the vacated last"});
+        writeTextLines(testDisk(), mailPath(host, 5), sefa);
+        writeTextLines(testDisk(), mailPath(host, 9), {"mail of the vacated last"});
     }
 
     ProgramResult brevock(const std::vector<std::string>& arguments = {}) {
@@ -97,7 +97,7 @@ struct VacatedWorld {
 };
 
 std::vector<PlayerRecord> playersOf(const std::string& host) {
-    return readPlayerFile(host);
+    return readPlayerFile(testDisk(), host);
 }
 
 // The record that holds the name now; 0 for none.
@@ -117,8 +117,8 @@ std::vector<std::string> mailStart(const std::string& host,
                                    const std::vector<PlayerRecord>& players,
                                    const std::string& name, std::size_t count) {
     std::string path = mailPath(host, recordOf(players, name));
-    if (!fileExists(path)) return {"(no mail file)"};
-    std::vector<std::string> lines = readTextLines(path);
+    if (!fileExists(testDisk(), path)) return {"(no mail file)"};
+    std::vector<std::string> lines = readTextLines(testDisk(), path);
     lines.resize(std::min(count, lines.size()));
     return lines;
 }
@@ -145,7 +145,7 @@ TEST(Renumbering, EveryNumberNamesTheSamePlayerAfterTheNight) {
     EXPECT_EQ(players[recordOf(players, "Corra Fenn") - 1].loverNumber, 0);
     EXPECT_EQ(players[recordOf(players, "Sefa Lind") - 1].loverNumber, 0);
 
-    std::vector<std::string> marriage = readTextLines(w.host + "marrage.dat");
+    std::vector<std::string> marriage = readTextLines(testDisk(), w.host + "marrage.dat");
     ASSERT_FALSE(marriage.empty());
     EXPECT_EQ(nameOf(players, std::stoi(marriage[0]) + 1), "Tobin Reed");
 
@@ -171,7 +171,7 @@ TEST(Renumbering, EveryNumberNamesTheSamePlayerAfterTheNight) {
 
     // Brisa answered Sefa's note: the answer reached Sefa and names Brisa as its sender.
     std::vector<std::string> sefasMail =
-        readTextLines(mailPath(w.host, recordOf(players, "Sefa Lind")));
+        readTextLines(testDisk(), mailPath(w.host, recordOf(players, "Sefa Lind")));
     auto answer = std::find(sefasMail.begin() + static_cast<std::ptrdiff_t>(sefa.size()),
                             sefasMail.end(), "  `0Brisa Vale`2 sent you this...");
     ASSERT_NE(answer, sefasMail.end()) << "Brisa's answer went elsewhere";
@@ -180,7 +180,8 @@ TEST(Renumbering, EveryNumberNamesTheSamePlayerAfterTheNight) {
     ASSERT_NE(end, sefasMail.end());
     EXPECT_EQ(*end, "`-" + formatSenderNumber(recordOf(players, "Brisa Vale")));
 
-    EXPECT_FALSE(fileExists(mailPath(w.host, 9))) << "the last place's file left with it";
+    EXPECT_FALSE(fileExists(testDisk(), mailPath(w.host, 9)))
+        << "the last place's file left with it";
     EXPECT_FALSE(pathExists(w.world.engineDirectory + nightRecordFile));
 }
 
@@ -189,14 +190,15 @@ TEST(Renumbering, EveryNumberNamesTheSamePlayerAfterTheNight) {
 // when it was not killed.
 int compactUntilKilled(VacatedWorld& w, int killAt, bool beforeNote) {
     return liveUntilKilledAt(w.world.engineDirectory + nightRecordFile, w.host, killAt, beforeNote,
-                             [&](NightRecord& record) {
+                             [&](NightRecord& record, FileSystem& fs) {
                                  ScreenConsole console;
                                  ScriptedRandom random;
                                  NightEvents unheard;
-                                 EngineRun run(console, random, unheard);
+                                 EngineRun run(console, random, fs, unheard);
+                                 run.nightRecord = &record;
                                  run.engineDirectory = w.world.engineDirectory;
-                                 run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
-                                 run.table = loadPlayerTable(run.hostDirectory());
+                                 run.config = loadEngineConfig(fs, run.enginePath("brevock.cfg"));
+                                 run.table = loadPlayerTable(fs, run.hostDirectory());
                                  compactPlayerFile(run);
                                  leaveNightRecord(record);
                              });
@@ -239,7 +241,7 @@ TEST(Renumbering, ARerunRefusedByTheGuardLeavesNoMailboxWithTheWrongPlayer) {
     ASSERT_EQ(compactUntilKilled(w, 3, false), -SIGKILL);
     // Tonight's guard is stamped: the rerun takes the stopped night back and does nothing
     // else, so every mailbox is again with the player it was found with.
-    writeTextLines(w.world.engineDirectory + "npctime.dat",
+    writeTextLines(testDisk(), w.world.engineDirectory + "npctime.dat",
                    {std::to_string(today().year + today().month + today().day), isoDate(today())});
     found["/brevock/npctime.dat"] = readFileBytes(w.world.engineDirectory + "npctime.dat");
     ProgramResult rerun = w.brevock();
@@ -255,9 +257,9 @@ TEST(Renumbering, AFileChangedAfterTheKillIsNotOverwritten) {
     // and someone emptied the file of place 3.
     std::vector<PlayerRecord> played = playersOf(w.host);
     played[0].gold += 5;
-    writePlayerFile(w.host, played);
-    appendTextLines(mailPath(w.host, 1), {"`E11"}, true);
-    appendTextLines(mailPath(w.host, 2), {"`E22"}, true);
+    writePlayerFile(testDisk(), w.host, played);
+    appendTextLines(testDisk(), mailPath(w.host, 1), {"`E11"}, true);
+    appendTextLines(testDisk(), mailPath(w.host, 2), {"`E22"}, true);
     writeFileBytes(mailPath(w.host, 3), "");
     std::remove((w.world.engineDirectory + "npctime.dat").c_str());
     ProgramResult rerun = w.brevock();
@@ -265,7 +267,7 @@ TEST(Renumbering, AFileChangedAfterTheKillIsNotOverwritten) {
     EXPECT_NE(rerun.err.find(mailPath(w.host, 3) + " was changed"), std::string::npos) << rerun.err;
     std::vector<PlayerRecord> players = playersOf(w.host);
     // Hal's letters moved and what the game added for him is behind them.
-    std::vector<std::string> hal = readTextLines(mailPath(w.host, 1));
+    std::vector<std::string> hal = readTextLines(testDisk(), mailPath(w.host, 1));
     ASSERT_GT(hal.size(), 6u);
     EXPECT_EQ(hal[6], "`U2");
     EXPECT_NE(std::find(hal.begin(), hal.end(), "`E11"), hal.end());
@@ -282,11 +284,11 @@ struct EditorWorld : EditorFixture {
         brisa.loverNumber = 4;
         dessa.loverNumber = 3;
         writePlayers({editorHuman("Hal Dunmore"), brisa, corra, editorHuman("Tobin Reed"), dessa});
-        writeTextLines(host + "marrage.dat", {"3"});
-        writeTextLines(mailPath(host, 1), {"`U3"});
-        writeTextLines(mailPath(host, 3), {"mail of Corra"});
-        writeTextLines(mailPath(host, 4), noteLines(5, dessa, {"  hi Tobin"}));
-        writeTextLines(mailPath(host, 5), {"`T2"});
+        writeTextLines(testDisk(), host + "marrage.dat", {"3"});
+        writeTextLines(testDisk(), mailPath(host, 1), {"`U3"});
+        writeTextLines(testDisk(), mailPath(host, 3), {"mail of Corra"});
+        writeTextLines(testDisk(), mailPath(host, 4), noteLines(5, dessa, {"  hi Tobin"}));
+        writeTextLines(testDisk(), mailPath(host, 5), {"`T2"});
     }
     std::map<std::string, std::string> hostFiles() const {
         std::map<std::string, std::string> files;
@@ -304,12 +306,13 @@ TEST(Renumbering, TheEditorsDeleteMovesMailAndNumbersOnTheSaveOnly) {
     ASSERT_EQ(players.size(), 4u);
     EXPECT_EQ(nameOf(players, players[1].loverNumber), "Tobin Reed");
     EXPECT_EQ(players[3].loverNumber, 0) << "Dessa's lover was deleted";
-    EXPECT_EQ(readTextLines(saved.host + "marrage.dat"), std::vector<std::string>{"2"});
-    EXPECT_EQ(readTextLines(mailPath(saved.host, 1)), std::vector<std::string>{"`U2"});
+    EXPECT_EQ(readTextLines(testDisk(), saved.host + "marrage.dat"), std::vector<std::string>{"2"});
+    EXPECT_EQ(readTextLines(testDisk(), mailPath(saved.host, 1)), std::vector<std::string>{"`U2"});
     std::vector<std::string> toTobin = noteLines(4, players[3], {"  hi Tobin"});
-    EXPECT_EQ(readTextLines(mailPath(saved.host, 3)), toTobin);
-    EXPECT_EQ(readTextLines(mailPath(saved.host, 4)), std::vector<std::string>{"`T999"});
-    EXPECT_FALSE(fileExists(mailPath(saved.host, 5)));
+    EXPECT_EQ(readTextLines(testDisk(), mailPath(saved.host, 3)), toTobin);
+    EXPECT_EQ(readTextLines(testDisk(), mailPath(saved.host, 4)),
+              std::vector<std::string>{"`T999"});
+    EXPECT_FALSE(fileExists(testDisk(), mailPath(saved.host, 5)));
 
     // Input that ends before Q, and edits set aside because the game added a player
     // meanwhile: no mail file moves and no number changes.

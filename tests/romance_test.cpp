@@ -24,7 +24,8 @@ struct RomanceDay : NpcDay {
     }
     std::vector<std::string> mailOf(int record) const {
         std::string path = mailPath(host, record);
-        return fileExists(path) ? readTextLines(path) : std::vector<std::string>{};
+        return fileExists(testDisk(), path) ? readTextLines(testDisk(), path)
+                                            : std::vector<std::string>{};
     }
 };
 
@@ -183,7 +184,7 @@ TEST(RomanceAnswers, TheNightIsAnnouncedWithTheSendersName) {
             EXPECT_EQ(news[2], "  `5Aldric`2 Announces:`%");
             EXPECT_EQ(news[3], "  `%" + c.announced);
         } else {
-            std::vector<std::string> bar = readTextLines(day.host + "bar.txt");
+            std::vector<std::string> bar = readTextLines(testDisk(), day.host + "bar.txt");
             ASSERT_EQ(bar.size(), 18u);
             EXPECT_EQ(bar[16], "  `%Aldric:");
             EXPECT_EQ(bar[17], "  `2" + c.announced);
@@ -202,7 +203,7 @@ TEST(RomanceAnswers, ASenderWhoIsNoRecordGetsNothing) {
     RomanceDay day;
     answerRequest(day.run, 'U', 6); // player 6 would be record 7 of 6; no draw is made
     answerRequest(day.run, 'U', -1);
-    EXPECT_FALSE(fileExists(mailPath(day.host, 7)));
+    EXPECT_FALSE(fileExists(testDisk(), mailPath(day.host, 7)));
     EXPECT_TRUE(day.news().empty());
 }
 
@@ -214,7 +215,8 @@ struct SuitorDay : NpcDay {
     }
     std::vector<std::string> mailOf(int record) const {
         std::string path = mailPath(host, record);
-        return fileExists(path) ? readTextLines(path) : std::vector<std::string>{};
+        return fileExists(testDisk(), path) ? readTextLines(testDisk(), path)
+                                            : std::vector<std::string>{};
     }
 };
 

@@ -23,7 +23,7 @@ PlayerRecord npcWithMeters(const std::string& name, int blood, int talkative, in
 
 // A night with the NPCs' temperament deciding, in a scratch host directory.
 struct Night {
-    Night() : run(screen, random, status) {
+    Night() : run(screen, random, testDisk(), status) {
         run.config.wyrmholdPath = scratch.path() + "/";
         run.config.runEveryDay = false;
         run.dayNumber = 42;
@@ -39,9 +39,9 @@ struct Night {
 // mail, no phrase worth a bar file, no woman to court. The romantic message draws first.
 void quietenSocialSteps(Night& night) {
     night.run.engineDirectory = night.run.config.wyrmholdPath;
-    writeTextLines(night.run.enginePath("aimail.cfg"), {"200"});
-    writeTextLines(night.run.enginePath("attached.cfg"), {"NEVER"});
-    writeTextLines(night.run.enginePath("phrases.txt"), {"0"});
+    writeTextLines(testDisk(), night.run.enginePath("aimail.cfg"), {"200"});
+    writeTextLines(testDisk(), night.run.enginePath("attached.cfg"), {"NEVER"});
+    writeTextLines(testDisk(), night.run.enginePath("phrases.txt"), {"0"});
     night.random.add(1, 0); // a romantic message, but there is no woman to send it to
 }
 
@@ -249,7 +249,7 @@ TEST(Scheduler, UnfitMotherHandsHerChildToTheFather) {
             const std::string mail = night.scratch / ("mail" + std::to_string(record - 1) + ".dat");
             if (record == c.fatherRecord) {
                 ASSERT_TRUE(pathExists(mail));
-                EXPECT_EQ(readTextLines(mail), note);
+                EXPECT_EQ(readTextLines(testDisk(), mail), note);
                 EXPECT_EQ(night.run.table[record].kids, 1);
             } else {
                 EXPECT_FALSE(pathExists(mail)) << record;
@@ -269,12 +269,12 @@ TEST(Scheduler, SameMotherMayHandOverAgainBehindEarlierMail) {
     mother.loverNumber = 1;
     night.run.table.records = {sampleHuman("Ada", 2), mother};
     night.run.currentIndex = 2;
-    writeTextLines(night.scratch / "mail0.dat", {"earlier mail"});
+    writeTextLines(testDisk(), night.scratch / "mail0.dat", {"earlier mail"});
     night.random.add(3, 0);
     night.random.add(3, 0);
     startActiveDay(night.run);
     startActiveDay(night.run);
-    Lines mail = readTextLines(night.scratch / "mail0.dat");
+    Lines mail = readTextLines(testDisk(), night.scratch / "mail0.dat");
     ASSERT_EQ(mail.size(), 15u);
     EXPECT_EQ(mail[0], "earlier mail");
     EXPECT_EQ(mail[4], mail[11]);
@@ -293,13 +293,13 @@ TEST(Scheduler, EngineRunsANightOnTheSampleWorldWithItsStatusScreen) {
     restless.lastDayPlayed = 3;
     PlayerRecord quiet = npcWithMeters("Quiet", 1, 1, 5);
     quiet.lastDayPlayed = 3;
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     records.push_back(restless);
     records.push_back(quiet);
-    writePlayerFile(world.hostDirectory, records);
-    Lines settings = readTextLines(world.engineDirectory + "brevock.cfg");
+    writePlayerFile(testDisk(), world.hostDirectory, records);
+    Lines settings = readTextLines(testDisk(), world.engineDirectory + "brevock.cfg");
     settings.at(9) = "FALSE"; // runEveryDay: the meters decide
-    writeTextLines(world.engineDirectory + "brevock.cfg", settings);
+    writeTextLines(testDisk(), world.engineDirectory + "brevock.cfg", settings);
 
     ProgramResult result =
         runProgram("brevock", {}, world.engineDirectory, "", {{"BREVOCK_SEED", "7"}});
@@ -308,7 +308,7 @@ TEST(Scheduler, EngineRunsANightOnTheSampleWorldWithItsStatusScreen) {
     EXPECT_NE(result.out.find("Restless"), std::string::npos);
     EXPECT_NE(result.out.find("100% Done"), std::string::npos);
 
-    std::vector<PlayerRecord> after = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> after = readPlayerFile(testDisk(), world.hostDirectory);
     ASSERT_EQ(after.size(), records.size());
     const PlayerRecord& r = after[after.size() - 2];
     EXPECT_EQ(r.name, "Restless");

@@ -18,12 +18,13 @@ struct ShopDay : NpcDay {
     ShopDay() : engine(folder.path() + "/engine/") {
         std::filesystem::create_directories(engine);
         run.engineDirectory = engine;
-        writeTextLines(engine + "armor.txt", {"Quilted Coat", "Hide Vest", "Bone Mail"});
+        writeTextLines(testDisk(), engine + "armor.txt",
+                       {"Quilted Coat", "Hide Vest", "Bone Mail"});
         std::vector<std::string> weapons;
         for (int i = 1; i <= 15; ++i)
             weapons.push_back("Blade of the " + std::to_string(i));
         weapons[3] = "An Unusually Long Blade Name";
-        writeTextLines(engine + "weapons.txt", weapons);
+        writeTextLines(testDisk(), engine + "weapons.txt", weapons);
     }
     std::string engine;
 };
@@ -111,7 +112,7 @@ TEST(Shop, EquipmentListsAreReadOnceANight) {
     npc.gold = 1000;
     buyEquipment(day.run);
     EXPECT_EQ(npc.armorName, "Hide Vest");
-    writeTextLines(day.engine + "armor.txt", {"Changed", "Changed", "Changed"});
+    writeTextLines(testDisk(), day.engine + "armor.txt", {"Changed", "Changed", "Changed"});
     npc.weaponNumber = 2;
     npc.gold = 3000;
     buyEquipment(day.run);

@@ -184,8 +184,8 @@ TEST_F(Simulation, FiveNightsReportWhatTheCopiedFilesShow) {
     // Tonight's real night has run: the guard does not stop a simulation.
     ASSERT_EQ(brevock({}).exitCode, 0);
     std::map<std::string, std::string> real = folderContents(world.root);
-    std::vector<PlayerRecord> startRecords = readPlayerFile(world.hostDirectory);
-    std::size_t startNews = readTextLines(world.hostDirectory + "lognow.txt").size();
+    std::vector<PlayerRecord> startRecords = readPlayerFile(testDisk(), world.hostDirectory);
+    std::size_t startNews = readTextLines(testDisk(), world.hostDirectory + "lognow.txt").size();
     std::string kept = folder / "kept", csv = folder / "nights.csv";
 
     ProgramResult result = brevock({"--simulate", "5", "--keep", kept, "--csv", csv});
@@ -198,22 +198,23 @@ TEST_F(Simulation, FiveNightsReportWhatTheCopiedFilesShow) {
     EXPECT_EQ(lines[0], "Simulated 5 nights on a copy: human players do not play in a simulation.");
 
     std::string keptHost = kept + "/wyrmhold/";
-    std::vector<PlayerRecord> endRecords = readPlayerFile(keptHost);
+    std::vector<PlayerRecord> endRecords = readPlayerFile(testDisk(), keptHost);
     EXPECT_EQ(readFileBytes(keptHost + "time.dat"), "  46 days\r\n7\r\n");
-    std::vector<std::string> news = readTextLines(keptHost + "lognow.txt");
+    std::vector<std::string> news = readTextLines(testDisk(), keptHost + "lognow.txt");
     news.erase(news.begin(), news.begin() + static_cast<long>(startNews));
 
     // Night lines: night, day, NPCs, forest, fights, levels, dragon, news, bar, mail, ...
     std::vector<std::string> nights = tableRows(lines, "night   day");
     ASSERT_EQ(nights.size(), 5u) << result.out;
-    std::vector<std::string> csvRows = readTextLines(csv);
+    std::vector<std::string> csvRows = readTextLines(testDisk(), csv);
     ASSERT_EQ(csvRows.size(), 6u);
     int forest = 0, fights = 0, levels = 0, newsEntries = 0;
     for (std::size_t n = 0; n < nights.size(); ++n) {
         std::vector<std::string> cells = words(nights[n]);
         ASSERT_EQ(cells.size(), 12u) << nights[n];
         EXPECT_EQ(cells[0], std::to_string(n + 1));
-        EXPECT_EQ(std::stoi(cells[1]), readDayNumber(world.hostDirectory) + static_cast<int>(n));
+        EXPECT_EQ(std::stoi(cells[1]),
+                  readDayNumber(testDisk(), world.hostDirectory) + static_cast<int>(n));
         EXPECT_EQ(cells[2], "6") << "the sample NPCs all take part";
         forest += std::stoi(cells[3]);
         fights += std::stoi(cells[4]);
@@ -281,17 +282,19 @@ TEST_F(Simulation, FiveNightsReportWhatTheCopiedFilesShow) {
 TEST_F(Simulation, WhatAStoppedRealNightLeftIsNeverTakenUpByTheCopy) {
     // A real night stopped while an NPC read its mail, with its record of changes left.
     int npc = 0;
-    std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
     for (int r = 1; r <= static_cast<int>(records.size()) && npc == 0; ++r)
         if (isNpc(records[static_cast<std::size_t>(r - 1)]) &&
-            fileExists(mailPath(world.hostDirectory, r)))
+            fileExists(testDisk(), mailPath(world.hostDirectory, r)))
             npc = r;
     ASSERT_NE(npc, 0) << "the fixture gives NPCs mail";
     NightRecord record;
-    beginNightRecord(record, world.engineDirectory + nightRecordFile, "2026-12-14", 41,
+    beginNightRecord(record, testDisk(), world.engineDirectory + nightRecordFile, "2026-12-14", 41,
                      world.hostDirectory);
-    appendTextLines(world.hostDirectory + "lognow.txt", {"  A night that never ended."}, false);
-    Mailbox mailbox = openMailbox(world.hostDirectory, npc, world.engineDirectory);
+    RecordingFileSystem recording(testDisk(), record.notes);
+    appendTextLines(recording, world.hostDirectory + "lognow.txt", {"  A night that never ended."},
+                    false);
+    Mailbox mailbox = openMailbox(recording, world.hostDirectory, npc, world.engineDirectory);
     ASSERT_TRUE(takeMailMessage(mailbox).has_value());
     leaveNightRecord(record);
     std::map<std::string, std::string> real = folderContents(world.root);
@@ -320,9 +323,9 @@ TEST_F(Simulation, ANightsFixedStopsApplyToTheCopyWithTheirOwnTexts) {
     const Case cases[] = {
         {"a record on-line",
          [](const SampleWorld& w) {
-             std::vector<PlayerRecord> records = readPlayerFile(w.hostDirectory);
+             std::vector<PlayerRecord> records = readPlayerFile(testDisk(), w.hostDirectory);
              records[2].onlineNow = 1;
-             writePlayerFile(w.hostDirectory, records);
+             writePlayerFile(testDisk(), w.hostDirectory, records);
          },
          "A player's on-line!!!", "/player.dat: "},
         {"no player file", [](const SampleWorld& w) { fs::remove(w.hostDirectory + "player.dat"); },
@@ -336,7 +339,7 @@ TEST_F(Simulation, ANightsFixedStopsApplyToTheCopyWithTheirOwnTexts) {
         EXPECT_EQ(result.out, std::string(c.message) + "\n") << c.what;
         EXPECT_NE(result.err.find("stopped in night 1 of 3"), std::string::npos) << result.err;
         if (c.errorLine) {
-            std::string name = readPlayerFile(world.hostDirectory)[2].name;
+            std::string name = readPlayerFile(testDisk(), world.hostDirectory)[2].name;
             EXPECT_NE(result.err.find(c.errorLine + name + " (record 3)"), std::string::npos)
                 << result.err;
         }

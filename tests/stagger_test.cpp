@@ -34,7 +34,7 @@ class StaggeredArrivals : public ::testing::Test {
     }
     void runStep(ScreenConsole& console, ScriptedRandom& random) {
         NightEvents unheard;
-        EngineRun run(console, random, unheard);
+        EngineRun run(console, random, testDisk(), unheard);
         run.config.wyrmholdPath = world.hostDirectory;
         run.engineDirectory = world.engineDirectory;
         run.dayNumber = 42;
@@ -49,7 +49,7 @@ class StaggeredArrivals : public ::testing::Test {
         random.add(6, romance - 5);
     }
     std::vector<PlayerRecord> arrivals() {
-        std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+        std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
         return std::vector<PlayerRecord>(records.begin() + 5, records.end());
     }
     Lines arrivalNames() {
@@ -64,7 +64,7 @@ class StaggeredArrivals : public ::testing::Test {
 };
 
 TEST_F(StaggeredArrivals, FiveNpcsOverThreeNights) {
-    writeTextLines(engineFile("stagger.dat"),
+    writeTextLines(testDisk(), engineFile("stagger.dat"),
                    {"3", "5", "Alaric", "M", "Beatrix Longname of the Vale", "F", "Corvin", "m",
                     "Delia", "female", "Edwin", "x"});
 
@@ -79,16 +79,16 @@ TEST_F(StaggeredArrivals, FiveNpcsOverThreeNights) {
     EXPECT_EQ(alaric.bloodLevel, 3);
     EXPECT_EQ(alaric.talkativeLevel, 4);
     EXPECT_EQ(alaric.romanceLevel, 7);
-    EXPECT_EQ(readTextLines(engineFile("stagger.dat")),
+    EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")),
               (Lines{"2", "4", "Beatrix Longname of the Vale", "F", "Corvin", "m", "Delia",
                      "female", "Edwin", "x"}));
-    EXPECT_EQ(readTextLines(engineFile("temp.fil")),
+    EXPECT_EQ(readTextLines(testDisk(), engineFile("temp.fil")),
               (Lines{"Beatrix Longname of the Vale", "F", "Corvin", "m", "Delia", "female", "Edwin",
                      "x"}));
 
     ScreenConsole second;
     night(second, 2);
-    EXPECT_EQ(readTextLines(engineFile("stagger.dat")),
+    EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")),
               (Lines{"1", "2", "Delia", "female", "Edwin", "x"}));
     EXPECT_EQ(second.transcript().find("DAYS = 1"), std::string::npos);
 
@@ -98,7 +98,8 @@ TEST_F(StaggeredArrivals, FiveNpcsOverThreeNights) {
     EXPECT_NE(third.transcript().find("DAYS = 1\n"), std::string::npos);
     EXPECT_FALSE(third.inputLeft()); // it waited for the Enter key
     EXPECT_FALSE(pathExists(engineFile("stagger.dat")));
-    EXPECT_EQ(readTextLines(engineFile("temp.fil")), (Lines{"Delia", "female", "Edwin", "x"}));
+    EXPECT_EQ(readTextLines(testDisk(), engineFile("temp.fil")),
+              (Lines{"Delia", "female", "Edwin", "x"}));
 
     std::vector<PlayerRecord> all = arrivals();
     ASSERT_EQ(all.size(), 5u);
@@ -133,7 +134,7 @@ TEST_F(StaggeredArrivals, DayCountsAndShortLists) {
         SCOPED_TRACE(c.list[0] + " / " + c.list[1]);
         std::filesystem::remove(engineFile("stagger.dat"));
         std::size_t before = arrivals().size();
-        writeTextLines(engineFile("stagger.dat"), c.list);
+        writeTextLines(testDisk(), engineFile("stagger.dat"), c.list);
 
         ScreenConsole console; // no Enter waiting: end of input goes on at once
         night(console, static_cast<int>(c.added.size()));
@@ -143,7 +144,7 @@ TEST_F(StaggeredArrivals, DayCountsAndShortLists) {
             EXPECT_FALSE(pathExists(engineFile("stagger.dat")));
             EXPECT_NE(console.transcript().find("DAYS = 1\n"), std::string::npos);
         } else {
-            EXPECT_EQ(readTextLines(engineFile("stagger.dat")), c.listAfter);
+            EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")), c.listAfter);
         }
     }
 }
@@ -186,11 +187,11 @@ TEST_F(StaggeredArrivals, ArrivalsStopAt148Records) {
         SampleWorldOptions options;
         options.humans = c.records;
         world = makeSampleWorld(folder.path(), options);
-        writeTextLines(engineFile("stagger.dat"), c.list);
+        writeTextLines(testDisk(), engineFile("stagger.dat"), c.list);
 
         ScreenConsole console;
         night(console, static_cast<int>(c.added.size()));
-        std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+        std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
         Lines added;
         for (std::size_t i = static_cast<std::size_t>(c.records); i < records.size(); ++i)
             added.push_back(records[i].name);
@@ -199,7 +200,7 @@ TEST_F(StaggeredArrivals, ArrivalsStopAt148Records) {
         if (c.listAfter.empty())
             EXPECT_FALSE(pathExists(engineFile("stagger.dat")));
         else
-            EXPECT_EQ(readTextLines(engineFile("stagger.dat")), c.listAfter);
+            EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")), c.listAfter);
         const std::string shown = console.transcript();
         if (*c.status)
             EXPECT_NE(shown.find(std::string(c.status) + "\n"), std::string::npos) << shown;
@@ -216,7 +217,7 @@ TEST_F(StaggeredArrivals, AListWhoseCountsAreNotNumbersIsLeftAlone) {
     std::string players = readFileBytes(world.hostDirectory + "player.dat");
     for (const Lines& list : lists) {
         SCOPED_TRACE(list[0]);
-        writeTextLines(engineFile("stagger.dat"), list);
+        writeTextLines(testDisk(), engineFile("stagger.dat"), list);
         std::string bytes = readFileBytes(engineFile("stagger.dat"));
         ScreenConsole console;
         night(console, 0);
@@ -227,17 +228,18 @@ TEST_F(StaggeredArrivals, AListWhoseCountsAreNotNumbersIsLeftAlone) {
 }
 
 TEST_F(StaggeredArrivals, AMissingWeaponListChangesNothing) {
-    writeTextLines(engineFile("stagger.dat"), {"1", "1", "Alaric", "M"});
+    writeTextLines(testDisk(), engineFile("stagger.dat"), {"1", "1", "Alaric", "M"});
     std::filesystem::remove(engineFile("weapons.txt"));
     std::string players = readFileBytes(world.hostDirectory + "player.dat");
     ScreenConsole console;
     ScriptedRandom random;
     NightEvents unheard;
-    EngineRun run(console, random, unheard);
+    EngineRun run(console, random, testDisk(), unheard);
     run.config.wyrmholdPath = world.hostDirectory;
     run.engineDirectory = world.engineDirectory;
     EXPECT_THROW(addStaggeredNpcs(run), IoError);
-    EXPECT_EQ(readTextLines(engineFile("stagger.dat")), (Lines{"1", "1", "Alaric", "M"}));
+    EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")),
+              (Lines{"1", "1", "Alaric", "M"}));
     EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
 }
 
@@ -247,10 +249,10 @@ TEST(StaggeredArrivalsNight, NewcomersJoinTheNightTheyArrive) {
     ScratchFolder folder;
     SampleWorld world = makeSampleWorld(folder.path());
     const std::string list = world.engineDirectory + "stagger.dat";
-    writeTextLines(list, {"2", "3", "Alaric", "M", "Beatrix", "F", "Corvin", "M"});
+    writeTextLines(testDisk(), list, {"2", "3", "Alaric", "M", "Beatrix", "F", "Corvin", "M"});
     auto newcomers = [&] {
         Lines names;
-        std::vector<PlayerRecord> records = readPlayerFile(world.hostDirectory);
+        std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
         for (std::size_t i = 5; i < records.size(); ++i) {
             EXPECT_TRUE(isNpc(records[i]));
             names.push_back(records[i].name);
@@ -262,7 +264,7 @@ TEST(StaggeredArrivalsNight, NewcomersJoinTheNightTheyArrive) {
         runProgram("brevock", {}, world.engineDirectory, "", {{"BREVOCK_SEED", "5"}});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(newcomers(), Lines{"Alaric"});
-    EXPECT_EQ(readTextLines(list), (Lines{"1", "2", "Beatrix", "F", "Corvin", "M"}));
+    EXPECT_EQ(readTextLines(testDisk(), list), (Lines{"1", "2", "Beatrix", "F", "Corvin", "M"}));
 
     std::filesystem::remove(world.engineDirectory + "npctime.dat");
     ProgramResult second =
@@ -292,16 +294,16 @@ TEST(StaggeredArrivalsNight, AListThatNoLongerFitsWaitsInsteadOfOverfillingTheFi
     };
     run("orvane", {"8", "-s", "-a"}, "1\n");
     run("orvane", {"8", "-a"}, "");
-    ASSERT_EQ(readPlayerFile(world.hostDirectory).size(), 148u);
-    const Lines list = readTextLines(world.engineDirectory + "stagger.dat");
+    ASSERT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(), 148u);
+    const Lines list = readTextLines(testDisk(), world.engineDirectory + "stagger.dat");
     ASSERT_EQ(list.size(), 18u);
 
     for (int night = 1; night <= 2; ++night) {
         SCOPED_TRACE(night);
         std::remove((world.engineDirectory + "npctime.dat").c_str());
         ProgramResult result = run("brevock", {}, "");
-        EXPECT_EQ(readPlayerFile(world.hostDirectory).size(), 148u);
-        EXPECT_EQ(readTextLines(world.engineDirectory + "stagger.dat"), list);
+        EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(), 148u);
+        EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "stagger.dat"), list);
         EXPECT_NE(result.out.find("Staggered arrivals: 8 NPCs wait for a later night (PLAYER.DAT "
                                   "is full at 148 records)"),
                   std::string::npos);

@@ -65,7 +65,8 @@ TEST(TerminalRestore, SignalWhileReadingALineRestoresTheTerminal) {
         EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO))
             << "signal " << signalNumber;
         ::close(master);
-        EXPECT_EQ(readPlayerFile(world.hostDirectory).size(), 5u) << "nothing was added";
+        EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(), 5u)
+            << "nothing was added";
     }
 }
 

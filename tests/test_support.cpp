@@ -142,30 +142,45 @@ class NothingLeftInTheWorkingDirectory : public ::testing::Environment {
 
 } // namespace
 
+FileSystem& testDisk() {
+    static RealFileSystem disk(false);
+    return disk;
+}
+
+namespace {
+
+// Stands between the back-end and the night's record, and kills the process at one change.
+struct KillingNotes : ChangeNotes {
+    KillingNotes(ChangeNotes& record, int killAt, bool beforeNote)
+        : record(record), killAt(killAt), beforeNote(beforeNote) {}
+    void before(const FileChange& change) override {
+        ++changes;
+        if (changes == killAt && beforeNote) ::raise(SIGKILL);
+        record.before(change);
+        if (changes == killAt) ::raise(SIGKILL);
+    }
+    ChangeNotes& record;
+    int killAt;
+    bool beforeNote;
+    int changes = 0;
+};
+
+} // namespace
+
 int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDirectory, int killAt,
-                      bool beforeNote, const std::function<void(NightRecord&)>& live) {
+                      bool beforeNote, const std::function<void(NightRecord&, FileSystem&)>& live) {
     pid_t child = ::fork();
     if (child == 0) {
         NightRecord record;
-        beginNightRecord(record, recordPath, "2026-12-15", 42, hostDirectory);
-        FileChangeHook ownHook = record.hook;
-        int changes = 0;
-        FileChangeHook killer;
-        killer.deferSyncs = true;
-        killer.keepsCopies = ownHook.keepsCopies;
-        killer.before = [&](const FileChange& change) {
-            ++changes;
-            if (changes == killAt && beforeNote) ::raise(SIGKILL);
-            ownHook.before(change);
-            if (changes == killAt) ::raise(SIGKILL);
-        };
-        setFileChangeHook(&killer);
+        beginNightRecord(record, testDisk(), recordPath, "2026-12-15", 42, hostDirectory);
+        KillingNotes killer(record.notes, killAt, beforeNote);
+        RecordingFileSystem recording(testDisk(), killer);
         try {
-            live(record);
+            live(record, recording);
         } catch (...) {
             ::_exit(100);
         }
-        ::_exit(changes);
+        ::_exit(killer.changes);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

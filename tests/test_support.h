@@ -1,6 +1,8 @@
 #pragma once
 // Scratch folders and runs of the real programs for the tests.
 
+#include "file_system.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -42,11 +44,16 @@ bool pathExists(const std::string& path);
 // show that nothing changed.
 std::map<std::string, std::string> folderContents(const std::string& folder);
 
+// The real disk as the tests use it: nothing a test writes needs to survive a crash of the
+// machine, so nothing is synced.
+FileSystem& testDisk();
+
 struct NightRecord;
 
 // Lives a night (or part of one) in a child process under a night's record kept at
 // recordPath, and kills the child at its killAt-th file change: before the record hears of
-// it, or as it is made. Returns the changes made when not killed (killAt 0), -SIGKILL when
-// killed, 100 when the work failed.
+// it, or as it is made. live writes through the recording file system it is handed. Returns
+// the changes made when not killed (killAt 0), -SIGKILL when killed, 100 when the work
+// failed.
 int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDirectory, int killAt,
-                      bool beforeNote, const std::function<void(NightRecord&)>& live);
+                      bool beforeNote, const std::function<void(NightRecord&, FileSystem&)>& live);

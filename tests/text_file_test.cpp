@@ -78,7 +78,7 @@ TEST_F(Files, RewriteReplacesWholeAndKeepsPermissions) {
     std::string path = folder / "mail3.dat";
     writeFileBytes(path, "old\r\n");
     ::chmod(path.c_str(), 0640);
-    writeTextLines(path, {"new", "lines"});
+    writeTextLines(testDisk(), path, {"new", "lines"});
     EXPECT_EQ(readFileBytes(path), "new\r\nlines\r\n");
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -102,7 +102,7 @@ TEST_F(Files, FailedRewriteLeavesTheOldFileAndNoTemporary) {
     small.rlim_cur = 64;
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(writeTextLines(path, {std::string(200, 'n')}), IoError);
+    EXPECT_THROW(writeTextLines(testDisk(), path, {std::string(200, 'n')}), IoError);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(readFileBytes(path), "old\r\n");
@@ -158,7 +158,7 @@ TEST_F(Files, AppendGoesInPlaceOfTheDosEndMark) {
     };
     for (const Case& c : cases) {
         writeFileBytes(folder / "lognow.txt", c.before);
-        appendTextLines(folder / "lognow.txt", {"two"}, false);
+        appendTextLines(testDisk(), folder / "lognow.txt", {"two"}, false);
         EXPECT_EQ(readFileBytes(folder / "lognow.txt"), c.after) << c.name;
     }
 }
@@ -172,9 +172,9 @@ TEST_F(Files, NewFilesBesideThePlayerFileTakeItsGroupAndMode) {
     gid_t group = ::geteuid() == 0 ? 2000 : ::getegid();
     ASSERT_EQ(::chown((host + "/player.dat").c_str(), static_cast<uid_t>(-1), group), 0);
     mode_t saved = ::umask(022);
-    appendTextLines(host + "/mail4.dat", {"a note"}, true);
-    replaceWholeFile(host + "/bar.txt", "a round\r\n");
-    appendTextLines(folder / "names.old", {"Tobin"}, true);
+    appendTextLines(testDisk(), host + "/mail4.dat", {"a note"}, true);
+    replaceWholeFile(testDisk(), host + "/bar.txt", "a round\r\n");
+    appendTextLines(testDisk(), folder / "names.old", {"Tobin"}, true);
     ::umask(saved);
     for (const char* name : {"/mail4.dat", "/bar.txt"}) {
         struct stat info;
@@ -203,7 +203,8 @@ TEST_F(Files, FailedAppendLeavesTheFileAsItWas) {
         if (c.before) writeFileBytes(path, *c.before);
         {
             LimitedFileSize limit;
-            EXPECT_THROW(appendTextLines(path, {std::string(100, 'x')}, true), IoError) << c.name;
+            EXPECT_THROW(appendTextLines(testDisk(), path, {std::string(100, 'x')}, true), IoError)
+                << c.name;
         }
         EXPECT_EQ(pathExists(path), c.before.has_value()) << c.name;
         if (c.before) {
@@ -218,7 +219,7 @@ TEST_F(Files, RewriteKeepsLinksToTheFile) {
     ASSERT_EQ(::symlink(target.c_str(), (folder / "bar.txt").c_str()), 0);
     ASSERT_EQ(::link(target.c_str(), (folder / "darkbar.txt").c_str()), 0);
     for (const char* name : {"bar.txt", "darkbar.txt"}) {
-        writeTextLines(folder / name, {name});
+        writeTextLines(testDisk(), folder / name, {name});
         EXPECT_EQ(readFileBytes(target), std::string(name) + "\r\n") << name;
     }
     struct stat info;
@@ -230,27 +231,28 @@ TEST_F(Files, RewriteKeepsLinksToTheFile) {
     // A rewrite in place that fails half-way puts the old content back.
     {
         LimitedFileSize limit;
-        EXPECT_THROW(writeTextLines(folder / "bar.txt", {std::string(100, 'n')}), IoError);
+        EXPECT_THROW(writeTextLines(testDisk(), folder / "bar.txt", {std::string(100, 'n')}),
+                     IoError);
     }
     EXPECT_EQ(readFileBytes(target), "darkbar.txt\r\n");
 }
 
 TEST_F(Files, OtherLetterCaseIsFoundAndNewFilesAreLowerCase) {
     writeFileBytes(folder / "LOGNOW.TXT", "x\r\n");
-    EXPECT_TRUE(fileExists(folder / "lognow.txt"));
-    appendTextLines(folder / "lognow.txt", {"y"}, false);
+    EXPECT_TRUE(fileExists(testDisk(), folder / "lognow.txt"));
+    appendTextLines(testDisk(), folder / "lognow.txt", {"y"}, false);
     EXPECT_EQ(readFileBytes(folder / "LOGNOW.TXT"), "x\r\ny\r\n");
     EXPECT_FALSE(pathExists(folder / "lognow.txt"));
 
-    appendTextLines(folder / "mail0.dat", {"hello"}, true);
+    appendTextLines(testDisk(), folder / "mail0.dat", {"hello"}, true);
     EXPECT_EQ(readFileBytes(folder / "mail0.dat"), "hello\r\n");
-    EXPECT_FALSE(fileExists(folder / "bar.txt"));
-    EXPECT_FALSE(fileExists(folder.path())) << "a directory is not a file";
+    EXPECT_FALSE(fileExists(testDisk(), folder / "bar.txt"));
+    EXPECT_FALSE(fileExists(testDisk(), folder.path())) << "a directory is not a file";
 }
 
 TEST_F(Files, AppendToAMissingFileThatMustExistFails) {
     try {
-        appendTextLines(folder / "lognow.txt", {"x"}, false);
+        appendTextLines(testDisk(), folder / "lognow.txt", {"x"}, false);
         ADD_FAILURE() << "appended to a missing file";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code, ENOENT);

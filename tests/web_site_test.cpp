@@ -207,7 +207,8 @@ class WebSite : public ::testing::Test {
     }
     // The page of the first NPC of player.dat.
     std::string firstNpcPage() {
-        for (const std::string& name : npcPageNames(loadRankingTable(world.hostDirectory)))
+        for (const std::string& name :
+             npcPageNames(loadRankingTable(testDisk(), world.hostDirectory)))
             if (!name.empty()) return name;
         return "none";
     }
@@ -223,7 +224,7 @@ class WebSite : public ::testing::Test {
     }
     std::vector<std::string> historyNights() {
         std::vector<std::string> nights;
-        std::vector<std::string> lines = readTextLines(inSite("brevbull-history.csv"));
+        std::vector<std::string> lines = readTextLines(testDisk(), inSite("brevbull-history.csv"));
         for (std::size_t i = 1; i < lines.size(); ++i)
             nights.push_back(lines[i].substr(0, 10));
         return nights;

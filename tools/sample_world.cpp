@@ -157,14 +157,15 @@ PlayerRecord sampleNpc(const std::string& name, int level, bool eager) {
     return r;
 }
 
-void writePlayerFile(const std::string& directory, const std::vector<PlayerRecord>& records) {
+void writePlayerFile(FileSystem& fs, const std::string& directory,
+                     const std::vector<PlayerRecord>& records) {
     std::string bytes;
     std::array<std::uint8_t, playerRecordSize> buffer;
     for (const PlayerRecord& record : records) {
         encodePlayerRecord(record, buffer.data());
         bytes.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
     }
-    replaceWholeFile(directory + "player.dat", bytes);
+    replaceWholeFile(fs, directory + "player.dat", bytes);
 }
 
 SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions& options) {
@@ -173,7 +174,7 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
     world.root = fs::absolute(folder).lexically_normal().string();
     if (world.root.back() == '/') world.root.pop_back();
     // A scratch world: its files need no guard against a crash.
-    UnsyncedReplaces unsynced;
+    RealFileSystem scratch(false);
     world.hostDirectory = world.root + "/wyrmhold/";
     world.engineDirectory = world.root + "/brevock/";
     fs::create_directories(world.hostDirectory);
@@ -195,28 +196,28 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
                       1 + i % 12, options.eagerNpcs));
     for (PlayerRecord& record : records)
         record.lastDayPlayed = options.dayNumber;
-    writePlayerFile(host, records);
+    writePlayerFile(scratch, host, records);
 
-    writeTextLines(host + "time.dat", {std::to_string(options.dayNumber)});
-    replaceWholeFile(host + "lenemy.dat", monsterFile());
-    writeTextLines(host + "normsay.dat",
+    writeTextLines(scratch, host + "time.dat", {std::to_string(options.dayNumber)});
+    replaceWholeFile(scratch, host + "lenemy.dat", monsterFile());
+    writeTextLines(scratch, host + "normsay.dat",
                    phraseFile("Forest deaths", {"`e left `g face down in the bracken.",
                                                 "`e came through the fog, and `g never saw it.",
                                                 "Thanks to `e, the crows will feast on `g tonight.",
                                                 "`e made short work of poor `g.",
                                                 "`e did the rest once `g tripped over a root."}));
-    writeTextLines(host + "goodsay.dat",
+    writeTextLines(scratch, host + "goodsay.dat",
                    phraseFile("Victories", {"`e begged for mercy, but `g had none to give.",
                                             "`e lay still while `g laughed.",
                                             "`e will think twice before crossing `g again.",
                                             "Steel rang, and `e fell before `g."}));
-    writeTextLines(host + "badsay.dat",
+    writeTextLines(scratch, host + "badsay.dat",
                    phraseFile("Defeats", {"`e swatted `g like a summer fly.",
                                           "`e taught `g not to pick fights.",
                                           "`e sent `g back to the inn in a barrow."}));
-    writeTextLines(host + "lognow.txt", {"`%  The news of Wyrmhold", newsDivider});
+    writeTextLines(scratch, host + "lognow.txt", {"`%  The news of Wyrmhold", newsDivider});
     // Full windows of nine entries, so the NPCs' "%1" to "%9" always name somebody.
-    writeTextLines(host + "bar.txt",
+    writeTextLines(scratch, host + "bar.txt",
                    barWindow({{"Tobin Ashgrove", "Another round for the house!"},
                               {"Mira Kestrel", "Keep your coin, Tobin."},
                               {"Jory Fallow", "Has anyone seen a Bog Boar this big?"},
@@ -226,7 +227,7 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
                               {"Mira Kestrel", "It suits you better without."},
                               {"Jory Fallow", "`$Drinks are on Hal!"},
                               {"Hal Dunmore", "They are not."}}));
-    writeTextLines(host + "darkbar.txt",
+    writeTextLines(scratch, host + "darkbar.txt",
                    barWindow({{"Hal Dunmore", "Who left the door open? It smells of trolls."},
                               {"Anwen Blackbrook", "That is no troll, that is Jory."},
                               {"Jory Fallow", "`@Say that in the forest, Anwen."},
@@ -248,16 +249,16 @@ SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions&
                                                                  : 0;
         for (int m = 0; m < count; ++m) {
             int sender = 1 + (i + m) % options.humans;
-            appendMail(host, options.humans + i + 1,
+            appendMail(scratch, host, options.humans + i + 1,
                        humanLetter(sender, records[static_cast<std::size_t>(sender - 1)], i + m));
         }
     }
 
-    writeTextLines(engine + "brevock.cfg",
+    writeTextLines(scratch, engine + "brevock.cfg",
                    {"10", "3", "2", host, "", "", "", "1", "2", "TRUE", "TRUE"});
     for (const ShippedFile& file : shippedFiles())
-        writeShippedFile(engine, file.name);
-    writeTextLines(engine + "npcbull.cfg",
+        writeShippedFile(scratch, engine, file.name);
+    writeTextLines(scratch, engine + "npcbull.cfg",
                    {host, "npcrank.ans", "npcrank.txt", "plrank.ans", "plrank.txt"});
     return world;
 }

@@ -2,6 +2,7 @@
 // A complete sample installation for trying the programs and for tests: a host-game
 // directory and an engine directory that points at it.
 
+#include "file_system.h"
 #include "player_record.h"
 
 #include <cstdint>
@@ -32,4 +33,5 @@ PlayerRecord sampleHuman(const std::string& name, int level);
 PlayerRecord sampleNpc(const std::string& name, int level, bool eager);
 
 // Writes records as player.dat in directory.
-void writePlayerFile(const std::string& directory, const std::vector<PlayerRecord>& records);
+void writePlayerFile(FileSystem& fs, const std::string& directory,
+                     const std::vector<PlayerRecord>& records);

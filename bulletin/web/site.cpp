@@ -15,16 +15,16 @@
 namespace {
 
 // The date line npctime.dat holds after a night; today when there is none to be had.
-std::string nightDate(const std::string& guardPath) {
-    if (fileExists(guardPath)) {
-        std::vector<std::string> lines = readTextLines(resolvePath(guardPath));
+std::string nightDate(FileSystem& fs, const std::string& guardPath) {
+    if (fileExists(fs, guardPath)) {
+        std::vector<std::string> lines = readTextLines(fs, fs.resolve(guardPath));
         if (lines.size() >= 2 && isNightDate(lines[1])) return lines[1];
     }
     return isoDate(today());
 }
 
-std::vector<std::string> linesIfAny(const std::string& path) {
-    return fileExists(path) ? readTextLines(resolvePath(path)) : std::vector<std::string>{};
+std::vector<std::string> linesIfAny(FileSystem& fs, const std::string& path) {
+    return fileExists(fs, path) ? readTextLines(fs, fs.resolve(path)) : std::vector<std::string>{};
 }
 
 bool startsWith(const std::string& text, const std::string& head) {
@@ -33,48 +33,44 @@ bool startsWith(const std::string& text, const std::string& head) {
 
 // Whether a file of the site's own stands at path (a page with our mark, the history with
 // its head); a link or anything but a plain file never counts as ours.
-bool writtenBySite(const std::string& path, const std::string& mark) {
+bool writtenBySite(FileSystem& fs, const std::string& path, const std::string& mark) {
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    std::vector<std::uint8_t> bytes = readWholeFile(path);
-    std::string head(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 512));
-    return head.find(mark) != std::string::npos;
+    std::string bytes = readWholeFile(fs, path);
+    return bytes.substr(0, 512).find(mark) != std::string::npos;
 }
 
-bool isPresent(const std::string& path) {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
+bool isPresent(FileSystem& fs, const std::string& path) {
+    return fs.isLink(path) || fs.status(path).exists;
 }
 
 // A damaged history is kept beside under a name of its own, never thrown away.
-std::string setAside(const std::string& directory, const std::string& night) {
+std::string setAside(FileSystem& fs, const std::string& directory, const std::string& night) {
     std::string base = directory + historyFileName + ".damaged-" + night;
     std::string name = base;
-    for (int more = 2; isPresent(name); ++more)
+    for (int more = 2; isPresent(fs, name); ++more)
         name = base + "-" + std::to_string(more);
-    std::error_code error;
-    std::filesystem::rename(directory + historyFileName, name, error);
-    if (error) throwIoError("rename", directory + historyFileName, error.value(), error.message());
+    fs.rename(directory + historyFileName, name);
     return name;
 }
 
 // The history with tonight's figures added, unless the night is already recorded.
-std::vector<HistoryLine> updatedHistory(const std::string& directory, const SiteInput& input,
-                                        SiteReport& report) {
+std::vector<HistoryLine> updatedHistory(FileSystem& fs, const std::string& directory,
+                                        const SiteInput& input, SiteReport& report) {
     std::string path = directory + historyFileName;
     std::vector<HistoryLine> history;
-    if (isPresent(path)) {
+    if (isPresent(fs, path)) {
         std::string wrong;
         std::optional<std::vector<HistoryLine>> read;
         struct stat status;
         if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-            read = parseHistory(readTextLines(path), wrong);
+            read = parseHistory(readTextLines(fs, path), wrong);
         else
             wrong = "it is not a plain file";
         if (read) {
             history = *read;
         } else {
-            std::string keptAs = setAside(directory, input.night);
+            std::string keptAs = setAside(fs, directory, input.night);
             report.warnings.push_back(path + " is damaged (" + wrong + "); kept as " + keptAs +
                                       ", and the charts start again from this night");
         }
@@ -103,31 +99,31 @@ bool isSiteFileName(const std::string& name) {
 }
 
 // Our pages of NPCs who are no longer ranked (deleted or renamed) go with them.
-void removeOldNpcPages(const std::string& directory,
+void removeOldNpcPages(FileSystem& fs, const std::string& directory,
                        const std::map<std::string, std::string>& files) {
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         std::string name = entry.path().filename().string();
         if (!isNpcPageName(name) || files.count(name) > 0) continue;
-        if (writtenBySite(directory + name, pageMark)) removeFile(directory + name);
+        if (writtenBySite(fs, directory + name, pageMark)) removeFile(fs, directory + name);
     }
 }
 
 } // namespace
 
-SiteReport writeSite(const std::string& directoryGiven, const std::string& configPath,
-                     const std::string& guardPath) {
-    if (!fileExists(configPath))
+SiteReport writeSite(FileSystem& fs, const std::string& directoryGiven,
+                     const std::string& configPath, const std::string& guardPath) {
+    if (!fileExists(fs, configPath))
         throwIoError("open", configPath, ENOENT,
                      "is missing; brevbull runs in the directory that holds it");
-    BulletinConfig config = readBulletinConfig(resolvePath(configPath));
+    BulletinConfig config = readBulletinConfig(fs, fs.resolve(configPath));
 
     SiteInput input;
-    input.allRecords = readPlayerFile(config.bulletinGamePath);
-    input.ranking = loadRankingTable(config.bulletinGamePath);
-    input.night = nightDate(guardPath);
-    input.news = linesIfAny(config.bulletinGamePath + "lognow.txt");
-    input.bar = linesIfAny(config.bulletinGamePath + "bar.txt");
-    input.darkBar = linesIfAny(config.bulletinGamePath + "darkbar.txt");
+    input.allRecords = readPlayerFile(fs, config.bulletinGamePath);
+    input.ranking = loadRankingTable(fs, config.bulletinGamePath);
+    input.night = nightDate(fs, guardPath);
+    input.news = linesIfAny(fs, config.bulletinGamePath + "lognow.txt");
+    input.bar = linesIfAny(fs, config.bulletinGamePath + "bar.txt");
+    input.darkBar = linesIfAny(fs, config.bulletinGamePath + "darkbar.txt");
 
     std::string directory = directoryGiven;
     if (directory.back() != '/') directory += '/';
@@ -145,17 +141,17 @@ SiteReport writeSite(const std::string& directoryGiven, const std::string& confi
     files["index.html"] = files["news.html"] = files["bar.html"] = "";
     for (const auto& [name, unused] : files) {
         // The file layer would also take a PAGE.HTML for page.html.
-        std::string real = resolvePath(directory + name);
-        if (isPresent(real) && !writtenBySite(real, pageMark))
+        std::string real = fs.resolve(directory + name);
+        if (isPresent(fs, real) && !writtenBySite(fs, real, pageMark))
             throwIoError(
                 "write", real, EEXIST,
                 "was not written by brevbull; it is left as it is and nothing was written");
     }
 
     // What a run killed between writing a page and putting it in place left behind.
-    removeLeftoverTemporaries(directory, isSiteFileName);
+    removeLeftoverTemporaries(fs, directory, isSiteFileName);
     SiteReport report;
-    input.history = updatedHistory(directory, input, report);
+    input.history = updatedHistory(fs, directory, input, report);
     for (int k = 1; k <= input.ranking.count(); ++k)
         if (!pageNames[static_cast<std::size_t>(k - 1)].empty())
             files[pageNames[static_cast<std::size_t>(k - 1)]] = npcPage(input, input.ranking[k]);
@@ -163,12 +159,12 @@ SiteReport writeSite(const std::string& directoryGiven, const std::string& confi
     files["bar.html"] = barPage(input);
     files["index.html"] = indexPage(input, pageNames);
 
-    replaceWholeFile(directory + historyFileName, historyText(input.history));
+    replaceWholeFile(fs, directory + historyFileName, historyText(input.history));
     for (const auto& [name, page] : files)
-        if (name != "index.html") replaceWholeFile(directory + name, page);
+        if (name != "index.html") replaceWholeFile(fs, directory + name, page);
     // The index last: its links never lead to a page not yet written.
-    replaceWholeFile(directory + "index.html", files["index.html"]);
-    removeOldNpcPages(directory, files);
+    replaceWholeFile(fs, directory + "index.html", files["index.html"]);
+    removeOldNpcPages(fs, directory, files);
     report.indexPath = directory + "index.html";
     return report;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // brevbull --html DIR: the board's web site, written from the files the bulletins read.
 
+#include "file_system.h"
 #include <string>
 #include <vector>
 
@@ -14,5 +15,6 @@ struct SiteReport {
 // stamped in guardPath (npctime.dat), else today. Files in directory that the site did not
 // write are never replaced: finding one stops the run before anything is written.
 // Throws IoError when a file cannot be read or written.
-SiteReport writeSite(const std::string& directory, const std::string& configPath = "npcbull.cfg",
+SiteReport writeSite(FileSystem& fs, const std::string& directory,
+                     const std::string& configPath = "npcbull.cfg",
                      const std::string& guardPath = "npctime.dat");

@@ -1,0 +1,51 @@
+#pragma once
+// DOS text: every line written ends in CR LF; lines read end at CR LF or LF; a Ctrl-Z at the
+// end of a file is an end mark, not text. And the one way a number is read from such a line.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::vector<std::string> splitTextLines(std::string_view bytes);
+// Where those lines lie in the bytes, their line ends left out: for changing one line and
+// keeping every other byte.
+struct TextLineSpan {
+    std::size_t begin = 0, end = 0;
+};
+std::vector<TextLineSpan> textLineSpans(std::string_view bytes);
+std::string joinTextLines(const std::vector<std::string>& lines);
+
+// How many end marks (Ctrl-Z) close the bytes: what is appended goes in their place.
+std::size_t endMarksAtEnd(std::string_view bytes);
+// What goes before lines appended behind last, the last byte before the end marks, so they
+// start on a line of their own: nothing after a line end, else the rest of CR LF.
+std::string_view lineEndBefore(char last);
+
+// A text read into a field of at most maxLength characters keeps that many.
+std::string cutText(std::string_view text, std::size_t maxLength);
+
+// Reads lines one after another; past the end every line reads as empty.
+class TextReader {
+  public:
+    explicit TextReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    std::string next(std::size_t maxLength = 255);
+    bool atEnd() const { return position_ >= lines_.size(); }
+    std::size_t position() const { return position_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+  private:
+    std::vector<std::string> lines_;
+    std::size_t position_ = 0;
+};
+
+// A number read from the start of a line: leading blanks skipped, an optional sign, digits;
+// whatever follows is ignored. None when the line does not start with a number.
+std::optional<long long> leadingNumber(std::string_view line);
+// A text that must be a whole number as it stands (leading blanks skipped); anything else
+// reads as 0.
+long long wholeNumberOrZero(std::string_view text);
+// The number on a line that must hold one, for configuration readers: throws IoError
+// naming the file and the line when it does not.
+long long requireNumber(std::string_view line, const std::string& file, int lineNumber);

@@ -1,0 +1,546 @@
+#include "file_system.h"
+
+#include "dos_text.h"
+#include "io_error.h"
+#include "paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void closeKeepingErrno(int fd) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+void writeAll(int fd, std::string_view bytes, const std::string& file) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            closeKeepingErrno(fd);
+            throwIoError("write", file);
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// Writes all bytes at offset; the errno of the failure (ENOSPC for a write that took
+// nothing), 0 when all went.
+int writeAllAt(int fd, std::string_view bytes, off_t at) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::pwrite(fd, data, left, at);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : ENOSPC;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+        at += written;
+    }
+    return 0;
+}
+
+mode_t newFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A new file beside player.dat (a mail file) belongs to the game as much as player.dat does:
+// it takes that file's group and mode, as far as we may set them, so the game running as
+// another member of the group can still write it. Elsewhere, the umask decides.
+void setNewFileMode(FileSystem& fs, int fd, const std::string& path) {
+    struct stat model;
+    if (::stat(fs.resolve(directoryOf(path) + "player.dat").c_str(), &model) != 0 ||
+        !S_ISREG(model.st_mode)) {
+        ::fchmod(fd, newFileMode());
+        return;
+    }
+    if (::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0) {
+        // Not a member of the group: the file keeps ours.
+    }
+    ::fchmod(fd, model.st_mode & 0666);
+}
+
+// True when the temporary file came out with the old file's owner, group and mode, so that
+// renaming it over the old one changes nothing but the content.
+bool keepsWhatTheFileIs(int fd, const struct stat& old) {
+    ::fchmod(fd, old.st_mode & 07777);
+    // A plain user may not give a file away; a member of its group may still keep the group.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    }
+    struct stat made;
+    if (::fstat(fd, &made) != 0) return false;
+    // The group-only change may have cleared the set-group bit: set the mode again.
+    if ((made.st_mode & 07777) != (old.st_mode & 07777)) {
+        ::fchmod(fd, old.st_mode & 07777);
+        ::fstat(fd, &made);
+    }
+    return made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
+           (made.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+bool cannotCreateBeside(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+void tell(ChangeNotes* notes, const FileChange& change) {
+    if (notes != nullptr) notes->before(change);
+}
+
+class RealAppendLog : public AppendLog {
+  public:
+    RealAppendLog(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~RealAppendLog() override { ::close(fd_); }
+    void append(std::string_view bytes) override {
+        const char* data = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            ssize_t written = ::write(fd_, data, left);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                if (written == 0) errno = ENOSPC;
+                throwIoError("write", path_);
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    void syncData() override {
+        if (::fdatasync(fd_) != 0) throwIoError("sync", path_);
+    }
+    void cut(std::uint64_t size) override {
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throwIoError("write", path_);
+    }
+
+  private:
+    int fd_;
+    std::string path_;
+};
+
+} // namespace
+
+std::string FileSystem::resolve(const std::string& path) {
+    if (path.empty() || status(path).exists) return path;
+    std::string directory, base;
+    splitPath(path, directory, base);
+    if (base.empty()) return path;
+    std::string found = nameInAnyCase(list(directory), base);
+    return found.empty() ? path : directory + found;
+}
+
+FileStatus RealFileSystem::status(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return {};
+    return {true, S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_size),
+            static_cast<std::uint64_t>(info.st_dev)};
+}
+
+bool RealFileSystem::isLink(const std::string& path) {
+    struct stat link;
+    return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
+std::string RealFileSystem::read(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) throwIoError("open", path);
+    std::string bytes;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            closeKeepingErrno(fd);
+            throwIoError("read", path);
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::vector<std::string> RealFileSystem::list(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return names;
+    while (dirent* entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+// Writes the file over itself, for a file that must stay the one it is. The old bytes are
+// put back when the write fails.
+void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes,
+                                    ChangeNotes* notes) {
+    std::string old = read(path);
+    tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
+    int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) throwIoError("open", path);
+    int failure = writeAllAt(fd, bytes, 0);
+    if (failure == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) failure = errno;
+    if (failure == 0 && syncs(notes) && ::fsync(fd) != 0) failure = errno;
+    if (failure != 0) {
+        // The old content fitted on the disk a moment ago; the failure is what is reported.
+        if (::pwrite(fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()) &&
+            ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
+        }
+        ::close(fd);
+        errno = failure;
+        throwIoError("write", path);
+    }
+    if (::close(fd) != 0) throwIoError("write", path);
+}
+
+void RealFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
+    struct stat old;
+    bool exists = ::lstat(path.c_str(), &old) == 0;
+    // A link, or a file with more than one name, stays the file the others point at.
+    if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) {
+        rewriteInPlace(path, bytes, notes);
+        return;
+    }
+    std::string directory, base;
+    splitPath(path, directory, base);
+    std::string temporary = directory + "." + base + ".XXXXXX";
+    std::vector<char> name(temporary.begin(), temporary.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        if (exists && cannotCreateBeside(errno)) {
+            rewriteInPlace(path, bytes, notes);
+            return;
+        }
+        throwIoError("create", path);
+    }
+    temporary = name.data();
+    if (!exists) {
+        setNewFileMode(*this, fd, path);
+    } else if (!keepsWhatTheFileIs(fd, old)) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        rewriteInPlace(path, bytes, notes);
+        return;
+    }
+    try {
+        tell(notes, {FileChange::Kind::rewrite, path, bytes, 0});
+        writeAll(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    bool synced = syncs(notes);
+    if ((synced && ::fsync(fd) != 0) || ::close(fd) != 0) {
+        int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        throwIoError("write", path);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        throwIoError("rename", path);
+    }
+    if (synced) sync(directoryOf(path), true);
+}
+
+void RealFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                            bool textLines, ChangeNotes* notes) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT && createWhenMissing) {
+        tell(notes, {FileChange::Kind::append, path, bytes, 0});
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+        if (created) setNewFileMode(*this, fd, path);
+    }
+    if (fd < 0) throwIoError("open", path);
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        closeKeepingErrno(fd);
+        throwIoError("open", path);
+    }
+    off_t size = info.st_size;
+    // The DOS end mark: readers stop there, so the new lines go in its place.
+    char tail[16];
+    off_t tailLength = std::min<off_t>(size, sizeof tail);
+    off_t at = size;
+    if (tailLength > 0 &&
+        ::pread(fd, tail, static_cast<std::size_t>(tailLength), size - tailLength) == tailLength)
+        at -= static_cast<off_t>(
+            endMarksAtEnd(std::string_view(tail, static_cast<std::size_t>(tailLength))));
+    std::string marks(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
+    // Lines glued to an unfinished last line would change it and lose their first one.
+    std::string finished;
+    char last = 0;
+    if (textLines && at > 0 && ::pread(fd, &last, 1, at - 1) == 1 && last != '\n') {
+        finished = std::string(lineEndBefore(last)) + std::string(bytes);
+        bytes = finished;
+    }
+    if (!created) {
+        try {
+            tell(notes, {FileChange::Kind::append, path, bytes, static_cast<std::uint64_t>(at)});
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
+    if (int failure = writeAllAt(fd, bytes, at); failure != 0) {
+        // Half an entry would run into the next night's: the file goes back as it was.
+        if (created) {
+            ::unlink(path.c_str());
+        } else if (::ftruncate(fd, at) == 0 && !marks.empty()) {
+            if (::pwrite(fd, marks.data(), marks.size(), at) != 0) {
+            }
+        }
+        ::close(fd);
+        errno = failure;
+        throwIoError("write", path);
+    }
+    if (::close(fd) != 0) throwIoError("write", path);
+}
+
+void RealFileSystem::writeOver(const std::string& path, std::string_view bytes,
+                               ChangeNotes* notes) {
+    tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throwIoError("open", path);
+    ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), 0);
+    int saved = errno;
+    ::close(fd);
+    if (written != static_cast<ssize_t>(bytes.size())) {
+        errno = written < 0 ? saved : ENOSPC;
+        throwIoError("write", path);
+    }
+}
+
+void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
+    struct stat info;
+    if (notes != nullptr && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        notes->before({FileChange::Kind::remove, path, {}, 0});
+    if (::unlink(path.c_str()) != 0) throwIoError("delete", path);
+}
+
+void RealFileSystem::rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) throwIoError("rename", from);
+}
+
+void RealFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
+    int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) throwIoError("open", path);
+    bool ok = ::ftruncate(fd, static_cast<off_t>(keep)) == 0 &&
+              ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(keep)) ==
+                  static_cast<ssize_t>(tail.size()) &&
+              (!syncs_ || ::fsync(fd) == 0);
+    closeKeepingErrno(fd);
+    if (!ok) throwIoError("write", path);
+}
+
+void RealFileSystem::sync(const std::string& path, bool directory) {
+    if (!syncs_) return;
+    int fd = ::open(path.c_str(), O_RDONLY | (directory ? O_DIRECTORY : 0));
+    if (fd < 0) throwIoError("open", path);
+    // A directory on a file system that cannot sync one (EINVAL) has nothing more to give.
+    if (::fsync(fd) != 0 && !(directory && errno == EINVAL)) {
+        closeKeepingErrno(fd);
+        throwIoError("sync", path);
+    }
+    ::close(fd);
+}
+
+bool RealFileSystem::syncWholeFileSystem(const std::string& directory) {
+    if (!syncs_) return true;
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return synced;
+}
+
+std::unique_ptr<AppendLog> RealFileSystem::openAppendLog(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throwIoError("open", path);
+    return std::make_unique<RealAppendLog>(fd, path);
+}
+
+// The in-memory back-end: the same outcomes, without owners, modes or links.
+
+namespace {
+
+[[noreturn]] void missing(const char* operation, const std::string& path) {
+    errno = ENOENT;
+    throwIoError(operation, path);
+}
+
+class MemoryAppendLog : public AppendLog {
+  public:
+    explicit MemoryAppendLog(std::string& file) : file_(file) {}
+    void append(std::string_view bytes) override { file_ += bytes; }
+    void syncData() override {}
+    void cut(std::uint64_t size) override {
+        file_.resize(std::min<std::size_t>(file_.size(), size));
+    }
+
+  private:
+    std::string& file_;
+};
+
+} // namespace
+
+void MemoryFileSystem::change(ChangeNotes* notes, const FileChange& what) {
+    tell(notes, what);
+    ++changes_;
+    if (changes_ == stopAt_) throw StoppedAtChange{changes_};
+}
+
+FileStatus MemoryFileSystem::status(const std::string& path) {
+    auto found = files_.find(path);
+    if (found != files_.end()) return {true, false, found->second.size(), 0};
+    std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
+    auto next = files_.lower_bound(prefix);
+    if (prefix.empty() ||
+        (next != files_.end() && next->first.compare(0, prefix.size(), prefix) == 0))
+        return {true, true, 0, 0};
+    return {};
+}
+
+std::string MemoryFileSystem::read(const std::string& path) {
+    auto found = files_.find(path);
+    if (found == files_.end()) missing("open", path);
+    return found->second;
+}
+
+std::vector<std::string> MemoryFileSystem::list(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& [path, bytes] : files_) {
+        std::string parent, base;
+        splitPath(path, parent, base);
+        if (parent == directory) names.push_back(base);
+    }
+    return names;
+}
+
+void MemoryFileSystem::replace(const std::string& path, std::string_view bytes,
+                               ChangeNotes* notes) {
+    change(notes, {FileChange::Kind::rewrite, path, bytes, 0});
+    files_[path] = std::string(bytes);
+}
+
+void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
+                              bool createWhenMissing, bool textLines, ChangeNotes* notes) {
+    auto found = files_.find(path);
+    if (found == files_.end()) {
+        if (!createWhenMissing) missing("open", path);
+        change(notes, {FileChange::Kind::append, path, bytes, 0});
+        files_[path] = std::string(bytes);
+        return;
+    }
+    std::string& file = found->second;
+    std::size_t at = file.size() - endMarksAtEnd(std::string_view(file).substr(
+                                       file.size() - std::min<std::size_t>(file.size(), 16)));
+    std::string added(bytes);
+    if (textLines && at > 0) added = std::string(lineEndBefore(file[at - 1])) + added;
+    change(notes, {FileChange::Kind::append, path, added, at});
+    file.resize(at);
+    file += added;
+}
+
+void MemoryFileSystem::writeOver(const std::string& path, std::string_view bytes,
+                                 ChangeNotes* notes) {
+    change(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
+    std::string& file = files_[path];
+    if (file.size() < bytes.size()) file.resize(bytes.size());
+    file.replace(0, bytes.size(), bytes);
+}
+
+void MemoryFileSystem::remove(const std::string& path, ChangeNotes* notes) {
+    auto found = files_.find(path);
+    if (found == files_.end()) missing("delete", path);
+    change(notes, {FileChange::Kind::remove, path, {}, 0});
+    files_.erase(found);
+}
+
+void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+    auto found = files_.find(from);
+    if (found == files_.end()) missing("rename", from);
+    std::string bytes = std::move(found->second);
+    files_.erase(found);
+    files_[to] = std::move(bytes);
+}
+
+void MemoryFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
+    auto found = files_.find(path);
+    if (found == files_.end()) missing("open", path);
+    found->second.resize(std::min<std::size_t>(found->second.size(), keep));
+    found->second += tail;
+}
+
+std::unique_ptr<AppendLog> MemoryFileSystem::openAppendLog(const std::string& path) {
+    return std::make_unique<MemoryAppendLog>(files_[path]);
+}
+
+// Whole-file helpers.
+
+bool fileExists(FileSystem& fs, const std::string& path) {
+    FileStatus status = fs.status(fs.resolve(path));
+    return status.exists && !status.directory;
+}
+
+std::string readWholeFile(FileSystem& fs, const std::string& path) {
+    return fs.read(fs.resolve(path));
+}
+
+void replaceWholeFile(FileSystem& fs, const std::string& path, std::string_view bytes) {
+    fs.replace(fs.resolve(path), bytes);
+}
+
+void appendToFile(FileSystem& fs, const std::string& path, std::string_view bytes,
+                  bool createWhenMissing) {
+    fs.append(fs.resolve(path), bytes, createWhenMissing, false);
+}
+
+void removeFile(FileSystem& fs, const std::string& path) {
+    fs.remove(fs.resolve(path));
+}
+
+void syncPath(FileSystem& fs, const std::string& path, bool directory) {
+    fs.sync(path, directory);
+}
+
+void removeLeftoverTemporaries(FileSystem& fs, const std::string& directory,
+                               const std::function<bool(const std::string& name)>& ours) {
+    std::vector<std::string> leftovers;
+    for (const std::string& name : fs.list(directory)) {
+        // "." + the file's name + "." + the six characters mkstemp chose.
+        if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
+        std::string suffix = name.substr(name.size() - 6);
+        if (suffix.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                     "0123456789") != std::string::npos)
+            continue;
+        if (ours(name.substr(1, name.size() - 8))) leftovers.push_back(directory + name);
+    }
+    for (const std::string& leftover : leftovers) {
+        try {
+            fs.remove(leftover);
+        } catch (const IoError&) {
+            // Left for the next run: it is hidden and in nobody's way.
+        }
+    }
+}

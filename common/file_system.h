@@ -1,0 +1,222 @@
+#pragma once
+// The one way the programs reach their files. The real back-end is the only place that opens,
+// renames, syncs or removes them; the recording decorator lets the night's record hear of
+// every change before it is made; the in-memory back-end lets tests run without a disk and
+// stop a run at any change.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A change about to be made, as the back-end is about to make it.
+struct FileChange {
+    enum class Kind { append, rewrite, rewriteInPlace, remove };
+    Kind kind = Kind::append;
+    std::string path;         // the name the file is really found under
+    std::string_view bytes;   // what is appended, or the whole new content
+    std::uint64_t offset = 0; // append: where the new bytes go (end marks are written over)
+};
+
+// Whoever keeps account of a run's changes (the night's record). It hears of each change
+// just before it is made and may refuse it by throwing.
+class ChangeNotes {
+  public:
+    virtual ~ChangeNotes() = default;
+    virtual void before(const FileChange& change) = 0;
+    // True when the one noting syncs every changed file once, at its end, so a rewrite
+    // need not sync on its own.
+    virtual bool syncsLater() const { return true; }
+};
+
+struct FileStatus {
+    bool exists = false;
+    bool directory = false;
+    std::uint64_t size = 0;
+    std::uint64_t device = 0; // which file system holds it
+};
+
+// A file kept open for appending (the night's record): only its owner writes it.
+class AppendLog {
+  public:
+    virtual ~AppendLog() = default;
+    // One write; throws IoError naming the file when it fails.
+    virtual void append(std::string_view bytes) = 0;
+    virtual void syncData() = 0;
+    virtual void cut(std::uint64_t size) = 0;
+};
+
+// Paths handed to the operations below are names as found (see resolve), except for resolve
+// itself. Failures throw IoError naming the file.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // The name under which a file is really found: the path itself when it exists, otherwise
+    // a file of the same directory whose name differs only in letter case (a DOS
+    // installation's PLAYER.DAT), otherwise the path unchanged.
+    std::string resolve(const std::string& path);
+    virtual FileStatus status(const std::string& path) = 0;
+    // True when the name itself is a symbolic link.
+    virtual bool isLink(const std::string& path) = 0;
+    virtual std::string read(const std::string& path) = 0;
+    // The names in a directory ("" for the current one); none when it cannot be read.
+    virtual std::vector<std::string> list(const std::string& directory) = 0;
+
+    // A new content as a whole: a crash leaves either the old file or the new one. A file
+    // that a rename would not keep as it is (another owner or group, a link, a directory we
+    // may not write) is rewritten in place instead.
+    virtual void replace(const std::string& path, std::string_view bytes,
+                         ChangeNotes* notes = nullptr) = 0;
+    // One write, so a kill never leaves half of it; a write that fails leaves the file as it
+    // was. DOS end marks at the end are written over; with textLines the bytes start on a
+    // line of their own.
+    virtual void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                        bool textLines, ChangeNotes* notes = nullptr) = 0;
+    // Writes bytes over the start of a file of our own (made for us alone, never through a
+    // link) without cutting it: a progress record of fixed width.
+    virtual void writeOver(const std::string& path, std::string_view bytes,
+                           ChangeNotes* notes = nullptr) = 0;
+    virtual void remove(const std::string& path, ChangeNotes* notes = nullptr) = 0;
+    // Gives a file another name in its directory (setting a damaged file aside); never noted.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
+    // Takes a file back to its first keep bytes followed by tail, synced: undoing appends.
+    virtual void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) = 0;
+
+    // Flushes a file, or a directory's entries, to the disk.
+    virtual void sync(const std::string& path, bool directory) = 0;
+    // Flushes everything on the file system holding directory at once; false when that
+    // cannot be had.
+    virtual bool syncWholeFileSystem(const std::string& directory) = 0;
+    // Opens a file of our own for appending (made for us alone, never through a link).
+    virtual std::unique_ptr<AppendLog> openAppendLog(const std::string& path) = 0;
+};
+
+// The disk. With syncs off (scratch worlds, a simulation's copy) nothing is flushed: what a
+// crash would lose there is thrown away anyway.
+class RealFileSystem : public FileSystem {
+  public:
+    explicit RealFileSystem(bool syncs = true) : syncs_(syncs) {}
+    FileStatus status(const std::string& path) override;
+    bool isLink(const std::string& path) override;
+    std::string read(const std::string& path) override;
+    std::vector<std::string> list(const std::string& directory) override;
+    void replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                bool textLines, ChangeNotes* notes) override;
+    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void remove(const std::string& path, ChangeNotes* notes) override;
+    void rename(const std::string& from, const std::string& to) override;
+    void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) override;
+    void sync(const std::string& path, bool directory) override;
+    bool syncWholeFileSystem(const std::string& directory) override;
+    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override;
+
+  private:
+    bool syncs(const ChangeNotes* notes) const {
+        return syncs_ && (notes == nullptr || !notes->syncsLater());
+    }
+    void rewriteInPlace(const std::string& path, std::string_view bytes, ChangeNotes* notes);
+    bool syncs_;
+};
+
+// Passes every change to the back-end with the notes attached, so whoever keeps them (the
+// night's record) hears of it before it is made, whichever writer makes it.
+class RecordingFileSystem : public FileSystem {
+  public:
+    RecordingFileSystem(FileSystem& inner, ChangeNotes& notes) : inner_(inner), notes_(notes) {}
+    FileStatus status(const std::string& path) override { return inner_.status(path); }
+    bool isLink(const std::string& path) override { return inner_.isLink(path); }
+    std::string read(const std::string& path) override { return inner_.read(path); }
+    std::vector<std::string> list(const std::string& directory) override {
+        return inner_.list(directory);
+    }
+    void replace(const std::string& path, std::string_view bytes, ChangeNotes*) override {
+        inner_.replace(path, bytes, &notes_);
+    }
+    void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                bool textLines, ChangeNotes*) override {
+        inner_.append(path, bytes, createWhenMissing, textLines, &notes_);
+    }
+    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) override {
+        inner_.writeOver(path, bytes, &notes_);
+    }
+    void remove(const std::string& path, ChangeNotes*) override { inner_.remove(path, &notes_); }
+    void rename(const std::string& from, const std::string& to) override {
+        inner_.rename(from, to);
+    }
+    void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) override {
+        inner_.cutBack(path, keep, tail);
+    }
+    void sync(const std::string& path, bool directory) override { inner_.sync(path, directory); }
+    bool syncWholeFileSystem(const std::string& directory) override {
+        return inner_.syncWholeFileSystem(directory);
+    }
+    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override {
+        return inner_.openAppendLog(path);
+    }
+    FileSystem& inner() { return inner_; }
+
+  private:
+    FileSystem& inner_;
+    ChangeNotes& notes_;
+};
+
+// What the in-memory back-end throws where a kill would have stopped the program.
+struct StoppedAtChange {
+    int change = 0;
+};
+
+// Files held in memory, by path as written ("dir/player.dat"); directories exist as far as
+// files lie in them. A test may stop the run at its nth change.
+class MemoryFileSystem : public FileSystem {
+  public:
+    FileStatus status(const std::string& path) override;
+    bool isLink(const std::string&) override { return false; }
+    std::string read(const std::string& path) override;
+    std::vector<std::string> list(const std::string& directory) override;
+    void replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                bool textLines, ChangeNotes* notes) override;
+    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void remove(const std::string& path, ChangeNotes* notes) override;
+    void rename(const std::string& from, const std::string& to) override;
+    void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) override;
+    void sync(const std::string&, bool) override {}
+    bool syncWholeFileSystem(const std::string&) override { return true; }
+    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override;
+
+    // The nth change from now on (1 the next one) throws StoppedAtChange instead of being
+    // made, after its notes heard of it; 0 for never.
+    void stopAtChange(int n) {
+        stopAt_ = n;
+        changes_ = 0;
+    }
+    int changes() const { return changes_; }
+    std::map<std::string, std::string>& files() { return files_; }
+
+  private:
+    void change(ChangeNotes* notes, const FileChange& what);
+    std::map<std::string, std::string> files_;
+    int stopAt_ = 0;
+    int changes_ = 0;
+};
+
+// Whole-file helpers over any back-end, names looked up as resolve allows.
+bool fileExists(FileSystem& fs, const std::string& path);
+std::string readWholeFile(FileSystem& fs, const std::string& path);
+void replaceWholeFile(FileSystem& fs, const std::string& path, std::string_view bytes);
+void appendToFile(FileSystem& fs, const std::string& path, std::string_view bytes,
+                  bool createWhenMissing);
+void removeFile(FileSystem& fs, const std::string& path);
+// Flushes a file, or a directory's entries, to the disk.
+void syncPath(FileSystem& fs, const std::string& path, bool directory);
+
+// Removes the hidden temporary files (".player.dat.Ab12Cd") that a kill between create and
+// rename left in directory, for the names ours() accepts.
+void removeLeftoverTemporaries(FileSystem& fs, const std::string& directory,
+                               const std::function<bool(const std::string& name)>& ours);

@@ -1,0 +1,39 @@
+#include "paths.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+std::string directoryOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+void splitPath(const std::string& path, std::string& directory, std::string& base) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        directory = "";
+        base = path;
+    } else {
+        directory = path.substr(0, slash + 1);
+        base = path.substr(slash + 1);
+    }
+}
+
+std::string nameInAnyCase(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& candidate : names)
+        if (::strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;
+    return "";
+}
+
+bool liesIn(const std::string& path, const std::string& directory) {
+    std::string parent, base;
+    splitPath(path, parent, base);
+    if (base.empty() || base == "." || base == "..") return false;
+    char* real = ::realpath(parent.empty() ? "." : parent.c_str(), nullptr);
+    char* expected = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr);
+    bool same = real != nullptr && expected != nullptr && std::strcmp(real, expected) == 0;
+    std::free(real);
+    std::free(expected);
+    return same;
+}
