@@ -80,8 +80,8 @@ void writeQuotedNote(EngineRun& run) {
     // temp.fil is scratch, worth nothing after a crash, so it is written plainly, not by an
     // atomic rewrite (a temporary file, a rename).
     std::string path = run.enginePath("temp.fil");
-    if (fileExists(path)) removeFile(path);
-    appendToFile(path, joinTextLines(*run.quotedNote), true);
+    if (fileExists(run.fs(), path)) removeFile(run.fs(), path);
+    appendToFile(run.fs(), path, joinTextLines(*run.quotedNote), true);
     run.quotedNote.reset();
 }
 
