@@ -520,10 +520,6 @@ void removeFile(FileSystem& fs, const std::string& path) {
     fs.remove(fs.resolve(path));
 }
 
-void syncPath(FileSystem& fs, const std::string& path, bool directory) {
-    fs.sync(path, directory);
-}
-
 void removeLeftoverTemporaries(FileSystem& fs, const std::string& directory,
                                const std::function<bool(const std::string& name)>& ours) {
     std::vector<std::string> leftovers;

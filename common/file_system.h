@@ -213,8 +213,6 @@ void replaceWholeFile(FileSystem& fs, const std::string& path, std::string_view 
 void appendToFile(FileSystem& fs, const std::string& path, std::string_view bytes,
                   bool createWhenMissing);
 void removeFile(FileSystem& fs, const std::string& path);
-// Flushes a file, or a directory's entries, to the disk.
-void syncPath(FileSystem& fs, const std::string& path, bool directory);
 
 // Removes the hidden temporary files (".player.dat.Ab12Cd") that a kill between create and
 // rename left in directory, for the names ours() accepts.

@@ -113,9 +113,3 @@ std::string playerFilePath(FileSystem& fs, const std::string& directory);
 PlayerTable loadRankingTable(FileSystem& fs, const std::string& directory);
 // Appends one record to the end of player.dat; a record with an empty name is not written.
 void appendPlayerRecord(FileSystem& fs, const std::string& directory, const PlayerRecord& record);
-
-// The first whole number of directory + "time.dat".
-std::int16_t readDayNumber(FileSystem& fs, const std::string& directory);
-// The player number married to the barmaid in directory + "marrage.dat"; -1 when the file
-// is missing or names nobody.
-int readBarmaidHusband(FileSystem& fs, const std::string& directory);

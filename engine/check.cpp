@@ -5,6 +5,7 @@
 #include "exit_codes.h"
 #include "fight_phrases.h"
 #include "forest.h"
+#include "game_day_files.h"
 #include "io_error.h"
 #include "message_files.h"
 #include "night.h"

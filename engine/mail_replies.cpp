@@ -5,6 +5,7 @@
 #include "mail_files.h"
 #include "message_files.h"
 #include "numbers.h"
+#include "romance_answers.h"
 #include "text_file.h"
 
 #include <optional>

@@ -10,10 +10,6 @@ struct EngineRun;
 // default reply when two lines are left after this one.
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft);
 
-// Accepts or refuses a romantic request ('T' smile, 'Y' kiss, 'U' dinner, 'I' a night) from
-// the sender's player number, and mails the answer back.
-void answerRequest(EngineRun& run, char request, int senderNumber);
-
 // The record of a sender's player number, or 0 when the number names no record: mail only
 // goes back to a player who is there.
 int senderRecord(const EngineRun& run, int senderNumber);

@@ -4,6 +4,7 @@
 #include "colour_text.h"
 #include "config_files.h"
 #include "engine_run.h"
+#include "game_day_files.h"
 #include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"

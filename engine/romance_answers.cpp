@@ -1,3 +1,5 @@
+#include "romance_answers.h"
+
 #include "config_files.h"
 #include "engine_run.h"
 #include "game_rules.h"

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "engine_run.h"
 #include "exit_codes.h"
+#include "game_day_files.h"
 #include "io_error.h"
 #include "mail_files.h"
 #include "night.h"

@@ -2,6 +2,7 @@
 
 #include "config_files.h"
 #include "console.h"
+#include "game_day_files.h"
 #include "io_error.h"
 #include "new_npc.h"
 #include "player_record.h"

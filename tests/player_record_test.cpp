@@ -1,4 +1,5 @@
 #include "console.h"
+#include "game_day_files.h"
 #include "io_error.h"
 #include "player_record.h"
 #include "sample_world.h"

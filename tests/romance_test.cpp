@@ -6,6 +6,7 @@
 #include "mail_replies.h"
 #include "news_and_bars.h"
 #include "npc_day_fixture.h"
+#include "romance_answers.h"
 #include "text_file.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // sysop runs it on a scratch board.
 
 #include "exit_codes.h"
+#include "game_day_files.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
 #include "night_record.h"

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     writeFuzzFile("brevock.cfg", data, size);
     refusingBadInput([&] {
-        EngineConfig config = loadEngineConfig(fuzzFolder() + "brevock.cfg");
+        EngineConfig config = loadEngineConfig(fuzzDisk(), fuzzFolder() + "brevock.cfg");
         if (config.wyrmholdPath.size() > 255) std::abort();
     });
     return 0;

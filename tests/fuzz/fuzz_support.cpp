@@ -26,6 +26,11 @@ const std::string& fuzzFolder() {
     return folder;
 }
 
+FileSystem& fuzzDisk() {
+    static RealFileSystem disk(false);
+    return disk;
+}
+
 void writeFuzzFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
     std::ofstream out(fuzzFolder() + name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

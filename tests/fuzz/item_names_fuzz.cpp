@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     writeFuzzFile("weapons.txt", data, size);
     refusingBadInput([&] {
-        ItemNames names = loadItemNames(fuzzFolder() + "weapons.txt");
+        ItemNames names = loadItemNames(fuzzDisk(), fuzzFolder() + "weapons.txt");
         for (int item = -1; item <= 17; ++item)
             if (itemName(names, item).size() > 20) std::abort();
     });

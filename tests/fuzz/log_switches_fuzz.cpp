@@ -5,6 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     writeFuzzFile("logwrite.cfg", data, size);
-    refusingBadInput([&] { loadLogSwitches(fuzzFolder() + "logwrite.cfg"); });
+    refusingBadInput([&] { loadLogSwitches(fuzzDisk(), fuzzFolder() + "logwrite.cfg"); });
     return 0;
 }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     renumberKeepsTheLetters(std::string_view(reinterpret_cast<const char*>(data), size));
     writeFuzzFile("mail0.dat", data, size);
     refusingBadInput([&] {
-        Mailbox mailbox = openMailbox(fuzzFolder(), 1, fuzzFolder());
+        Mailbox mailbox = openMailbox(fuzzDisk(), fuzzFolder(), 1, fuzzFolder());
         std::size_t messages = 0;
         while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
             if (++messages > size) std::abort(); // every message takes at least one byte
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!message->noteLines.empty()) noteSender(message->noteLines.back());
         }
         closeMailbox(mailbox);
-        if (!readWholeFile(fuzzFolder() + "mail0.dat").empty()) std::abort();
+        if (!readWholeFile(fuzzDisk(), fuzzFolder() + "mail0.dat").empty()) std::abort();
     });
     return 0;
 }

@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writeFuzzFile(name, data, size);
     const std::string& folder = fuzzFolder();
     refusingBadInput([&] {
-        PhraseFile phrases = loadPhraseFile(folder);
+        PhraseFile phrases = loadPhraseFile(fuzzDisk(), folder);
         if (phrases.count < 0 || phrases.count > 255) std::abort();
         HighestRandom random;
         keepsWidth(loadPhrase(phrases, random), phraseWidth);
     });
     refusingBadInput([&] {
-        ReplyTable table = loadReplyTable(folder);
+        ReplyTable table = loadReplyTable(fuzzDisk(), folder);
         keepsWidth(table.defaultReply, defaultReplyWidth);
         if (table.pairs.size() > replyPairsHeld) std::abort();
         for (const ReplyPair& pair : table.pairs) {
@@ -41,13 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     });
     refusingBadInput([&] {
-        RandomMail mail = loadRandomMail(folder);
+        RandomMail mail = loadRandomMail(fuzzDisk(), folder);
         if (mail.texts.size() > randomMailTextsHeld) std::abort();
         for (const std::string& text : mail.texts)
             keepsWidth(text, phraseWidth);
     });
     refusingBadInput([&] {
-        AttachedTexts attached = loadAttachedTexts(folder);
+        AttachedTexts attached = loadAttachedTexts(fuzzDisk(), folder);
         for (const std::string& line : attached.lines)
             keepsWidth(line, storedLineWidth);
     });

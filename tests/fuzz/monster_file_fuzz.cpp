@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     writeFuzzFile("lenemy.dat", data, size);
     refusingBadInput([&] {
-        std::vector<Monster> monsters = readMonsterFile(fuzzFolder() + "lenemy.dat");
+        std::vector<Monster> monsters = readMonsterFile(fuzzDisk(), fuzzFolder() + "lenemy.dat");
         if (monsters.size() != size / 239) std::abort();
         for (const Monster& monster : monsters)
             if (monster.name.size() > 60) std::abort();

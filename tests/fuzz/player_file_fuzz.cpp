@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     writeFuzzFile("player.dat", data, size);
     refusingBadInput([&] {
-        std::vector<PlayerRecord> records = readPlayerFile(fuzzFolder());
+        std::vector<PlayerRecord> records = readPlayerFile(fuzzDisk(), fuzzFolder());
         if (records.size() * playerRecordSize != size) std::abort();
         // A length byte past its text's maximum is written back as the maximum; after that
         // a record goes back and forth unchanged.
@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             encodePlayerRecord(decodePlayerRecord(once), twice);
             if (std::memcmp(once, twice, playerRecordSize) != 0) std::abort();
         }
-        PlayerTable table = loadPlayerTable(fuzzFolder());
+        PlayerTable table = loadPlayerTable(fuzzDisk(), fuzzFolder());
         for (int record : onlineRecords(table))
             if (table[record].onlineNow == 0) std::abort();
-        loadRankingTable(fuzzFolder());
+        loadRankingTable(fuzzDisk(), fuzzFolder());
     });
     return 0;
 }

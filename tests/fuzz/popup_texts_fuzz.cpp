@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     writeFuzzFile("popup.cfg", data, size);
     refusingBadInput([&] {
-        PopupTexts texts = loadPopupTexts(fuzzFolder() + "popup.cfg");
+        PopupTexts texts = loadPopupTexts(fuzzDisk(), fuzzFolder() + "popup.cfg");
         for (const std::string* text :
              {&texts.marryText, &texts.winText, &texts.loseText, &texts.winMailText,
               &texts.loseMailText, &texts.laidText, &texts.gameWinText, &texts.laidBardText,

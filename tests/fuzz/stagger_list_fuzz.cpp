@@ -27,19 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)gear;
-    writePlayerFile(fuzzFolder(),
+    writePlayerFile(fuzzDisk(), fuzzFolder(),
                     std::vector<PlayerRecord>(humans.begin(), humans.begin() + before));
     writeFuzzFile("stagger.dat", data + 1, size - 1);
 
     ScreenConsole console;
     SeededRandom random(size);
     NightEvents unheard;
-    EngineRun run(console, random, unheard);
+    EngineRun run(console, random, fuzzDisk(), unheard);
     run.engineDirectory = fuzzFolder();
     run.config.wyrmholdPath = fuzzFolder();
     refusingBadInput([&] { addStaggeredNpcs(run); });
 
-    std::vector<PlayerRecord> after = readPlayerFile(fuzzFolder());
+    std::vector<PlayerRecord> after = readPlayerFile(fuzzDisk(), fuzzFolder());
     if (after.size() < before || after.size() > std::max<std::size_t>(before, 148)) std::abort();
     for (std::size_t i = before; i < after.size(); ++i)
         if (!isNpc(after[i]) || after[i].name.empty()) std::abort();

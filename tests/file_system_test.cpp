@@ -1,0 +1,116 @@
+#include "file_system.h"
+#include "night_record.h"
+#include "test_support.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The same changes on the disk and in memory end in the same bytes.
+TEST(FileSystem, TheMemoryBackEndWritesAsTheDiskDoes) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> before; // none: missing
+        std::function<void(FileSystem&, const std::string& path)> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"lines after an unfinished line and an end mark", std::string("one\x1a"),
+         [](FileSystem& fs, const std::string& path) { appendTextLines(fs, path, {"two"}, false); },
+         "one\r\ntwo\r\n"},
+        {"lines after a lone CR", std::string("one\r"),
+         [](FileSystem& fs, const std::string& path) { appendTextLines(fs, path, {"two"}, false); },
+         "one\r\ntwo\r\n"},
+        {"bytes over two end marks", std::string("ab\x1a\x1a"),
+         [](FileSystem& fs, const std::string& path) { appendToFile(fs, path, "cd", false); },
+         "abcd"},
+        {"lines into a missing file", std::nullopt,
+         [](FileSystem& fs, const std::string& path) {
+             appendTextLines(fs, path, {"first"}, true);
+         },
+         "first\r\n"},
+        {"a whole new content", std::string("old and long"),
+         [](FileSystem& fs, const std::string& path) { replaceWholeFile(fs, path, "new"); }, "new"},
+        {"a progress record over a longer one", std::string("0123456789"),
+         [](FileSystem& fs, const std::string& path) { fs.writeOver(path, "abc"); }, "abc3456789"},
+        {"appends taken back", std::string("keep+added"),
+         [](FileSystem& fs, const std::string& path) { fs.cutBack(path, 4, "\x1a"); }, "keep\x1a"},
+        {"a name in another letter case", std::string("x"),
+         [](FileSystem& fs, const std::string& path) {
+             std::string upper = path.substr(0, path.size() - 8) + "NEWS.TXT";
+             appendToFile(fs, upper, "y", false);
+         },
+         "xy"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        MemoryFileSystem memory;
+        std::string onDisk = folder / "news.txt";
+        std::string inMemory = "host/news.txt";
+        if (c.before) {
+            writeFileBytes(onDisk, *c.before);
+            memory.files()[inMemory] = *c.before;
+        }
+        c.change(testDisk(), onDisk);
+        c.change(memory, inMemory);
+        EXPECT_EQ(readFileBytes(onDisk), c.after) << c.what;
+        EXPECT_EQ(memory.files()[inMemory], c.after) << c.what;
+    }
+}
+
+TEST(FileSystem, MissingFilesAreErrorsNamingThem) {
+    MemoryFileSystem memory;
+    for (FileSystem* fs : {static_cast<FileSystem*>(&memory), &testDisk()}) {
+        try {
+            readWholeFile(*fs, "/nowhere/player.dat");
+            ADD_FAILURE() << "read a missing file";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.file, "/nowhere/player.dat");
+        }
+        EXPECT_THROW(appendToFile(*fs, "/nowhere/bar.txt", "x", false), IoError);
+        EXPECT_FALSE(fileExists(*fs, "/nowhere/bar.txt"));
+    }
+}
+
+// A night stopped at any change in memory is taken back by its record to the bytes it found.
+TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
+    const std::map<std::string, std::string> found = {
+        {"host/lognow.txt", "The news\r\n\x1a"},
+        {"host/mail0.dat", "`U001\r\n"},
+        {"host/player.dat", std::string(236, 'p')},
+    };
+    auto live = [](FileSystem& fs) {
+        appendTextLines(fs, "host/lognow.txt", {"  Aldric woke up."}, false);
+        replaceWholeFile(fs, "host/player.dat", std::string(236, 'q'));
+        appendTextLines(fs, "host/mail1.dat", {"a note"}, true);
+        removeFile(fs, "host/mail0.dat");
+        fs.writeOver("engine/mailbox.pos", "0000000001");
+        appendTextLines(fs, "host/lognow.txt", {"  Aldric slept."}, false);
+    };
+    constexpr int changes = 6;
+    for (int stopAt = 1; stopAt <= changes; ++stopAt) {
+        SCOPED_TRACE("stopped at change " + std::to_string(stopAt));
+        MemoryFileSystem memory;
+        for (const auto& [path, bytes] : found)
+            memory.files()[path] = bytes;
+        NightRecord record;
+        beginNightRecord(record, memory, "engine/night.rec", "2026-12-15", 42, "host/");
+        RecordingFileSystem recording(memory, record.notes);
+        memory.stopAtChange(stopAt);
+        EXPECT_THROW(live(recording), StoppedAtChange);
+        leaveNightRecord(record);
+
+        NightLog log = readNightLog(memory, "engine/night.rec");
+        EXPECT_EQ(filesChangedSince(memory, log), std::vector<std::string>{});
+        restoreFiles(memory, log);
+        memory.files().erase("engine/night.rec");
+        EXPECT_EQ(memory.files(), found);
+    }
+}
+
+} // namespace
