@@ -41,8 +41,8 @@ Announced spreadAnnouncement(const std::string& directory, const std::string& sp
     }
 }
 
-Announced announce(const std::string& directory, const PlayerRecord& npc,
-                   const std::string& text, Random& random) {
+Announced announce(const std::string& directory, const PlayerRecord& npc, const std::string& text,
+                   Random& random) {
     if (random.draw(npc.talkativeLevel) <= 2) return Announced::nowhere;
     return spreadAnnouncement(directory, npc.name, text, random);
 }

@@ -23,7 +23,7 @@ enum class Announced { nowhere, news, bar, darkBar };
 // The three places an announcement may go, drawn evenly: the news, bar.txt or darkbar.txt.
 // Bar entries are held width wide (an accepted night's announcement uses 80).
 Announced spreadAnnouncement(const std::string& directory, const std::string& speaker,
-                        const std::string& text, Random& random, std::size_t width = 100);
+                             const std::string& text, Random& random, std::size_t width = 100);
 // An NPC's announcement: only talkative NPCs (a draw over talkativeLevel above 2) speak.
 Announced announce(const std::string& directory, const PlayerRecord& npc, const std::string& text,
-              Random& random);
+                   Random& random);

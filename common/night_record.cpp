@@ -101,8 +101,7 @@ void writeEntries(NightRecord& record, const std::string& bytes, bool sync) {
         left -= static_cast<std::size_t>(written);
     }
     // What the record holds must be on the disk before the change it allows is made.
-    if (sync && !syncsLeftOut() && ::fdatasync(record.fd) != 0)
-        throwIoError("sync", record.path);
+    if (sync && !syncsLeftOut() && ::fdatasync(record.fd) != 0) throwIoError("sync", record.path);
 }
 
 // Opens the record for the night's first change: a new one starts with the night's header.

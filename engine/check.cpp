@@ -163,7 +163,7 @@ void checkRewritable(Checker& checker, const std::string& path, const std::strin
                                    whose);
 }
 
-void checkHostFiles(Checker& checker, const std::string& host) {
+void checkHostFiles(Checker& checker, const std::string& host, Clock& clock) {
     if (!isDirectory(host)) {
         checker.error("brevock.cfg line 4", "the Wyrmhold directory " + host + " does not exist");
         return;
@@ -189,7 +189,7 @@ void checkHostFiles(Checker& checker, const std::string& host) {
     ScreenConsole console;
     SeededRandom random(0);
     NightEvents unheard;
-    EngineRun run(console, random, unheard);
+    EngineRun run(console, random, unheard, clock);
     run.config.wyrmholdPath = host;
     for (const char* name : {"normsay.dat", "goodsay.dat", "badsay.dat"}) {
         if (!fileExists(host + name))
@@ -222,7 +222,7 @@ int CheckReport::warnings() const {
     return static_cast<int>(findings.size()) - errors();
 }
 
-CheckReport checkInstallation(const std::string& engineDirectory, const Date& date) {
+CheckReport checkInstallation(const std::string& engineDirectory, Clock& clock) {
     Checker checker;
     const std::string& engine = engineDirectory;
     const std::string here =
@@ -242,7 +242,7 @@ CheckReport checkInstallation(const std::string& engineDirectory, const Date& da
         } catch (const IoError&) {
         }
     }
-    if (!host.empty()) checkHostFiles(checker, host);
+    if (!host.empty()) checkHostFiles(checker, host, clock);
     checkWords(checker, engine);
 
     if (!mayCreateIn(here))
@@ -257,7 +257,8 @@ CheckReport checkInstallation(const std::string& engineDirectory, const Date& da
                                 "; the next night carries it on, \"brevock --rollback\" takes "
                                 "it back");
     }
-    if (fileExists(engine + "npctime.dat") && alreadyRunToday(date, engine + "npctime.dat"))
+    if (fileExists(engine + "npctime.dat") &&
+        alreadyRunToday(dateAt(clock.now()), engine + "npctime.dat"))
         checker.warning("npctime.dat", "the night has already run today; the next runs tomorrow");
     return checker.report;
 }
@@ -275,8 +276,8 @@ std::vector<std::string> checkReportLines(const CheckReport& report) {
     return lines;
 }
 
-int printCheck(const std::string& engineDirectory, const Date& date) {
-    CheckReport report = checkInstallation(engineDirectory, date);
+int printCheck(const std::string& engineDirectory, Clock& clock) {
+    CheckReport report = checkInstallation(engineDirectory, clock);
     for (const std::string& line : checkReportLines(report))
         std::printf("%s\n", line.c_str());
     return report.errors() == 0 ? exitOk : exitCheckFailed;

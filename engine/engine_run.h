@@ -1,6 +1,7 @@
 #pragma once
 // The run-wide state of one engine night, owned by main and passed to every step.
 
+#include "clock.h"
 #include "config_files.h"
 #include "console.h"
 #include "io_error.h"
@@ -51,8 +52,8 @@ inline int grownSetting(std::uint8_t setting, long long growth) {
 }
 
 struct EngineRun {
-    EngineRun(Console& console, Random& random, NightEvents& events)
-        : console(console), random(random), events(events) {}
+    EngineRun(Console& console, Random& random, NightEvents& events, Clock& clock)
+        : console(console), random(random), events(events), date(dateAt(clock.now())) {}
 
     Console& console;
     Random& random;
@@ -69,7 +70,7 @@ struct EngineRun {
     NightGrowth growth;
     // Read once per run, so a night that crosses midnight stamps the guard, makes the
     // arrivals and keeps its record under one date.
-    Date date = today();
+    Date date;
     // The date (yyyymmdd) of arrivals a stopped night made and kept, so tonight's are not
     // made twice.
     long long arrivalsMadeOn = 0;

@@ -72,9 +72,9 @@ std::vector<std::string> initEngineDirectory(const std::string& engineDirectory,
 }
 
 int printInit(const std::string& engineDirectory, const std::string& wyrmholdDirectory,
-              const Date& date) {
+              Clock& clock) {
     for (const std::string& line : initEngineDirectory(engineDirectory, wyrmholdDirectory))
         std::printf("%s\n", line.c_str());
     std::printf("\n");
-    return printCheck(engineDirectory, date);
+    return printCheck(engineDirectory, clock);
 }

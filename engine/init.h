@@ -1,6 +1,7 @@
 #pragma once
 // brevock --init WYRMHOLD_DIR: fills the engine's directory with what a night needs.
 
+#include "clock.h"
 #include "config_files.h"
 
 #include <string>
@@ -17,4 +18,4 @@ std::vector<std::string> initEngineDirectory(const std::string& engineDirectory,
 
 // Prints what --init did, then the check of the result; returns the check's exit code.
 int printInit(const std::string& engineDirectory, const std::string& wyrmholdDirectory,
-              const Date& date);
+              Clock& clock);

@@ -130,9 +130,9 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     return options;
 }
 
-void simulate(const SimulateOptions& options, std::uint64_t seed) {
+void simulate(const SimulateOptions& options, Clock& clock, std::uint64_t seed) {
     SeededRandom random(seed);
-    SimulationReport report = simulateNights("", options, random, seed);
+    SimulationReport report = simulateNights("", options, random, clock, seed);
     for (const std::string& line : reportLines(report))
         std::printf("%s\n", line.c_str());
 }
@@ -164,15 +164,16 @@ int main(int argc, char** argv) {
     std::optional<EngineOptions> options = parseEngineArguments(arguments, wrong);
     if (!options) return refuseArguments(brevockHelp, wrong);
     // The one reading of the clock and of the seed for the whole run.
-    const std::time_t started = std::time(nullptr);
+    FixedClock clock(SystemClock().now());
+    const std::time_t started = clock.now();
     // Plain lines on standard output, no screen: --check only reads, --init writes only
     // files that are missing.
     if (options->check || !options->initDirectory.empty()) {
         ScreenConsole quiet;
         int code = exitOk;
         int ended = runProgram("brevock", quiet, [&] {
-            code = options->check ? printCheck("", dateAt(started))
-                                  : printInit("", options->initDirectory, dateAt(started));
+            code = options->check ? printCheck("", clock)
+                                  : printInit("", options->initDirectory, clock);
         });
         return ended != exitOk ? ended : code;
     }
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> entries;
     if (options->simulate) {
         runProgram(
-            "brevock", *console, [&] { simulate(options->simulation, seed); }, &outcome);
+            "brevock", *console, [&] { simulate(options->simulation, clock, seed); }, &outcome);
         entries.push_back(outcome.line.empty()
                               ? "simulation of " + std::to_string(options->simulation.nights) +
                                     " nights done"
@@ -197,8 +198,7 @@ int main(int argc, char** argv) {
         StatusScreen screen(*console);
         NightCounts counts;
         NightEventsFanOut events({&screen, &counts});
-        EngineRun run(*console, random, events);
-        run.date = dateAt(started);
+        EngineRun run(*console, random, events, clock);
         bool nightRan = false;
         const char* what = options->rollback ? "rollback" : "night";
         runProgram(

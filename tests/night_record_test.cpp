@@ -55,7 +55,8 @@ struct MiniNight {
         ScreenConsole console;
         ScriptedRandom random;
         NightEvents unheard;
-        EngineRun run(console, random, unheard);
+        FixedClock clock(testMoment);
+        EngineRun run(console, random, unheard, clock);
         run.engineDirectory = engine;
         rollBackNight(run);
     }

@@ -100,7 +100,8 @@ class PlayerFights : public ::testing::Test {
     ScreenConsole console;
     ScriptedRandom random;
     StatusScreen screen{console};
-    EngineRun run{console, random, screen};
+    FixedClock clock{testMoment};
+    EngineRun run{console, random, screen, clock};
 };
 
 TEST_F(PlayerFights, CandidatesAreTakenInRecordOrderAndTheNpcPassesOverItself) {

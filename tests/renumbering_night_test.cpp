@@ -193,7 +193,8 @@ int compactUntilKilled(VacatedWorld& w, int killAt, bool beforeNote) {
                                  ScreenConsole console;
                                  ScriptedRandom random;
                                  NightEvents unheard;
-                                 EngineRun run(console, random, unheard);
+                                 FixedClock clock(testMoment);
+                                 EngineRun run(console, random, unheard, clock);
                                  run.engineDirectory = w.world.engineDirectory;
                                  run.config = loadEngineConfig(run.enginePath("brevock.cfg"));
                                  run.table = loadPlayerTable(run.hostDirectory());

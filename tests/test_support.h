@@ -1,6 +1,7 @@
 #pragma once
 // Scratch folders and runs of the real programs for the tests.
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -50,3 +51,6 @@ struct NightRecord;
 // killed, 100 when the work failed.
 int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDirectory, int killAt,
                       bool beforeNote, const std::function<void(NightRecord&)>& live);
+
+// The moment the engine's runs under test see: 14 December 2026, noon UTC.
+constexpr std::time_t testMoment = 1797249600;
