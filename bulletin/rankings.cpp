@@ -85,9 +85,9 @@ void say(Console& console, int colour, const char* message) {
 BulletinConfig readBulletinConfig(FileSystem& fs, const std::string& path) {
     TextReader reader(readTextLines(fs, path));
     if (reader.lines().size() < 5)
-        throwIoError("read", path, EINVAL,
-                     "holds " + std::to_string(reader.lines().size()) +
-                         " lines; it needs five (game directory and four bulletin names)");
+        throwParseError("read", path,
+                        "holds " + std::to_string(reader.lines().size()) +
+                            " lines; it needs five (game directory and four bulletin names)");
     BulletinConfig config;
     for (std::string* setting :
          {&config.bulletinGamePath, &config.npcAnsiFile, &config.npcPlainFile,
@@ -143,16 +143,16 @@ void makeBulletins(FileSystem& fs, Console& console, const std::string& configPa
     console.writeLine();
     say(console, colour::yellow, "Reading in Config File...");
     if (!fileExists(fs, configPath)) {
-        console.writeLine("You're missing the NPCBULL.CFG file!");
-        console.writeLine();
-        throw ProgramExit{0, "no settings file: " + configPath};
+        throw ProgramExit{
+            0, "no settings file: " + configPath, {{"You're missing the NPCBULL.CFG file!"}, {""}}};
     }
     BulletinConfig config = readBulletinConfig(fs, fs.resolve(configPath));
 
     say(console, colour::white, "Reading in Player Data...");
     if (!fileExists(fs, config.bulletinGamePath + "player.dat")) {
-        console.writeLine("Player.dat does not exist where you said it did.");
-        throw ProgramExit{0, "no player file: " + config.bulletinGamePath + "player.dat"};
+        throw ProgramExit{0,
+                          "no player file: " + config.bulletinGamePath + "player.dat",
+                          {{"Player.dat does not exist where you said it did."}}};
     }
     PlayerTable table = loadRankingTable(fs, config.bulletinGamePath);
 

@@ -12,9 +12,9 @@ namespace {
 // The reader stops counting at the end of the file, so the caller names the line.
 std::uint8_t byteSetting(TextReader& reader, const std::string& path, int lineNumber) {
     if (reader.atEnd())
-        throwIoError("read", path, EINVAL,
-                     "line " + std::to_string(lineNumber) + " is missing: the file has only " +
-                         std::to_string(reader.lines().size()) + " lines");
+        throwParseError("read", path,
+                        "line " + std::to_string(lineNumber) + " is missing: the file has only " +
+                            std::to_string(reader.lines().size()) + " lines");
     return static_cast<std::uint8_t>(requireNumber(reader.next(), path, lineNumber) & 0xFF);
 }
 
@@ -39,7 +39,7 @@ void pointEngineConfigAt(FileSystem& fs, const std::string& path,
                          const std::string& hostDirectory) {
     std::vector<std::string> lines = readTextLines(fs, path);
     if (hostDirectory.size() > wyrmholdPathRoom)
-        throwIoError("write", path, ENAMETOOLONG, "the copy's folder name is too long");
+        throwCapacityError("write", path, "the copy's folder name is too long");
     if (lines.size() < wyrmholdPathLine) lines.resize(wyrmholdPathLine);
     lines[wyrmholdPathLine - 1] = hostDirectory;
     writeTextLines(fs, path, lines);
@@ -160,11 +160,11 @@ void checkAndStampRunGuard(FileSystem& fs, Console& console, const Date& date,
                            const std::string& path) {
     if (alreadyRunToday(fs, date, path)) {
         console.clearScreen();
-        console.writeLine("You've already run Maintenance today!");
-        console.setTextColour(15);
-        console.writeLine("To run it again (today) delete \"NPCTIME.DAT\"");
-        throw ProgramExit{0, "already run today (" + isoDate(date) + "): " + fs.resolve(path) +
-                                 " is stamped; delete it to run again"};
+        throw ProgramExit{0,
+                          "already run today (" + isoDate(date) + "): " + fs.resolve(path) +
+                              " is stamped; delete it to run again",
+                          {{"You've already run Maintenance today!"},
+                           {"To run it again (today) delete \"NPCTIME.DAT\"", 15}}};
     }
     writeTextLines(fs, path, {std::to_string(date.year + date.month + date.day), isoDate(date)});
 }

@@ -99,7 +99,7 @@ long long wholeNumberOrZero(std::string_view text) {
 long long requireNumber(std::string_view line, const std::string& file, int lineNumber) {
     std::optional<long long> value = leadingNumber(line);
     if (!value)
-        throwIoError("read", file, EINVAL,
-                     "line " + std::to_string(lineNumber) + " is not a whole number");
+        throwParseError("read", file,
+                        "line " + std::to_string(lineNumber) + " is not a whole number");
     return *value;
 }

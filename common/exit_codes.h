@@ -10,3 +10,9 @@ constexpr int exitInternal = 70;        // an error nobody expected (EX_SOFTWARE
 constexpr int exitLocked = 75;          // another run holds the engine's lock (EX_TEMPFAIL)
 constexpr int exitCheckFailed = 78;     // brevock --check found what would stop a night
 constexpr int exitRollbackRefused = 79; // --rollback found files changed since the night
+
+// A file that was read but cannot be used. These keep the numbers they have always given
+// (those of EINVAL, EIO and EFBIG), so the scripts that know them still do.
+constexpr int exitDamagedFile = 22; // a line missing, a word for a number, a torn record
+constexpr int exitEmptyFile = 5;    // a player file without a record, a level without monsters
+constexpr int exitTooLarge = 27;    // more records than the program can hold

@@ -14,6 +14,16 @@ void throwIoError(const std::string& operation, const std::string& file, int cod
     throw IoError{operation, file, code, detail};
 }
 
+void throwParseError(const std::string& operation, const std::string& file,
+                     const std::string& detail, int exitCode) {
+    throw ParseError{{operation, file, exitCode, detail}};
+}
+
+void throwCapacityError(const std::string& operation, const std::string& file,
+                        const std::string& detail) {
+    throw CapacityError{{operation, file, exitTooLarge, detail}};
+}
+
 std::string ioErrorText(const IoError& error) {
     return error.operation + " " + error.file + ": " + error.detail;
 }

@@ -113,11 +113,11 @@ std::vector<PlayerRecord> readPlayerFile(FileSystem& fs, const std::string& dire
     std::string path = playerFilePath(fs, directory);
     const std::string outcome = changedSoFar.empty() ? "nothing was changed" : changedSoFar;
     std::string bytes = readWholeFile(fs, path);
-    if (bytes.empty()) throwIoError("read", path, EIO, "the file holds no record");
+    if (bytes.empty()) throwParseError("read", path, "the file holds no record", exitEmptyFile);
     if (bytes.size() % playerRecordSize != 0)
-        throwIoError("load", path, EINVAL,
-                     "damaged: its size of " + std::to_string(bytes.size()) +
-                         " bytes is not a whole number of 236-byte records; " + outcome);
+        throwParseError("load", path,
+                        "damaged: its size of " + std::to_string(bytes.size()) +
+                            " bytes is not a whole number of 236-byte records; " + outcome);
     std::vector<PlayerRecord> records;
     records.reserve(bytes.size() / playerRecordSize);
     for (std::size_t at = 0; at < bytes.size(); at += playerRecordSize)
@@ -131,10 +131,10 @@ PlayerTable loadPlayerTable(FileSystem& fs, const std::string& directory, int ca
     PlayerTable table;
     table.records = readPlayerFile(fs, directory, changedSoFar);
     if (table.count() > capacity)
-        throwIoError("load", playerFilePath(fs, directory), EFBIG,
-                     "holds " + std::to_string(table.count()) + " records, more than the " +
-                         std::to_string(capacity) + " this program can hold; " +
-                         (changedSoFar.empty() ? "nothing was changed" : changedSoFar));
+        throwCapacityError("load", playerFilePath(fs, directory),
+                           "holds " + std::to_string(table.count()) + " records, more than the " +
+                               std::to_string(capacity) + " this program can hold; " +
+                               (changedSoFar.empty() ? "nothing was changed" : changedSoFar));
     return table;
 }
 

@@ -16,6 +16,10 @@ int runProgram(const std::string& program, Console& console, const std::function
     try {
         body();
     } catch (const ProgramExit& stop) {
+        for (const ShownLine& line : stop.shown) {
+            if (line.colour != ShownLine::keepColour) console.setTextColour(line.colour);
+            console.writeLine(line.text);
+        }
         ended = {stop.code, stop.reason};
     } catch (const IoError& error) {
         ended = {ioErrorExit(error), ioErrorText(error)};

@@ -170,7 +170,7 @@ void checkRewritable(Checker& checker, const std::string& path, const std::strin
                                    whose);
 }
 
-void checkHostFiles(Checker& checker, const std::string& host) {
+void checkHostFiles(Checker& checker, const std::string& host, Clock& clock) {
     if (!isDirectory(host)) {
         checker.error("brevock.cfg line 4", "the Wyrmhold directory " + host + " does not exist");
         return;
@@ -197,7 +197,7 @@ void checkHostFiles(Checker& checker, const std::string& host) {
     ScreenConsole console;
     SeededRandom random(0);
     NightEvents unheard;
-    EngineRun run(console, random, checker.fs, unheard);
+    EngineRun run(console, random, checker.fs, unheard, clock);
     run.config.wyrmholdPath = host;
     for (const char* name : {"normsay.dat", "goodsay.dat", "badsay.dat"}) {
         if (!fileExists(checker.fs, host + name))
@@ -230,8 +230,7 @@ int CheckReport::warnings() const {
     return static_cast<int>(findings.size()) - errors();
 }
 
-CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory,
-                              const Date& date) {
+CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory, Clock& clock) {
     Checker checker(fs);
     const std::string& engine = engineDirectory;
     const std::string here =
@@ -251,7 +250,7 @@ CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory
         } catch (const IoError&) {
         }
     }
-    if (!host.empty()) checkHostFiles(checker, host);
+    if (!host.empty()) checkHostFiles(checker, host, clock);
     checkWords(checker, engine);
 
     if (!mayCreateIn(here))
@@ -268,7 +267,7 @@ CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory
                                 "it back");
     }
     if (fileExists(checker.fs, engine + "npctime.dat") &&
-        alreadyRunToday(checker.fs, date, engine + "npctime.dat"))
+        alreadyRunToday(checker.fs, dateAt(clock.now()), engine + "npctime.dat"))
         checker.warning("npctime.dat", "the night has already run today; the next runs tomorrow");
     return checker.report;
 }
@@ -286,8 +285,8 @@ std::vector<std::string> checkReportLines(const CheckReport& report) {
     return lines;
 }
 
-int printCheck(FileSystem& fs, const std::string& engineDirectory, const Date& date) {
-    CheckReport report = checkInstallation(fs, engineDirectory, date);
+int printCheck(FileSystem& fs, const std::string& engineDirectory, Clock& clock) {
+    CheckReport report = checkInstallation(fs, engineDirectory, clock);
     for (const std::string& line : checkReportLines(report))
         std::printf("%s\n", line.c_str());
     return report.errors() == 0 ? exitOk : exitCheckFailed;

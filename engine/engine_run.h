@@ -1,6 +1,7 @@
 #pragma once
 // The run-wide state of one engine night, owned by main and passed to every step.
 
+#include "clock.h"
 #include "config_files.h"
 #include "console.h"
 #include "file_system.h"
@@ -52,8 +53,10 @@ inline int grownSetting(std::uint8_t setting, long long growth) {
 }
 
 struct EngineRun {
-    EngineRun(Console& console, Random& random, FileSystem& disk, NightEvents& events)
-        : console(console), random(random), disk(disk), events(events) {}
+    EngineRun(Console& console, Random& random, FileSystem& disk, NightEvents& events,
+              Clock& clock)
+        : console(console), random(random), disk(disk), events(events),
+          date(dateAt(clock.now())) {}
 
     Console& console;
     Random& random;
@@ -74,7 +77,7 @@ struct EngineRun {
     NightGrowth growth;
     // Read once per run, so a night that crosses midnight stamps the guard, makes the
     // arrivals and keeps its record under one date.
-    Date date = today();
+    Date date;
     // The date (yyyymmdd) of arrivals a stopped night made and kept, so tonight's are not
     // made twice.
     long long arrivalsMadeOn = 0;

@@ -33,8 +33,10 @@ const Monster& monsterOfLevel(EngineRun& run, const std::vector<Monster>& monste
                               int pick) {
     long long record = (static_cast<long long>(level) - 1) * monsterLayout::perLevel + pick;
     if (level < 1 || record > static_cast<long long>(monsters.size()))
-        throwIoError("read", monsterFilePath(run), EIO,
-                     "no monster " + std::to_string(pick) + " for level " + std::to_string(level));
+        throwParseError("read", monsterFilePath(run),
+                        "no monster " + std::to_string(pick) + " for level " +
+                            std::to_string(level),
+                        exitEmptyFile);
     return monsters[static_cast<std::size_t>(record - 1)];
 }
 

@@ -72,9 +72,9 @@ std::vector<std::string> initEngineDirectory(FileSystem& fs, const std::string& 
 }
 
 int printInit(FileSystem& fs, const std::string& engineDirectory,
-              const std::string& wyrmholdDirectory, const Date& date) {
+              const std::string& wyrmholdDirectory, Clock& clock) {
     for (const std::string& line : initEngineDirectory(fs, engineDirectory, wyrmholdDirectory))
         std::printf("%s\n", line.c_str());
     std::printf("\n");
-    return printCheck(fs, engineDirectory, date);
+    return printCheck(fs, engineDirectory, clock);
 }

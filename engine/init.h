@@ -1,6 +1,7 @@
 #pragma once
 // brevock --init WYRMHOLD_DIR: fills the engine's directory with what a night needs.
 
+#include "clock.h"
 #include "config_files.h"
 #include "file_system.h"
 
@@ -18,4 +19,4 @@ std::vector<std::string> initEngineDirectory(FileSystem& fs, const std::string& 
 
 // Prints what --init did, then the check of the result; returns the check's exit code.
 int printInit(FileSystem& fs, const std::string& engineDirectory,
-              const std::string& wyrmholdDirectory, const Date& date);
+              const std::string& wyrmholdDirectory, Clock& clock);

@@ -130,9 +130,10 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     return options;
 }
 
-void simulate(FileSystem& disk, const SimulateOptions& options, std::uint64_t seed) {
+void simulate(FileSystem& disk, const SimulateOptions& options, Clock& clock,
+              std::uint64_t seed) {
     SeededRandom random(seed);
-    SimulationReport report = simulateNights(disk, "", options, random, seed);
+    SimulationReport report = simulateNights(disk, "", options, random, clock, seed);
     for (const std::string& line : reportLines(report))
         std::printf("%s\n", line.c_str());
 }
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
     std::optional<EngineOptions> options = parseEngineArguments(arguments, wrong);
     if (!options) return refuseArguments(brevockHelp, wrong);
     // The one reading of the clock and of the seed for the whole run.
-    const std::time_t started = std::time(nullptr);
+    FixedClock clock(SystemClock().now());
+    const std::time_t started = clock.now();
     RealFileSystem disk;
     // Plain lines on standard output, no screen: --check only reads, --init writes only
     // files that are missing.
@@ -172,8 +174,8 @@ int main(int argc, char** argv) {
         ScreenConsole quiet;
         int code = exitOk;
         int ended = runProgram("brevock", quiet, [&] {
-            code = options->check ? printCheck(disk, "", dateAt(started))
-                                  : printInit(disk, "", options->initDirectory, dateAt(started));
+            code = options->check ? printCheck(disk, "", clock)
+                                  : printInit(disk, "", options->initDirectory, clock);
         });
         return ended != exitOk ? ended : code;
     }
@@ -187,7 +189,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> entries;
     if (options->simulate) {
         runProgram(
-            "brevock", *console, [&] { simulate(disk, options->simulation, seed); }, &outcome);
+            "brevock", *console, [&] { simulate(disk, options->simulation, clock, seed); },
+            &outcome);
         entries.push_back(outcome.line.empty()
                               ? "simulation of " + std::to_string(options->simulation.nights) +
                                     " nights done"
@@ -198,8 +201,7 @@ int main(int argc, char** argv) {
         StatusScreen screen(*console);
         NightCounts counts;
         NightEventsFanOut events({&screen, &counts});
-        EngineRun run(*console, random, disk, events);
-        run.date = dateAt(started);
+        EngineRun run(*console, random, disk, events, clock);
         bool nightRan = false;
         const char* what = options->rollback ? "rollback" : "night";
         runProgram(

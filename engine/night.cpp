@@ -23,8 +23,7 @@ const char* const playerFileMissing = "PLAYER.DAT does not exist where you said 
 void requirePlayerFile(EngineRun& run) {
     std::string path = run.hostDirectory() + "player.dat";
     if (!fileExists(run.fs(), path)) {
-        run.console.writeLine(playerFileMissing);
-        throw ProgramExit{0, "no player file: " + path};
+        throw ProgramExit{0, "no player file: " + path, {{playerFileMissing}}};
     }
 }
 
@@ -33,10 +32,11 @@ void requirePlayerFile(EngineRun& run) {
 void loadTableWhileNobodyIsOnline(EngineRun& run, const std::string& changedSoFar = "") {
     run.table = loadPlayerTable(run.fs(), run.hostDirectory(), engineTableCapacity, changedSoFar);
     if (!onlineRecords(run.table).empty()) {
-        run.console.writeLine("A player's on-line!!!");
-        throw ProgramExit{0, "marked on-line in " +
-                                 run.fs().resolve(run.hostDirectory() + "player.dat") + ": " +
-                                 onlineRecordsText(run.table)};
+        throw ProgramExit{0,
+                          "marked on-line in " +
+                              run.fs().resolve(run.hostDirectory() + "player.dat") + ": " +
+                              onlineRecordsText(run.table),
+                          {{"A player's on-line!!!"}}};
     }
 }
 

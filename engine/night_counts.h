@@ -18,7 +18,7 @@ struct NightFigures {
     int newsEntries = 0;
     int barEntries = 0;
     int mailSent = 0;
-    int mailAnswered = 0; // of mailSent: replies to notes and answers to romantic requests
+    int mailAnswered = 0;     // of mailSent: replies to notes and answers to romantic requests
     long long goldBanked = 0; // what the NPCs' bank accounts grew by over their turns
     double averageLevel = 0;
     int highestLevel = 0;

@@ -210,7 +210,7 @@ std::vector<std::string> levelChart(const std::vector<NightFigures>& nights) {
 
 void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& engineDirectory,
                      const std::string& hostDirectory, const SimulateOptions& options,
-                     Random& random, SimulationReport& report) {
+                     Random& random, Clock& clock, SimulationReport& report) {
     // The copy is scratch: a crash loses nothing worth a sync.
     RealFileSystem scratch(false);
     makeWorkFolder(folder, options.keepDirectory);
@@ -239,18 +239,19 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
             removeFile(scratch, engineCopy + "npctime.dat");
         QuietConsole console;
         NightCounts counts;
-        EngineRun run(console, random, scratch, counts);
+        EngineRun run(console, random, scratch, counts, clock);
         run.engineDirectory = engineCopy;
         try {
             runNight(run);
         } catch (const ProgramExit& stop) {
             endProgressLine(true);
-            std::fputs(console.kept().c_str(), stdout);
+            // The night's own message, as its screen would have shown it.
+            for (const ShownLine& line : stop.shown)
+                std::printf("%s\n", line.text.c_str());
             std::string where = "the simulation stopped in night " + std::to_string(night) +
                                 " of " + std::to_string(options.nights);
-            std::string reason =
-                namingRealFile(namingRealFile(stop.reason, hostCopy, hostDirectory), engineCopy,
-                               engineDirectory);
+            std::string reason = namingRealFile(
+                namingRealFile(stop.reason, hostCopy, hostDirectory), engineCopy, engineDirectory);
             throw ProgramExit{stop.code, reason.empty() ? where : where + ": " + reason};
         } catch (const IoError& error) {
             endProgressLine(true);
@@ -292,7 +293,7 @@ void followNpcs(std::vector<NpcHistory>& npcs, const std::vector<PlayerRecord>& 
 }
 
 SimulationReport simulateNights(FileSystem& disk, const std::string& engineDirectory,
-                                const SimulateOptions& options, Random& random,
+                                const SimulateOptions& options, Random& random, Clock& clock,
                                 std::uint64_t seed) {
     SimulationReport report;
     report.nightsAsked = options.nights;
@@ -300,7 +301,8 @@ SimulationReport simulateNights(FileSystem& disk, const std::string& engineDirec
     EngineConfig config = loadEngineConfig(disk, engineDirectory + "brevock.cfg");
 
     WorkFolder folder;
-    runNightsOnCopy(disk, folder, engineDirectory, config.wyrmholdPath, options, random, report);
+    runNightsOnCopy(disk, folder, engineDirectory, config.wyrmholdPath, options, random, clock,
+                    report);
     if (folder.keep) report.keptIn = folder.path;
     if (!options.csvFile.empty()) writeTextLines(disk, options.csvFile, csvLines(report));
     return report;
@@ -354,9 +356,8 @@ std::vector<std::string> csvLines(const SimulationReport& report) {
               static_cast<long long>(night.newsEntries), static_cast<long long>(night.barEntries),
               // Once a lower bound for a bar that overflowed; bars are counted whole now,
               // and the column stays for the spreadsheets made before.
-              0LL,
-              static_cast<long long>(night.mailSent), static_cast<long long>(night.mailAnswered),
-              night.goldBanked})
+              0LL, static_cast<long long>(night.mailSent),
+              static_cast<long long>(night.mailAnswered), night.goldBanked})
             line += std::to_string(value) + ",";
         line += fixed2(night.averageLevel) + "," + std::to_string(night.highestLevel);
         lines.push_back(line);

@@ -11,29 +11,22 @@
 #include <string>
 #include <vector>
 
+class Clock;
 class Random;
 
-// A console nobody watches (a simulated night, a --quiet run): no screen, no keyboard; it
-// keeps what was written since the last clear, for a stop's message.
+// A console nobody watches (a simulated night, a --quiet run): no screen, no keyboard.
 class QuietConsole : public Console {
   public:
-    void clearScreen() override { kept_.clear(); }
+    void clearScreen() override {}
     void gotoXY(int, int) override {}
     void setTextColour(int) override {}
     void setBackground(int) override {}
-    void write(std::string_view text) override {
-        if (kept_.size() < keptMax) kept_.append(text.substr(0, keptMax - kept_.size()));
-    }
+    void write(std::string_view) override {}
     // Nobody is at the keyboard of a simulation.
     int readKey() override { throw EndOfInput{}; }
     bool keyPressed() override { return false; }
     std::string readLine(std::size_t, std::string_view) override { throw EndOfInput{}; }
     void flushKeyboard() override {}
-    const std::string& kept() const { return kept_; }
-
-  private:
-    static constexpr std::size_t keptMax = 4096;
-    std::string kept_;
 };
 
 struct SimulateOptions {
@@ -76,7 +69,8 @@ void followNpcs(std::vector<NpcHistory>& npcs, const std::vector<PlayerRecord>& 
 // are only read. A night's fixed stop (a player on-line, no player file) ends the
 // simulation with the night's own message on standard output.
 SimulationReport simulateNights(FileSystem& disk, const std::string& engineDirectory,
-                                const SimulateOptions& options, Random& random, std::uint64_t seed);
+                                const SimulateOptions& options, Random& random, Clock& clock,
+                                std::uint64_t seed);
 
 std::vector<std::string> reportLines(const SimulationReport& report);
 std::vector<std::string> csvLines(const SimulationReport& report);

@@ -175,7 +175,9 @@ void StatusScreen::nightStarted() {
     showProgress(console_, 0);
 }
 
-void StatusScreen::turnStarted() { clearStatusFields(console_); }
+void StatusScreen::turnStarted() {
+    clearStatusFields(console_);
+}
 
 void StatusScreen::npcStarted(int, const PlayerRecord& npc, int percentDone) {
     showProgress(console_, percentDone);
@@ -187,7 +189,9 @@ void StatusScreen::fight(FightKind kind, const std::string& opponent) {
     if (kind == FightKind::monster) showAttacking(console_, opponent);
 }
 
-void StatusScreen::powerMove() { showPowerMove(console_); }
+void StatusScreen::powerMove() {
+    showPowerMove(console_);
+}
 
 // The forest and the dragon show the NPC's hit points after the other side's blow; player
 // fights show only the opponent's.
@@ -205,12 +209,15 @@ void StatusScreen::magicReceived(int) {
 
 void StatusScreen::bought(int, Item item, int number) {
     if (item == Item::armor)
-        showBuying(console_, "Bought Armor Number " + std::to_string(number) + std::string(15, ' '));
+        showBuying(console_,
+                   "Bought Armor Number " + std::to_string(number) + std::string(15, ' '));
     else
         showBuying(console_, "Bought Weapon Number " + std::to_string(number) + "!");
 }
 
-void StatusScreen::flirted(int) { showFlirting(console_, "Got Laid..." + std::string(10, ' ')); }
+void StatusScreen::flirted(int) {
+    showFlirting(console_, "Got Laid..." + std::string(10, ' '));
+}
 
 void StatusScreen::banked(int, long long protectionPaid) {
     if (protectionPaid > 0) showOther(console_, "Deposited Money" + std::string(50, ' '), yellow);

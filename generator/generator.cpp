@@ -71,8 +71,9 @@ void takePoolName(GeneratorRun& run) {
     run.console.writeLine(first);
     // A line of blanks would make an NPC nobody can see or mail.
     if (blank(first)) {
-        run.console.writeLine("NAMES.TXT out of names.  Please put new ones in!");
-        throw ProgramExit{0, "no names left in " + run.engineDirectory + namePool};
+        throw ProgramExit{0,
+                          "no names left in " + run.engineDirectory + namePool,
+                          {{"NAMES.TXT out of names.  Please put new ones in!"}}};
     }
     // Into names.old first: a stop between the two writes leaves a name twice, never lost.
     appendTextLines(run.fs, run.engineDirectory + usedNames, {first}, true);
@@ -149,9 +150,8 @@ void writeStaggerList(GeneratorRun& run) {
     }
 }
 
-void stopWith(Console& console, const char* message, const std::string& reason) {
-    console.writeLine(message);
-    throw ProgramExit{0, reason};
+[[noreturn]] void stopWith(const char* message, const std::string& reason) {
+    throw ProgramExit{0, reason, {{message}}};
 }
 
 // A count of nothing ends the run before anything is touched, "-s" included, so a waiting
@@ -177,13 +177,13 @@ void generate(GeneratorRun& run) {
     // The counts and the appends below must not meet a night's compaction or final save.
     RunLock lock = takeRunLock(run.engineDirectory, "orvane");
     if (!fileExists(run.fs, run.wyrmholdPath + "player.dat"))
-        stopWith(run.console, "PLAYER.DAT does not exist!",
+        stopWith("PLAYER.DAT does not exist!",
                  "no player file: " + run.wyrmholdPath + "player.dat");
     std::vector<PlayerRecord> records = readPlayerFile(run.fs, run.wyrmholdPath);
     run.recordCount = static_cast<int>(records.size());
     run.buffer = records.back();
     if (run.recordCount > recordLimit)
-        stopWith(run.console, "Too Many Players Already!",
+        stopWith("Too Many Players Already!",
                  "the player file is full: " + run.wyrmholdPath + "player.dat");
 
     if (argument(run, 1).empty()) {
@@ -197,7 +197,7 @@ void generate(GeneratorRun& run) {
     // nothing to do.
     run.npcCount = wholeNumberOrZero(argument(run, 1));
     if (run.npcCount < 0 || run.npcCount + run.recordCount > recordLimit)
-        stopWith(run.console, "Too Many NPCs!",
+        stopWith("Too Many NPCs!",
                  "too many NPCs for the player file: " + run.wyrmholdPath + "player.dat");
     if (run.npcCount == 0) stopWithNothingToAdd(run);
 

@@ -1,6 +1,7 @@
 #include "config_files.h"
 #include "console.h"
 #include "io_error.h"
+#include "program_main.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -119,18 +120,24 @@ TEST(NameCodes, ReplacedOnlyWhenTheFirstStandsAfterTheStart) {
 class RunGuard : public ConfigFiles {
   protected:
     std::string guard() { return path("npctime.dat"); }
+    // The guard's stop ends the program, whose screen then shows the stop's message.
     bool stops(const Date& date) {
         ScreenConsole console;
-        try {
-            checkAndStampRunGuard(testDisk(), console, date, guard());
-            return false;
-        } catch (const ProgramExit& exit) {
-            EXPECT_EQ(exit.code, 0);
-            EXPECT_NE(console.transcript().find("You've already run Maintenance today!\n"
-                                                "To run it again (today) delete \"NPCTIME.DAT\"\n"),
-                      std::string::npos);
-            return true;
-        }
+        bool stopped = true;
+        ProgramOutcome outcome;
+        runProgram(
+            "brevock", console,
+            [&] {
+                checkAndStampRunGuard(testDisk(), console, date, guard());
+                stopped = false;
+            },
+            &outcome);
+        if (!stopped) return false;
+        EXPECT_EQ(outcome.code, 0);
+        EXPECT_NE(console.transcript().find("You've already run Maintenance today!\n"
+                                            "To run it again (today) delete \"NPCTIME.DAT\"\n"),
+                  std::string::npos);
+        return true;
     }
 };
 

@@ -55,7 +55,8 @@ struct MiniNight {
         ScreenConsole console;
         ScriptedRandom random;
         NightEvents unheard;
-        EngineRun run(console, random, testDisk(), unheard);
+        FixedClock clock(testMoment);
+        EngineRun run(console, random, testDisk(), unheard, clock);
         run.engineDirectory = engine;
         rollBackNight(run);
     }

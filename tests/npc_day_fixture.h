@@ -27,5 +27,6 @@ struct NpcDay {
     ScreenConsole console;
     ScriptedRandom random;
     StatusScreen screen{console};
-    EngineRun run{console, random, testDisk(), screen};
+    FixedClock clock{testMoment};
+    EngineRun run{console, random, testDisk(), screen, clock};
 };

@@ -101,7 +101,8 @@ class PlayerFights : public ::testing::Test {
     ScreenConsole console;
     ScriptedRandom random;
     StatusScreen screen{console};
-    EngineRun run{console, random, testDisk(), screen};
+    FixedClock clock{testMoment};
+    EngineRun run{console, random, testDisk(), screen, clock};
 };
 
 TEST_F(PlayerFights, CandidatesAreTakenInRecordOrderAndTheNpcPassesOverItself) {

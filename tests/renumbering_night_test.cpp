@@ -194,7 +194,8 @@ int compactUntilKilled(VacatedWorld& w, int killAt, bool beforeNote) {
                                  ScreenConsole console;
                                  ScriptedRandom random;
                                  NightEvents unheard;
-                                 EngineRun run(console, random, fs, unheard);
+                                 FixedClock clock(testMoment);
+                                 EngineRun run(console, random, fs, unheard, clock);
                                  run.nightRecord = &record;
                                  run.engineDirectory = w.world.engineDirectory;
                                  run.config = loadEngineConfig(fs, run.enginePath("brevock.cfg"));

@@ -23,7 +23,7 @@ PlayerRecord npcWithMeters(const std::string& name, int blood, int talkative, in
 
 // A night with the NPCs' temperament deciding, in a scratch host directory.
 struct Night {
-    Night() : run(screen, random, testDisk(), status) {
+    Night() : run(screen, random, testDisk(), status, clock) {
         run.config.wyrmholdPath = scratch.path() + "/";
         run.config.runEveryDay = false;
         run.dayNumber = 42;
@@ -32,6 +32,7 @@ struct Night {
     ScreenConsole screen;
     ScriptedRandom random;
     StatusScreen status{screen};
+    FixedClock clock{testMoment};
     EngineRun run;
 };
 

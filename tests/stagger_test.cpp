@@ -34,7 +34,8 @@ class StaggeredArrivals : public ::testing::Test {
     }
     void runStep(ScreenConsole& console, ScriptedRandom& random) {
         NightEvents unheard;
-        EngineRun run(console, random, testDisk(), unheard);
+        FixedClock clock(testMoment);
+        EngineRun run(console, random, testDisk(), unheard, clock);
         run.config.wyrmholdPath = world.hostDirectory;
         run.engineDirectory = world.engineDirectory;
         run.dayNumber = 42;
@@ -234,7 +235,8 @@ TEST_F(StaggeredArrivals, AMissingWeaponListChangesNothing) {
     ScreenConsole console;
     ScriptedRandom random;
     NightEvents unheard;
-    EngineRun run(console, random, testDisk(), unheard);
+    FixedClock clock(testMoment);
+    EngineRun run(console, random, testDisk(), unheard, clock);
     run.config.wyrmholdPath = world.hostDirectory;
     run.engineDirectory = world.engineDirectory;
     EXPECT_THROW(addStaggeredNpcs(run), IoError);

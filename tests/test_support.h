@@ -3,6 +3,7 @@
 
 #include "file_system.h"
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -57,3 +58,6 @@ struct NightRecord;
 // failed.
 int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDirectory, int killAt,
                       bool beforeNote, const std::function<void(NightRecord&, FileSystem&)>& live);
+
+// The moment the engine's runs under test see: 14 December 2026, noon UTC.
+constexpr std::time_t testMoment = 1797249600;

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScreenConsole console;
     SeededRandom random(size);
     NightEvents unheard;
-    EngineRun run(console, random, fuzzDisk(), unheard);
+    FixedClock clock(1797249600); // any fixed date
+    EngineRun run(console, random, fuzzDisk(), unheard, clock);
     run.engineDirectory = fuzzFolder();
     run.config.wyrmholdPath = fuzzFolder();
     refusingBadInput([&] { addStaggeredNpcs(run); });
