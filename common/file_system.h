@@ -159,7 +159,6 @@ class RecordingFileSystem : public FileSystem {
     std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override {
         return inner_.openAppendLog(path);
     }
-    FileSystem& inner() { return inner_; }
 
   private:
     FileSystem& inner_;
@@ -196,7 +195,6 @@ class MemoryFileSystem : public FileSystem {
         stopAt_ = n;
         changes_ = 0;
     }
-    int changes() const { return changes_; }
     std::map<std::string, std::string>& files() { return files_; }
 
   private:

@@ -15,16 +15,16 @@ if [ -z "$objects" ]; then
     echo "no object files under $build"
     exit 1
 fi
-status=0
-for object in $objects; do
-    case $object in
-    */file_system.cpp.o | */run_lock.cpp.o) continue ;;
-    esac
-    found=$("$nm" -u "$object" | awk '{ sub(/@.*/, "", $NF); print $NF }' |
-        grep -x -F "$(printf '%s\n' $calls)" | tr '\n' ' ')
-    if [ -n "$found" ]; then
-        echo "$object calls $found"
-        status=1
-    fi
-done
-exit $status
+# One nm for all of them: "object: U symbol" lines, a versioned symbol without its version.
+allowed='/file_system\.cpp\.o$|/run_lock\.cpp\.o$'
+found=$("$nm" -u -A $objects | awk -v allowed="$allowed" -v calls="$(echo $calls)" '
+    BEGIN { n = split(calls, list, " "); for (i = 1; i <= n; i++) banned[list[i]] = 1 }
+    {
+        object = $1; sub(/:$/, "", object)
+        symbol = $NF; sub(/@.*/, "", symbol)
+        if (object !~ allowed && symbol in banned) print object " calls " symbol
+    }')
+if [ -n "$found" ]; then
+    echo "$found"
+    exit 1
+fi
