@@ -101,7 +101,8 @@ void tell(ChangeNotes* notes, const FileChange& change) {
 
 class RealAppendLog : public AppendLog {
   public:
-    RealAppendLog(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    RealAppendLog(int fd, std::string path, bool syncs)
+        : fd_(fd), path_(std::move(path)), syncs_(syncs) {}
     ~RealAppendLog() override { ::close(fd_); }
     void append(std::string_view bytes) override {
         const char* data = bytes.data();
@@ -118,7 +119,7 @@ class RealAppendLog : public AppendLog {
         }
     }
     void syncData() override {
-        if (::fdatasync(fd_) != 0) throwIoError("sync", path_);
+        if (syncs_ && ::fdatasync(fd_) != 0) throwIoError("sync", path_);
     }
     void cut(std::uint64_t size) override {
         if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throwIoError("write", path_);
@@ -127,6 +128,7 @@ class RealAppendLog : public AppendLog {
   private:
     int fd_;
     std::string path_;
+    bool syncs_;
 };
 
 } // namespace
@@ -377,7 +379,7 @@ bool RealFileSystem::syncWholeFileSystem(const std::string& directory) {
 std::unique_ptr<AppendLog> RealFileSystem::openAppendLog(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throwIoError("open", path);
-    return std::make_unique<RealAppendLog>(fd, path);
+    return std::make_unique<RealAppendLog>(fd, path, syncs_);
 }
 
 // The in-memory back-end: the same outcomes, without owners, modes or links.
