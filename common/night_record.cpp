@@ -110,6 +110,7 @@ FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileCh
     case FileChange::Kind::remove:
         return {};
     case FileChange::Kind::rewrite:
+    case FileChange::Kind::emptyThenWrite:
         return stateOf(std::string(change.bytes));
     case FileChange::Kind::rewriteInPlace: {
         FileState state = stateHolding(std::string(change.bytes));
@@ -171,6 +172,9 @@ void noteChange(NightRecord& record, const FileChange& change) {
     }
     NightRecord::Tracked& tracked = found->second;
     FileState after = stateAfter(*record.disk, tracked, change);
+    // On the way the file is empty: a kill there leaves a state of the night's too.
+    if (change.kind == FileChange::Kind::emptyThenWrite)
+        entries += encodeEntry({'E', 0, 0, fingerprintOf(""), change.path, ""});
     entries +=
         encodeEntry({'E', after.exists ? static_cast<long long>(after.size) : -1,
                      after.torn ? 1 : 0, after.hash, change.path, after.content.value_or("")});

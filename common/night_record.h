@@ -105,6 +105,7 @@ struct NightRecord {
         explicit Notes(NightRecord& record) : record(record) {}
         void before(const FileChange& change) override;
         bool syncsLater() const override { return record.active; }
+        bool keepsCopies() const override { return record.active; }
         NightRecord& record;
     } notes{*this};
     int npcRecord = 0;
