@@ -91,6 +91,10 @@ bool keepsWhatTheFileIs(int fd, const struct stat& old) {
            (made.st_mode & 07777) == (old.st_mode & 07777);
 }
 
+// A write of at most one page at the start of a file is made whole or not at all when the
+// process is killed.
+constexpr std::size_t emptiedInPlaceLimit = 4096;
+
 bool cannotCreateBeside(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -176,6 +180,35 @@ std::string RealFileSystem::read(const std::string& path) {
     return bytes;
 }
 
+std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offset,
+                                     std::uint64_t& size) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0) closeKeepingErrno(fd);
+        throwIoError("open", path);
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    std::uint64_t at = std::min(offset, size);
+    std::string bytes(size - at, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t read =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(at + got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) {
+            closeKeepingErrno(fd);
+            throwIoError("read", path);
+        }
+        if (read == 0) break; // cut short meanwhile: what there is
+        got += static_cast<std::size_t>(read);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    size = at + got;
+    return bytes;
+}
+
 std::vector<std::string> RealFileSystem::list(const std::string& directory) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
@@ -209,6 +242,36 @@ void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view by
     if (::close(fd) != 0) throwIoError("write", path);
 }
 
+// Empties the file and writes it in one write, for a small file whose former content the
+// notes keep. The old bytes are put back when the write fails. False, with nothing done, when
+// the file cannot be opened for it (a read-only file is replaced as usual).
+bool RealFileSystem::emptyThenWrite(const std::string& path, std::string_view bytes,
+                                    ChangeNotes& notes) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string old;
+    try {
+        old = read(path);
+        notes.before({FileChange::Kind::emptyThenWrite, path, bytes, 0});
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    int failure = 0;
+    if (::ftruncate(fd, 0) != 0) failure = errno;
+    if (failure == 0) failure = writeAllAt(fd, bytes, 0);
+    if (failure == 0 && syncs(&notes) && ::fsync(fd) != 0) failure = errno;
+    if (failure != 0) {
+        if (::ftruncate(fd, 0) == 0 && writeAllAt(fd, old, 0) == 0) {
+        }
+        ::close(fd);
+        errno = failure;
+        throwIoError("write", path);
+    }
+    if (::close(fd) != 0) throwIoError("write", path);
+    return true;
+}
+
 void RealFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
     struct stat old;
     bool exists = ::lstat(path.c_str(), &old) == 0;
@@ -217,6 +280,9 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
         rewriteInPlace(path, bytes, notes);
         return;
     }
+    if (exists && S_ISREG(old.st_mode) && notes != nullptr && notes->keepsCopies() &&
+        bytes.size() <= emptiedInPlaceLimit && emptyThenWrite(path, bytes, *notes))
+        return;
     std::string directory, base;
     splitPath(path, directory, base);
     std::string temporary = directory + "." + base + ".XXXXXX";
@@ -285,15 +351,23 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
     char tail[16];
     off_t tailLength = std::min<off_t>(size, sizeof tail);
     off_t at = size;
-    if (tailLength > 0 &&
-        ::pread(fd, tail, static_cast<std::size_t>(tailLength), size - tailLength) == tailLength)
+    bool tailRead = tailLength > 0 && ::pread(fd, tail, static_cast<std::size_t>(tailLength),
+                                              size - tailLength) == tailLength;
+    if (tailRead)
         at -= static_cast<off_t>(
             endMarksAtEnd(std::string_view(tail, static_cast<std::size_t>(tailLength))));
     std::string marks(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
-    // Lines glued to an unfinished last line would change it and lose their first one.
+    // Lines glued to an unfinished last line would change it and lose their first one. The
+    // last byte is read again only when end marks filled all of the tail.
     std::string finished;
-    char last = 0;
-    if (textLines && at > 0 && ::pread(fd, &last, 1, at - 1) == 1 && last != '\n') {
+    char last = '\n';
+    if (textLines && at > 0) {
+        if (tailRead && at > size - tailLength)
+            last = tail[at - 1 - (size - tailLength)];
+        else if (::pread(fd, &last, 1, at - 1) != 1)
+            last = '\n';
+    }
+    if (last != '\n') {
         finished = std::string(lineEndBefore(last)) + std::string(bytes);
         bytes = finished;
     }
@@ -332,6 +406,59 @@ void RealFileSystem::writeOver(const std::string& path, std::string_view bytes,
         errno = written < 0 ? saved : ENOSPC;
         throwIoError("write", path);
     }
+}
+
+namespace {
+
+// Opened at the first write and kept open: one write per message instead of an open and a
+// close as well.
+class RealHeldFile : public HeldFile {
+  public:
+    RealHeldFile(std::string path, ChangeNotes* notes) : path_(std::move(path)), notes_(notes) {}
+    ~RealHeldFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    void writeOver(std::string_view bytes) override {
+        tell(notes_, {FileChange::Kind::rewriteInPlace, path_, bytes, 0});
+        // Ours alone, like the night's record: never through a link.
+        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) throwIoError("open", path_);
+        ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), 0);
+        if (written != static_cast<ssize_t>(bytes.size())) {
+            if (written >= 0) errno = ENOSPC;
+            throwIoError("write", path_);
+        }
+    }
+
+  private:
+    std::string path_;
+    ChangeNotes* notes_;
+    int fd_ = -1;
+};
+
+// A back-end without open files writes over the file each time.
+class WritingOverEachTime : public HeldFile {
+  public:
+    WritingOverEachTime(FileSystem& fs, std::string path, ChangeNotes* notes)
+        : fs_(fs), path_(std::move(path)), notes_(notes) {}
+    void writeOver(std::string_view bytes) override { fs_.writeOver(path_, bytes, notes_); }
+
+  private:
+    FileSystem& fs_;
+    std::string path_;
+    ChangeNotes* notes_;
+};
+
+} // namespace
+
+std::unique_ptr<HeldFile> FileSystem::holdForWritingOver(const std::string& path,
+                                                         ChangeNotes* notes) {
+    return std::make_unique<WritingOverEachTime>(*this, path, notes);
+}
+
+std::unique_ptr<HeldFile> RealFileSystem::holdForWritingOver(const std::string& path,
+                                                             ChangeNotes* notes) {
+    return std::make_unique<RealHeldFile>(path, notes);
 }
 
 void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
@@ -429,6 +556,14 @@ std::string MemoryFileSystem::read(const std::string& path) {
     return found->second;
 }
 
+std::string MemoryFileSystem::readFrom(const std::string& path, std::uint64_t offset,
+                                       std::uint64_t& size) {
+    auto found = files_.find(path);
+    if (found == files_.end()) missing("open", path);
+    size = found->second.size();
+    return found->second.substr(std::min<std::uint64_t>(offset, size));
+}
+
 std::vector<std::string> MemoryFileSystem::list(const std::string& directory) {
     std::vector<std::string> names;
     for (const auto& [path, bytes] : files_) {
@@ -441,6 +576,19 @@ std::vector<std::string> MemoryFileSystem::list(const std::string& directory) {
 
 void MemoryFileSystem::replace(const std::string& path, std::string_view bytes,
                                ChangeNotes* notes) {
+    auto found = files_.find(path);
+    if (found != files_.end() && notes != nullptr && notes->keepsCopies() &&
+        bytes.size() <= emptiedInPlaceLimit) {
+        // As on the disk: emptied, then written; a stop in between leaves it empty.
+        tell(notes, {FileChange::Kind::emptyThenWrite, path, bytes, 0});
+        ++changes_;
+        if (changes_ == stopAt_) {
+            found->second.clear();
+            throw StoppedAtChange{changes_};
+        }
+        found->second = std::string(bytes);
+        return;
+    }
     change(notes, {FileChange::Kind::rewrite, path, bytes, 0});
     files_[path] = std::string(bytes);
 }

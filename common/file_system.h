@@ -15,7 +15,9 @@
 
 // A change about to be made, as the back-end is about to make it.
 struct FileChange {
-    enum class Kind { append, rewrite, rewriteInPlace, remove };
+    // emptyThenWrite: the file is emptied, then written in one write that no kill splits;
+    // on the way it is empty.
+    enum class Kind { append, rewrite, rewriteInPlace, emptyThenWrite, remove };
     Kind kind = Kind::append;
     std::string path;         // the name the file is really found under
     std::string_view bytes;   // what is appended, or the whole new content
@@ -31,6 +33,10 @@ class ChangeNotes {
     // True when the one noting syncs every changed file once, at its end, so a rewrite
     // need not sync on its own.
     virtual bool syncsLater() const { return true; }
+    // True when the one noting keeps a copy of every file before its first change, on the
+    // disk before that change is made: a small file is then emptied and written in place,
+    // without a temporary file and a rename.
+    virtual bool keepsCopies() const { return false; }
 };
 
 struct FileStatus {
@@ -50,6 +56,14 @@ class AppendLog {
     virtual void cut(std::uint64_t size) = 0;
 };
 
+// A file of our own held for writing over its start again and again (a progress record),
+// each write noted like writeOver's; closed when dropped.
+class HeldFile {
+  public:
+    virtual ~HeldFile() = default;
+    virtual void writeOver(std::string_view bytes) = 0;
+};
+
 // Paths handed to the operations below are names as found (see resolve), except for resolve
 // itself. Failures throw IoError naming the file.
 class FileSystem {
@@ -64,6 +78,10 @@ class FileSystem {
     // True when the name itself is a symbolic link.
     virtual bool isLink(const std::string& path) = 0;
     virtual std::string read(const std::string& path) = 0;
+    // The bytes from offset on (none when the file is shorter), and the file's size: what an
+    // append went over, without reading a long file whole.
+    virtual std::string readFrom(const std::string& path, std::uint64_t offset,
+                                 std::uint64_t& size) = 0;
     // The names in a directory ("" for the current one); none when it cannot be read.
     virtual std::vector<std::string> list(const std::string& directory) = 0;
 
@@ -81,6 +99,9 @@ class FileSystem {
     // link) without cutting it: a progress record of fixed width.
     virtual void writeOver(const std::string& path, std::string_view bytes,
                            ChangeNotes* notes = nullptr) = 0;
+    // The same file written over many times: the back-end may keep it open in between.
+    virtual std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
+                                                         ChangeNotes* notes = nullptr);
     virtual void remove(const std::string& path, ChangeNotes* notes = nullptr) = 0;
     // Gives a file another name in its directory (setting a damaged file aside); never noted.
     virtual void rename(const std::string& from, const std::string& to) = 0;
@@ -104,11 +125,15 @@ class RealFileSystem : public FileSystem {
     FileStatus status(const std::string& path) override;
     bool isLink(const std::string& path) override;
     std::string read(const std::string& path) override;
+    std::string readFrom(const std::string& path, std::uint64_t offset,
+                         std::uint64_t& size) override;
     std::vector<std::string> list(const std::string& directory) override;
     void replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
     void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
                 bool textLines, ChangeNotes* notes) override;
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
+                                                 ChangeNotes* notes) override;
     void remove(const std::string& path, ChangeNotes* notes) override;
     void rename(const std::string& from, const std::string& to) override;
     void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) override;
@@ -121,6 +146,7 @@ class RealFileSystem : public FileSystem {
         return syncs_ && (notes == nullptr || !notes->syncsLater());
     }
     void rewriteInPlace(const std::string& path, std::string_view bytes, ChangeNotes* notes);
+    bool emptyThenWrite(const std::string& path, std::string_view bytes, ChangeNotes& notes);
     bool syncs_;
 };
 
@@ -132,6 +158,10 @@ class RecordingFileSystem : public FileSystem {
     FileStatus status(const std::string& path) override { return inner_.status(path); }
     bool isLink(const std::string& path) override { return inner_.isLink(path); }
     std::string read(const std::string& path) override { return inner_.read(path); }
+    std::string readFrom(const std::string& path, std::uint64_t offset,
+                         std::uint64_t& size) override {
+        return inner_.readFrom(path, offset, size);
+    }
     std::vector<std::string> list(const std::string& directory) override {
         return inner_.list(directory);
     }
@@ -144,6 +174,9 @@ class RecordingFileSystem : public FileSystem {
     }
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) override {
         inner_.writeOver(path, bytes, &notes_);
+    }
+    std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path, ChangeNotes*) override {
+        return inner_.holdForWritingOver(path, &notes_);
     }
     void remove(const std::string& path, ChangeNotes*) override { inner_.remove(path, &notes_); }
     void rename(const std::string& from, const std::string& to) override {
@@ -177,6 +210,8 @@ class MemoryFileSystem : public FileSystem {
     FileStatus status(const std::string& path) override;
     bool isLink(const std::string&) override { return false; }
     std::string read(const std::string& path) override;
+    std::string readFrom(const std::string& path, std::uint64_t offset,
+                         std::uint64_t& size) override;
     std::vector<std::string> list(const std::string& directory) override;
     void replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
     void append(const std::string& path, std::string_view bytes, bool createWhenMissing,

@@ -108,13 +108,13 @@ struct Progress {
     std::string path;
 };
 
-void writeProgress(FileSystem& fs, const std::string& progressPath, const Progress& progress) {
+void writeProgress(HeldFile& file, const Progress& progress) {
     char head[80];
     std::snprintf(head, sizeof head, "%010zu %016zu %016" PRIx64 " %06zu\r\n", progress.taken,
                   progress.size, progress.print, progress.path.size());
     std::string record = head + progress.path + "\r\n";
     // Ours alone, like the night's record: never through a link, nobody else's to change.
-    fs.writeOver(progressPath, record);
+    file.writeOver(record);
 }
 
 std::optional<Progress> readProgress(FileSystem& fs, const std::string& progressPath) {
@@ -159,7 +159,9 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
             message = MailMessage{MailMessage::Kind::note, line,
                                   readNoteBody(mailbox.lines, mailbox.taken)};
         if (message) {
-            writeProgress(*mailbox.fs, mailbox.progressPath,
+            if (!mailbox.progress)
+                mailbox.progress = mailbox.fs->holdForWritingOver(mailbox.progressPath);
+            writeProgress(*mailbox.progress,
                           {mailbox.taken, mailbox.original.size(), mailbox.print, mailbox.path});
             return message;
         }
@@ -178,6 +180,7 @@ void closeMailbox(Mailbox& mailbox) {
     else
         arrived = now; // changed behind our back: keep all of it rather than lose mail
     if (!(now.empty() && arrived.empty())) replaceWholeFile(fs, mailbox.path, arrived);
+    mailbox.progress.reset();
     if (fileExists(fs, mailbox.progressPath)) removeFile(fs, mailbox.progressPath);
     mailbox.exists = false;
 }

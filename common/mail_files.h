@@ -5,6 +5,7 @@
 #include "file_system.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct Mailbox {
     FileSystem* fs = nullptr; // the one it was opened through
     std::string path;
     std::string progressPath;
+    // Held from the first message handed out until the mailbox closes: one write per message.
+    std::unique_ptr<HeldFile> progress;
     bool exists = false;
     std::string original;           // the file's bytes when it was opened
     std::uint64_t print = 0;        // their fingerprint, for the progress file

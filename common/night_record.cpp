@@ -26,9 +26,26 @@ std::optional<std::string> contentOf(FileSystem& fs, const std::string& path) {
     return fs.read(path);
 }
 
-FileState stateOf(const std::optional<std::string>& content) {
+// The file's bytes from offset `from` on (none when it is shorter), and its size; none when
+// it is missing.
+std::optional<std::string> bytesFrom(FileSystem& fs, const std::string& path, std::uint64_t from,
+                                     std::uint64_t& size) {
+    if (!fs.status(path).exists) return std::nullopt;
+    if (from > 0) return fs.readFrom(path, from, size);
+    std::string bytes = fs.read(path);
+    size = bytes.size();
+    return bytes;
+}
+
+// The state of a file whose bytes from `from` on are content.
+FileState stateOf(const std::optional<std::string>& content, std::uint64_t from = 0) {
     if (!content) return {};
-    return {true, content->size(), fingerprintOf(*content), false, std::nullopt};
+    FileState state;
+    state.exists = true;
+    state.size = from + content->size();
+    state.hash = fingerprintOf(*content);
+    state.from = from;
+    return state;
 }
 
 // The state with its bytes kept.
@@ -38,13 +55,43 @@ FileState stateHolding(const std::optional<std::string>& content) {
     return state;
 }
 
-// An entry is a line "<tag> <first> <second> <hash> <path length> <data length>", then the
-// path and the data, then CR LF; whatever does not read that way ends the record.
+void appendDecimal(std::string& text, long long value) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--at = '-';
+    text.append(at, end);
+}
+
+// An entry is a line "<tag> <first> <second> <hash> <path length> <data length>" (the hash
+// in 16 hexadecimal digits), then the path and the data, then CR LF; whatever does not read
+// that way ends the record. Thousands are written a night, so without printf.
 std::string encodeEntry(const NightEntry& entry) {
-    char head[128];
-    std::snprintf(head, sizeof head, "%c %lld %lld %016" PRIx64 " %zu %zu\r\n", entry.tag,
-                  entry.first, entry.second, entry.hash, entry.path.size(), entry.data.size());
-    return head + entry.path + entry.data + "\r\n";
+    std::string text;
+    text.reserve(64 + entry.path.size() + entry.data.size());
+    text += entry.tag;
+    text += ' ';
+    appendDecimal(text, entry.first);
+    text += ' ';
+    appendDecimal(text, entry.second);
+    text += ' ';
+    for (int shift = 60; shift >= 0; shift -= 4)
+        text += "0123456789abcdef"[(entry.hash >> shift) & 15];
+    text += ' ';
+    appendDecimal(text, static_cast<long long>(entry.path.size()));
+    text += ' ';
+    appendDecimal(text, static_cast<long long>(entry.data.size()));
+    text += "\r\n";
+    text += entry.path;
+    text += entry.data;
+    text += "\r\n";
+    return text;
 }
 
 std::vector<NightEntry> decodeEntries(const std::string& text, std::size_t& wholeLength) {
@@ -105,13 +152,21 @@ void openRecord(NightRecord& record) {
     fs.sync(directory.empty() ? "." : directory, true);
 }
 
+// A write in place of at most one sector over a file of the same size is one write that
+// neither a kill nor a crash splits: its state needs no copy of its bytes.
+constexpr std::size_t unsplitWrite = 512;
+
 FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileChange& change) {
     switch (change.kind) {
     case FileChange::Kind::remove:
         return {};
     case FileChange::Kind::rewrite:
+    case FileChange::Kind::emptyThenWrite:
         return stateOf(std::string(change.bytes));
     case FileChange::Kind::rewriteInPlace: {
+        if (change.bytes.size() <= unsplitWrite && tracked.state && tracked.state->exists &&
+            tracked.state->size == change.bytes.size())
+            return stateOf(std::string(change.bytes));
         FileState state = stateHolding(std::string(change.bytes));
         state.torn = true;
         return state;
@@ -119,12 +174,17 @@ FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileCh
     case FileChange::Kind::append:
         break;
     }
+    // While the night only appends, the fingerprint covers what it appended (and the end
+    // marks it went over): a long news file is never read whole.
+    std::uint64_t from = tracked.appendedOnly ? tracked.keep : 0;
     if (!tracked.state || !tracked.state->exists || tracked.state->size != change.offset) {
         // The appended bytes go over end marks (or the state was not known): start from
         // the bytes they follow.
-        std::string content = contentOf(fs, change.path).value_or("");
-        content.resize(std::min<std::size_t>(content.size(), change.offset));
-        tracked.state = stateOf(content);
+        std::uint64_t size = 0;
+        std::string content = bytesFrom(fs, change.path, from, size).value_or("");
+        content.resize(std::min<std::uint64_t>(content.size(),
+                                               change.offset > from ? change.offset - from : 0));
+        tracked.state = stateOf(content, from);
     }
     FileState state = *tracked.state;
     state.exists = true;
@@ -140,20 +200,31 @@ void noteChange(NightRecord& record, const FileChange& change) {
     auto found = record.files.find(change.path);
     if (found == record.files.end()) {
         NightRecord::Tracked tracked;
-        std::optional<std::string> content = contentOf(*record.disk, change.path);
+        tracked.number = record.order.size();
+        std::optional<std::string> content;
+        if (change.kind == FileChange::Kind::append) {
+            // Only what the appends go over is read: the size and those bytes are enough to
+            // take them back.
+            std::uint64_t size = 0;
+            content = bytesFrom(*record.disk, change.path, change.offset, size);
+            if (content) {
+                tracked.appendedOnly = true;
+                tracked.keep = size - content->size();
+                tracked.tail = *content;
+                tracked.state = stateOf(content, tracked.keep);
+                entries += encodeEntry({'B', static_cast<long long>(tracked.keep),
+                                        static_cast<long long>(size), tracked.state->hash,
+                                        change.path, tracked.tail});
+            }
+        } else {
+            content = contentOf(*record.disk, change.path);
+            if (content) entries += encodeEntry({'C', 0, 0, 0, change.path, *content});
+            tracked.state = stateOf(content);
+        }
         if (!content) {
             entries += encodeEntry({'M', 0, 0, 0, change.path, ""});
-        } else if (change.kind == FileChange::Kind::append) {
-            tracked.appendedOnly = true;
-            tracked.keep = std::min<std::uint64_t>(change.offset, content->size());
-            tracked.tail = content->substr(tracked.keep);
-            entries += encodeEntry({'A', static_cast<long long>(tracked.keep),
-                                    static_cast<long long>(content->size()),
-                                    fingerprintOf(*content), change.path, tracked.tail});
-        } else {
-            entries += encodeEntry({'C', 0, 0, 0, change.path, *content});
+            tracked.state = FileState{};
         }
-        tracked.state = stateOf(content);
         found = record.files.emplace(change.path, std::move(tracked)).first;
         record.order.push_back(change.path);
         // A copy must be on the disk before the file it keeps is replaced. A size before an
@@ -163,17 +234,24 @@ void noteChange(NightRecord& record, const FileChange& change) {
     } else if (found->second.appendedOnly && change.kind != FileChange::Kind::append) {
         // Truncating no longer undoes what comes now: keep the whole former content.
         NightRecord::Tracked& tracked = found->second;
-        std::string content = contentOf(*record.disk, change.path).value_or("");
+        std::optional<std::string> now = contentOf(*record.disk, change.path);
+        std::string content = now.value_or("");
         content.resize(std::min<std::size_t>(content.size(), tracked.keep));
         entries += encodeEntry({'C', 0, 0, 0, change.path, content + tracked.tail});
         tracked.appendedOnly = false;
+        // From here on the fingerprints cover the whole file.
+        tracked.state = stateOf(now);
         sync = true;
     }
     NightRecord::Tracked& tracked = found->second;
     FileState after = stateAfter(*record.disk, tracked, change);
-    entries +=
-        encodeEntry({'E', after.exists ? static_cast<long long>(after.size) : -1,
-                     after.torn ? 1 : 0, after.hash, change.path, after.content.value_or("")});
+    // Later entries name the file by its place among the night's files. On the way an
+    // emptied file is empty: a kill there leaves a state of the night's too.
+    std::string place = std::to_string(tracked.number);
+    if (change.kind == FileChange::Kind::emptyThenWrite)
+        entries += encodeEntry({'F', 0, 0, fingerprintOf(""), place, ""});
+    entries += encodeEntry({'F', after.exists ? static_cast<long long>(after.size) : -1,
+                            after.torn ? 1 : 0, after.hash, place, after.content.value_or("")});
     writeEntries(record, entries, sync);
     after.torn = false;
     after.content.reset();
@@ -204,14 +282,26 @@ void syncChangedFiles(const NightRecord& record) {
         fs.sync(directory, true);
 }
 
+// 'F' entries name a file by its place among the record's files, in decimal.
+NightLog::File* numberedFile(NightLog& log, const std::string& number) {
+    if (number.empty() || number.size() > 9 ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    std::size_t at = std::stoul(number);
+    return at < log.files.size() ? &log.files[at] : nullptr;
+}
+
 } // namespace
 
 std::uint64_t fingerprintOf(std::string_view bytes) {
     return extendFingerprint(fingerprintStart, bytes);
 }
 
-FileState currentState(FileSystem& fs, const std::string& path) {
-    return stateOf(contentOf(fs, path));
+FileState currentState(FileSystem& fs, const std::string& path, std::uint64_t from) {
+    std::uint64_t size = 0;
+    FileState state = stateOf(bytesFrom(fs, path, from, size), from);
+    if (state.exists) state.size = size; // shorter than from: of no size the night left
+    return state;
 }
 
 NightLog readNightLog(FileSystem& fs, const std::string& path) {
@@ -243,15 +333,22 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
         case 'M':
             fileFor(entry.path);
             break;
-        case 'A': {
+        case 'A':
+        case 'B': {
             NightLog::File& file = fileFor(entry.path);
             file.former = "";
             file.appendedOnly = true;
             file.keep = static_cast<std::uint64_t>(entry.first);
             file.tail = entry.data;
+            // 'B' fingerprints from where the appends began, 'A' the whole file.
+            file.from = entry.tag == 'B' ? file.keep : 0;
             // The state before the first append, for a change that never happened.
-            file.states.push_back(
-                {true, static_cast<std::uint64_t>(entry.second), entry.hash, false, std::nullopt});
+            FileState before;
+            before.exists = true;
+            before.size = static_cast<std::uint64_t>(entry.second);
+            before.hash = entry.hash;
+            before.from = file.from;
+            file.states.push_back(before);
             break;
         }
         case 'C': {
@@ -261,8 +358,12 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
             file.appendedOnly = false;
             break;
         }
-        case 'E': {
-            NightLog::File& file = fileFor(entry.path);
+        case 'E':
+        case 'F': {
+            NightLog::File* named =
+                entry.tag == 'E' ? &fileFor(entry.path) : numberedFile(log, entry.path);
+            if (named == nullptr) break;
+            NightLog::File& file = *named;
             if (file.states.empty()) file.states.push_back(stateHolding(file.former));
             FileState state;
             state.exists = entry.first >= 0;
@@ -270,6 +371,7 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
             state.hash = entry.hash;
             state.torn = entry.second != 0;
             if (state.torn) state.content = entry.data;
+            if (file.appendedOnly) state.from = file.from;
             file.states.push_back(state);
             break;
         }
@@ -419,22 +521,35 @@ std::vector<std::string> filesChangedSince(FileSystem& fs, const NightLog& log) 
     std::vector<std::string> changed;
     for (const NightLog::File& file : log.files) {
         if (file.states.empty()) continue;
-        std::optional<std::string> bytes = contentOf(fs, file.path);
-        FileState now = stateOf(bytes);
+        // Read once for each offset the states are fingerprinted from; the whole file only
+        // when a state needs it.
+        std::map<std::uint64_t, FileState> nowFrom;
+        auto now = [&](std::uint64_t from) -> const FileState& {
+            auto known = nowFrom.find(from);
+            if (known == nowFrom.end())
+                known = nowFrom.emplace(from, currentState(fs, file.path, from)).first;
+            return known->second;
+        };
+        std::optional<std::optional<std::string>> whole;
+        auto bytesNow = [&]() -> const std::optional<std::string>& {
+            if (!whole) whole = contentOf(fs, file.path);
+            return *whole;
+        };
         // A kill leaves the state of the night's last change or the one before it. A crash
         // may leave any earlier one, as far as the disk had it; a write in place stopped
         // part way, a mix of the state before it and its own.
         bool ours = false;
         for (std::size_t i = 0; i < file.states.size(); ++i) {
             const FileState& state = file.states[i];
+            const FileState& found = now(state.from);
             // A file created by an append that had not written yet.
             bool created =
-                i + 1 < file.states.size() && !state.exists && now.exists && now.size == 0;
-            bool torn =
-                state.torn && bytes && state.content && i > 0 &&
-                (file.states[i - 1].content || !file.states[i - 1].exists) &&
-                stoppedBetween(*bytes, file.states[i - 1].content.value_or(""), *state.content);
-            ours = ours || now == state || created || torn;
+                i + 1 < file.states.size() && !state.exists && found.exists && found.size == 0;
+            bool torn = state.torn && state.content && i > 0 &&
+                        (file.states[i - 1].content || !file.states[i - 1].exists) && bytesNow() &&
+                        stoppedBetween(*bytesNow(), file.states[i - 1].content.value_or(""),
+                                       *state.content);
+            ours = ours || found == state || created || torn;
         }
         if (!ours) changed.push_back(file.path);
     }
@@ -468,7 +583,9 @@ void requireConfined(const NightLog& log, const std::string& recordPath,
 void restoreFiles(FileSystem& fs, const NightLog& log) {
     for (auto file = log.files.rbegin(); file != log.files.rend(); ++file) {
         // Nothing to put back: a read-only or full directory is no obstacle then.
-        if (!file->states.empty() && currentState(fs, file->path) == file->states.front()) continue;
+        if (!file->states.empty() &&
+            currentState(fs, file->path, file->states.front().from) == file->states.front())
+            continue;
         bool exists = fs.status(file->path).exists;
         if (!file->former) {
             if (exists) removeFile(fs, file->path);

@@ -33,11 +33,15 @@ struct FileState {
     std::uint64_t size = 0;
     std::uint64_t hash = 0;
     bool torn = false; // a write in place was under way: old and new bytes may be mixed
+    // Where the fingerprint starts: a file the night only appended to is told by its size and
+    // the bytes from where the night's appends began, never read whole.
+    std::uint64_t from = 0;
     // The bytes themselves where the record holds them (a copy, a write in place), so a
     // file stopped half-way through a write in place can be told from one written since.
     std::optional<std::string> content;
     bool operator==(const FileState& other) const {
-        return exists == other.exists && size == other.size && hash == other.hash;
+        return exists == other.exists && size == other.size && hash == other.hash &&
+               from == other.from;
     }
 };
 
@@ -54,6 +58,7 @@ struct NightLog {
         bool appendedOnly = false;         // former is then the bytes up to `keep`, plus tail
         std::uint64_t keep = 0;
         std::string tail;
+        std::uint64_t from = 0; // where the states' fingerprints start while only appended to
         std::vector<FileState> states; // after each of the night's changes, in order
     };
     std::vector<File> files; // in the order the night first changed them
@@ -92,6 +97,7 @@ struct NightRecord {
     std::unique_ptr<AppendLog> file; // open once the night has changed a file
     bool active = false;             // between beginNightRecord and its end
     struct Tracked {
+        std::size_t number = 0; // its place in order, which later entries name it by
         bool appendedOnly = false;
         std::uint64_t keep = 0;
         std::string tail;
@@ -105,6 +111,7 @@ struct NightRecord {
         explicit Notes(NightRecord& record) : record(record) {}
         void before(const FileChange& change) override;
         bool syncsLater() const override { return record.active; }
+        bool keepsCopies() const override { return record.active; }
         NightRecord& record;
     } notes{*this};
     int npcRecord = 0;
@@ -119,8 +126,8 @@ NightLog readNightLog(FileSystem& fs, const std::string& path);
 void requireConfined(const NightLog& log, const std::string& recordPath,
                      const std::string& engineDirectory, const std::string& hostDirectory);
 std::uint64_t fingerprintOf(std::string_view bytes);
-// The file's state on the disk now.
-FileState currentState(FileSystem& fs, const std::string& path);
+// The file's state on the disk now, fingerprinted from the given offset on.
+FileState currentState(FileSystem& fs, const std::string& path, std::uint64_t from = 0);
 
 // Starts keeping account of the night's changes, which reach it through a
 // RecordingFileSystem over disk handed record.notes. An existing record (a night that was stopped

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,13 @@ TEST(FileSystem, TheMemoryBackEndWritesAsTheDiskDoes) {
          [](FileSystem& fs, const std::string& path) { replaceWholeFile(fs, path, "new"); }, "new"},
         {"a progress record over a longer one", std::string("0123456789"),
          [](FileSystem& fs, const std::string& path) { fs.writeOver(path, "abc"); }, "abc3456789"},
+        {"a progress record held and written over twice", std::string("0123456789"),
+         [](FileSystem& fs, const std::string& path) {
+             std::unique_ptr<HeldFile> held = fs.holdForWritingOver(path);
+             held->writeOver("abc");
+             held->writeOver("de");
+         },
+         "dec3456789"},
         {"appends taken back", std::string("keep+added"),
          [](FileSystem& fs, const std::string& path) { fs.cutBack(path, 4, "\x1a"); }, "keep\x1a"},
         {"a name in another letter case", std::string("x"),
@@ -60,6 +68,26 @@ TEST(FileSystem, TheMemoryBackEndWritesAsTheDiskDoes) {
         c.change(memory, inMemory);
         EXPECT_EQ(readFileBytes(onDisk), c.after) << c.what;
         EXPECT_EQ(memory.files()[inMemory], c.after) << c.what;
+    }
+}
+
+TEST(FileSystem, ARangedReadGivesTheBytesFromTheOffsetAndTheSize) {
+    struct Case {
+        std::uint64_t offset;
+        std::string bytes;
+    };
+    const Case cases[] = {{0, "news of the day"}, {5, "of the day"}, {15, ""}, {40, ""}};
+    ScratchFolder folder;
+    MemoryFileSystem memory;
+    writeFileBytes(folder / "news.txt", "news of the day");
+    memory.files()["host/news.txt"] = "news of the day";
+    for (const Case& c : cases) {
+        std::uint64_t size = 0;
+        EXPECT_EQ(testDisk().readFrom(folder / "news.txt", c.offset, size), c.bytes) << c.offset;
+        EXPECT_EQ(size, 15u);
+        size = 0;
+        EXPECT_EQ(memory.readFrom("host/news.txt", c.offset, size), c.bytes) << c.offset;
+        EXPECT_EQ(size, 15u);
     }
 }
 
@@ -89,10 +117,12 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
         replaceWholeFile(fs, "host/player.dat", std::string(236, 'q'));
         appendTextLines(fs, "host/mail1.dat", {"a note"}, true);
         removeFile(fs, "host/mail0.dat");
-        fs.writeOver("engine/mailbox.pos", "0000000001");
+        std::unique_ptr<HeldFile> progress = fs.holdForWritingOver("engine/mailbox.pos");
+        progress->writeOver("0000000001");
+        progress->writeOver("0000000002");
         appendTextLines(fs, "host/lognow.txt", {"  Aldric slept."}, false);
     };
-    constexpr int changes = 6;
+    constexpr int changes = 7;
     for (int stopAt = 1; stopAt <= changes; ++stopAt) {
         SCOPED_TRACE("stopped at change " + std::to_string(stopAt));
         MemoryFileSystem memory;

@@ -159,6 +159,8 @@ struct KillingNotes : ChangeNotes {
         record.before(change);
         if (changes == killAt) ::raise(SIGKILL);
     }
+    bool syncsLater() const override { return record.syncsLater(); }
+    bool keepsCopies() const override { return record.keepsCopies(); }
     ChangeNotes& record;
     int killAt;
     bool beforeNote;
