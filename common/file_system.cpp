@@ -19,18 +19,26 @@ void closeKeepingErrno(int fd) {
     errno = saved;
 }
 
-void writeAll(int fd, std::string_view bytes, const std::string& file) {
+// Writes all bytes where the file stands; the errno of the failure (ENOSPC for a write that
+// took nothing), 0 when all went.
+int writeAllOf(int fd, std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            closeKeepingErrno(fd);
-            throwIoError("write", file);
-        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : ENOSPC;
         data += written;
         left -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+void writeAll(int fd, std::string_view bytes, const std::string& file) {
+    if (int failure = writeAllOf(fd, bytes); failure != 0) {
+        ::close(fd);
+        errno = failure;
+        throwIoError("write", file);
     }
 }
 
@@ -109,17 +117,9 @@ class RealAppendLog : public AppendLog {
         : fd_(fd), path_(std::move(path)), syncs_(syncs) {}
     ~RealAppendLog() override { ::close(fd_); }
     void append(std::string_view bytes) override {
-        const char* data = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            ssize_t written = ::write(fd_, data, left);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                if (written == 0) errno = ENOSPC;
-                throwIoError("write", path_);
-            }
-            data += written;
-            left -= static_cast<std::size_t>(written);
+        if (int failure = writeAllOf(fd_, bytes); failure != 0) {
+            errno = failure;
+            throwIoError("write", path_);
         }
     }
     void syncData() override {
