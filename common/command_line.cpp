@@ -1,6 +1,9 @@
 #include "command_line.h"
 
+#include "console.h"
 #include "exit_codes.h"
+#include "io_error.h"
+#include "program_main.h"
 
 #include <cstdio>
 
@@ -35,7 +38,8 @@ std::string unknownArgument(const std::string& argument) {
 }
 
 int refuseArguments(const ProgramHelp& help, const std::string& reason) {
-    std::fprintf(stderr, "%s: %s; usage: %s\n", help.program.c_str(), reason.c_str(),
-                 help.usage.c_str());
-    return exitUsage;
+    // Nothing is on a screen yet: the refusal ends a run of its own, the one place that prints.
+    ScreenConsole none;
+    return runProgram(help.program, none,
+                      [&] { throw ProgramExit(exitUsage, reason + "; usage: " + help.usage); });
 }

@@ -24,7 +24,8 @@ std::vector<std::string> commandArguments(int argc, char** argv);
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments,
                                      const ProgramHelp& help);
 
-// One line on standard error, what is wrong and the usage; returns exitUsage.
+// Ends the run with exitUsage and one line on standard error, what is wrong and the usage;
+// returns exitUsage.
 int refuseArguments(const ProgramHelp& help, const std::string& reason);
 // The reason for an argument the program does not know.
 std::string unknownArgument(const std::string& argument);
