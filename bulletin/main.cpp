@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
             return refuseArguments(brevbullHelp, "--html takes one folder, and goes alone");
         // The site is made for cron: nothing on the screen, warnings on standard error.
         ScreenConsole quiet;
+        FixedClock clock(SystemClock().now());
         return runProgram("brevbull", quiet, [&] {
-            for (const std::string& warning : writeSite(disk, arguments[1]).warnings)
+            for (const std::string& warning : writeSite(disk, clock, arguments[1]).warnings)
                 std::fprintf(stderr, "brevbull: %s\n", warning.c_str());
         });
     }

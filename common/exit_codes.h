@@ -16,3 +16,10 @@ constexpr int exitRollbackRefused = 79; // --rollback found files changed since 
 constexpr int exitDamagedFile = 22; // a line missing, a word for a number, a torn record
 constexpr int exitEmptyFile = 5;    // a player file without a record, a level without monsters
 constexpr int exitTooLarge = 27;    // more records than the program can hold
+
+// A file refused as it stands. These too keep the numbers they have always given (those of
+// ENOENT, EPERM, EEXIST and ELOOP).
+constexpr int exitFileMissing = 2;    // a file the program cannot start without (npcbull.cfg)
+constexpr int exitOutsideFolders = 1; // a record naming a file outside the game's folders
+constexpr int exitNotOurFile = 17;    // a file of the same name that we did not write
+constexpr int exitRecordIsLink = 40;  // the night's record is a symbolic link

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -513,6 +515,14 @@ std::unique_ptr<AppendLog> RealFileSystem::openAppendLog(const std::string& path
 
 namespace {
 
+// A folder's path as the in-memory back-end keys it: without its last "/".
+std::string folderKey(const std::string& path) {
+    std::string key = path;
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
 [[noreturn]] void missing(const char* operation, const std::string& path) {
     errno = ENOENT;
     throwIoError(operation, path);
@@ -542,6 +552,7 @@ void MemoryFileSystem::change(ChangeNotes* notes, const FileChange& what) {
 FileStatus MemoryFileSystem::status(const std::string& path) {
     auto found = files_.find(path);
     if (found != files_.end()) return {true, false, found->second.size(), 0};
+    if (folders_.count(folderKey(path)) > 0) return {true, true, 0, 0};
     std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
     auto next = files_.lower_bound(prefix);
     if (prefix.empty() ||
@@ -689,4 +700,119 @@ void removeLeftoverTemporaries(FileSystem& fs, const std::string& directory,
             // Left for the next run: it is hidden and in nobody's way.
         }
     }
+}
+
+// Folders, on each back-end.
+
+namespace {
+
+EntryKind kindOfMode(mode_t mode) {
+    return S_ISREG(mode)   ? EntryKind::file
+           : S_ISDIR(mode) ? EntryKind::folder
+           : S_ISLNK(mode) ? EntryKind::link
+                           : EntryKind::other;
+}
+
+} // namespace
+
+void RealFileSystem::makeFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) throwIoError("create", path, error.value(), error.message());
+}
+
+void RealFileSystem::removeFolderTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) throwIoError("delete", path, error.value(), error.message());
+}
+
+std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& directory) {
+    std::vector<FolderEntry> entries;
+    DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (folder == nullptr) return entries;
+    while (const dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat status;
+        EntryKind kind = EntryKind::other;
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+            kind = kindOfMode(status.st_mode);
+        entries.push_back({name, kind});
+    }
+    ::closedir(folder);
+    return entries;
+}
+
+EntryKind RealFileSystem::kindOf(const std::string& path) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) return EntryKind::none;
+    return kindOfMode(status.st_mode);
+}
+
+std::string RealFileSystem::realPath(const std::string& path) {
+    char* real = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+    if (real == nullptr) return "";
+    std::string found = real;
+    std::free(real);
+    return found;
+}
+
+void MemoryFileSystem::makeFolder(const std::string& path) {
+    std::string key = folderKey(path);
+    if (files_.count(key) > 0) {
+        errno = EEXIST;
+        throwIoError("create", path);
+    }
+    // Each folder on the way, so that listing the one above shows it.
+    for (std::size_t slash = key.find('/', 1); slash != std::string::npos;
+         slash = key.find('/', slash + 1))
+        folders_.insert(key.substr(0, slash));
+    if (!key.empty()) folders_.insert(key);
+}
+
+void MemoryFileSystem::removeFolderTree(const std::string& path) {
+    std::string key = folderKey(path);
+    std::string prefix = key + "/";
+    auto inside = [&](const std::string& name) {
+        return name == key || name.compare(0, prefix.size(), prefix) == 0;
+    };
+    for (auto file = files_.begin(); file != files_.end();)
+        file = inside(file->first) ? files_.erase(file) : std::next(file);
+    for (auto folder = folders_.begin(); folder != folders_.end();)
+        folder = inside(*folder) ? folders_.erase(folder) : std::next(folder);
+}
+
+std::vector<FolderEntry> MemoryFileSystem::listEntries(const std::string& directory) {
+    std::string prefix = directory.empty() ? "" : folderKey(directory) + "/";
+    std::map<std::string, EntryKind> found;
+    auto take = [&](const std::string& path, EntryKind kind) {
+        if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size()) return;
+        std::string rest = path.substr(prefix.size());
+        std::size_t slash = rest.find('/');
+        if (slash == std::string::npos)
+            found.emplace(rest, kind);
+        else
+            found[rest.substr(0, slash)] = EntryKind::folder;
+    };
+    for (const auto& [path, bytes] : files_)
+        take(path, EntryKind::file);
+    for (const std::string& folder : folders_)
+        take(folder, EntryKind::folder);
+    std::vector<FolderEntry> entries;
+    for (const auto& [name, kind] : found)
+        entries.push_back({name, kind});
+    return entries;
+}
+
+EntryKind MemoryFileSystem::kindOf(const std::string& path) {
+    if (files_.count(path) > 0) return EntryKind::file;
+    return status(path).exists ? EntryKind::folder : EntryKind::none;
+}
+
+std::string MemoryFileSystem::realPath(const std::string& path) {
+    std::string normal = std::filesystem::path(path.empty() ? "." : path).lexically_normal();
+    normal = folderKey(normal);
+    if (normal != "." && normal != "/" && !status(normal).exists) return "";
+    return normal;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,15 @@ struct FileStatus {
     bool directory = false;
     std::uint64_t size = 0;
     std::uint64_t device = 0; // which file system holds it
+};
+
+// What stands under a name, a link never followed (none: nothing does).
+enum class EntryKind { none, file, folder, link, other };
+
+// One name in a folder and what stands under it.
+struct FolderEntry {
+    std::string name;
+    EntryKind kind = EntryKind::other;
 };
 
 // A file kept open for appending (the night's record): only its owner writes it.
@@ -115,6 +125,21 @@ class FileSystem {
     virtual bool syncWholeFileSystem(const std::string& directory) = 0;
     // Opens a file of our own for appending (made for us alone, never through a link).
     virtual std::unique_ptr<AppendLog> openAppendLog(const std::string& path) = 0;
+
+    // Folders.
+    // Makes a folder and those above it that are missing; nothing when it stands.
+    virtual void makeFolder(const std::string& path) = 0;
+    // Removes a folder with everything in it (links are removed, never followed); nothing
+    // when it is missing.
+    virtual void removeFolderTree(const std::string& path) = 0;
+    // The entries of a folder ("" for the current one) with their kinds; none when it cannot
+    // be read.
+    virtual std::vector<FolderEntry> listEntries(const std::string& directory) = 0;
+    // What stands at path itself (a link is a link).
+    virtual EntryKind kindOf(const std::string& path) = 0;
+    // The one name of a file or folder, whatever way it is written: absolute, every link and
+    // "." or ".." taken away; "" when it cannot be had (a folder missing on the way).
+    virtual std::string realPath(const std::string& path) = 0;
 };
 
 // The disk. With syncs off (scratch worlds, a simulation's copy) nothing is flushed: what a
@@ -140,6 +165,12 @@ class RealFileSystem : public FileSystem {
     void sync(const std::string& path, bool directory) override;
     bool syncWholeFileSystem(const std::string& directory) override;
     std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override;
+
+    void makeFolder(const std::string& path) override;
+    void removeFolderTree(const std::string& path) override;
+    std::vector<FolderEntry> listEntries(const std::string& directory) override;
+    EntryKind kindOf(const std::string& path) override;
+    std::string realPath(const std::string& path) override;
 
   private:
     bool syncs(const ChangeNotes* notes) const {
@@ -193,6 +224,14 @@ class RecordingFileSystem : public FileSystem {
         return inner_.openAppendLog(path);
     }
 
+    void makeFolder(const std::string& path) override { inner_.makeFolder(path); }
+    void removeFolderTree(const std::string& path) override { inner_.removeFolderTree(path); }
+    std::vector<FolderEntry> listEntries(const std::string& directory) override {
+        return inner_.listEntries(directory);
+    }
+    EntryKind kindOf(const std::string& path) override { return inner_.kindOf(path); }
+    std::string realPath(const std::string& path) override { return inner_.realPath(path); }
+
   private:
     FileSystem& inner_;
     ChangeNotes& notes_;
@@ -232,7 +271,17 @@ class MemoryFileSystem : public FileSystem {
     }
     std::map<std::string, std::string>& files() { return files_; }
 
+    // Folders: those made stand even when empty; a path is taken as written, "." and ".."
+    // worked out by its letters (there are no links here).
+    void makeFolder(const std::string& path) override;
+    void removeFolderTree(const std::string& path) override;
+    std::vector<FolderEntry> listEntries(const std::string& directory) override;
+    EntryKind kindOf(const std::string& path) override;
+    std::string realPath(const std::string& path) override;
+
   private:
+    std::set<std::string> folders_; // made by makeFolder, without their last "/"
+
     void change(ChangeNotes* notes, const FileChange& what);
     std::map<std::string, std::string> files_;
     int stopAt_ = 0;

@@ -24,6 +24,11 @@ void throwCapacityError(const std::string& operation, const std::string& file,
     throw CapacityError{{operation, file, exitTooLarge, detail}};
 }
 
+void throwRefusedFile(const std::string& operation, const std::string& file,
+                      const std::string& detail, int exitCode) {
+    throw RefusedFile{{operation, file, exitCode, detail}};
+}
+
 std::string ioErrorText(const IoError& error) {
     return error.operation + " " + error.file + ": " + error.detail;
 }

@@ -21,6 +21,10 @@ struct IoError {
 struct ParseError : IoError {};
 // A file that holds more than the program can take.
 struct CapacityError : IoError {};
+// A file the program will not use or write as it stands (missing, a link, not its own);
+// nothing failed in the system, so its code is an exit code of the table, like a
+// ParseError's.
+struct RefusedFile : IoError {};
 
 // A line of a fixed message, in its colour (keepColour: the one the screen has).
 struct ShownLine {
@@ -52,6 +56,8 @@ struct EndOfInput {};
                                   const std::string& detail, int exitCode = exitDamagedFile);
 [[noreturn]] void throwCapacityError(const std::string& operation, const std::string& file,
                                      const std::string& detail);
+[[noreturn]] void throwRefusedFile(const std::string& operation, const std::string& file,
+                                   const std::string& detail, int exitCode);
 
 // The error as one line of text: "<operation> <file>: <detail>".
 std::string ioErrorText(const IoError& error);

@@ -190,9 +190,10 @@ void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
     std::string progressPath = engineDirectory + mailboxProgressFile;
     if (!fileExists(fs, progressPath)) return;
     std::optional<Progress> progress = readProgress(fs, progressPath);
-    if (progress && !liesIn(progress->path, hostDirectory))
-        throwIoError("read", progressPath, EPERM,
-                     "names " + progress->path + ", outside the game's directory; refused");
+    if (progress && !liesIn(fs, progress->path, hostDirectory))
+        throwRefusedFile("read", progressPath,
+                         "names " + progress->path + ", outside the game's directory; refused",
+                         exitOutsideFolders);
     if (progress && fileExists(fs, progress->path)) {
         std::string now = readWholeFile(fs, progress->path);
         // Only the mailbox as it was opened may lose its first lines: one already rewritten

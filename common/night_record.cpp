@@ -305,7 +305,8 @@ FileState currentState(FileSystem& fs, const std::string& path, std::uint64_t fr
 }
 
 NightLog readNightLog(FileSystem& fs, const std::string& path) {
-    if (fs.isLink(path)) throwIoError("read", path, ELOOP, "the night's record is a link; refused");
+    if (fs.isLink(path))
+        throwRefusedFile("read", path, "the night's record is a link; refused", exitRecordIsLink);
     std::size_t wholeLength = 0;
     std::vector<NightEntry> entries = decodeEntries(readWholeFile(fs, path), wholeLength);
     NightLog log;
@@ -556,13 +557,14 @@ std::vector<std::string> filesChangedSince(FileSystem& fs, const NightLog& log) 
     return changed;
 }
 
-void requireConfined(const NightLog& log, const std::string& recordPath,
+void requireConfined(FileSystem& fs, const NightLog& log, const std::string& recordPath,
                      const std::string& engineDirectory, const std::string& hostDirectory) {
     auto refuse = [&](const std::string& what) {
-        throwIoError("read", recordPath, EPERM,
-                     what + "; the record is refused and nothing was changed");
+        throwRefusedFile("read", recordPath,
+                         what + "; the record is refused and nothing was changed",
+                         exitOutsideFolders);
     };
-    if (!liesIn(log.hostDirectory + "player.dat", hostDirectory))
+    if (!liesIn(fs, log.hostDirectory + "player.dat", hostDirectory))
         refuse("made for the game directory \"" + log.hostDirectory + "\", not \"" + hostDirectory +
                "\"");
     std::vector<std::string> paths;
@@ -576,7 +578,7 @@ void requireConfined(const NightLog& log, const std::string& recordPath,
         for (const WholeFileWrite& write : log.dueWrites->writes)
             paths.push_back(write.path);
     for (const std::string& path : paths)
-        if (!liesIn(path, engineDirectory) && !liesIn(path, hostDirectory))
+        if (!liesIn(fs, path, engineDirectory) && !liesIn(fs, path, hostDirectory))
             refuse("names " + path + ", outside the engine's and the game's directories");
 }
 

@@ -123,7 +123,7 @@ NightLog readNightLog(FileSystem& fs, const std::string& path);
 // Refuses (IoError naming the record) a record made for another game directory, or naming
 // any file outside the engine's and the game's directories: the night's record decides what
 // gets rewritten, so it may only ever speak of those.
-void requireConfined(const NightLog& log, const std::string& recordPath,
+void requireConfined(FileSystem& fs, const NightLog& log, const std::string& recordPath,
                      const std::string& engineDirectory, const std::string& hostDirectory);
 std::uint64_t fingerprintOf(std::string_view bytes);
 // The file's state on the disk now, fingerprinted from the given offset on.

@@ -1,7 +1,7 @@
 #include "paths.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "file_system.h"
+
 #include <strings.h>
 
 std::string directoryOf(const std::string& path) {
@@ -26,14 +26,10 @@ std::string nameInAnyCase(const std::vector<std::string>& names, const std::stri
     return "";
 }
 
-bool liesIn(const std::string& path, const std::string& directory) {
+bool liesIn(FileSystem& fs, const std::string& path, const std::string& directory) {
     std::string parent, base;
     splitPath(path, parent, base);
     if (base.empty() || base == "." || base == "..") return false;
-    char* real = ::realpath(parent.empty() ? "." : parent.c_str(), nullptr);
-    char* expected = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr);
-    bool same = real != nullptr && expected != nullptr && std::strcmp(real, expected) == 0;
-    std::free(real);
-    std::free(expected);
-    return same;
+    std::string real = fs.realPath(parent);
+    return !real.empty() && real == fs.realPath(directory);
 }

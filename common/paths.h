@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class FileSystem;
+
 // The directory part of a path with its "/" ("./" for a bare name), ready to open or to
 // have a name appended.
 std::string directoryOf(const std::string& path);
@@ -17,4 +19,4 @@ std::string nameInAnyCase(const std::vector<std::string>& names, const std::stri
 
 // True when path names a file directly inside directory ("" for the current one): its
 // directory is that one, whatever way either is written, and its name is a plain name.
-bool liesIn(const std::string& path, const std::string& directory);
+bool liesIn(FileSystem& fs, const std::string& path, const std::string& directory);

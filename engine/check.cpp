@@ -210,12 +210,10 @@ void checkHostFiles(Checker& checker, const std::string& host, Clock& clock) {
         checker.error(host, "the engine may not create files here (a player's first mail)");
     for (const char* name : {"player.dat", "lognow.txt", "bar.txt", "darkbar.txt"})
         checkRewritable(checker, host + name, host + name);
-    std::error_code failure;
-    for (const auto& entry : std::filesystem::directory_iterator(host, failure)) {
-        std::string name = entry.path().filename().string();
+    for (const std::string& name : checker.fs.list(host)) {
         // The night's files of this directory that are mail files.
         if (isNightFileName(name) && std::tolower(static_cast<unsigned char>(name[0])) == 'm')
-            checkRewritable(checker, entry.path().string(), entry.path().string());
+            checkRewritable(checker, host + name, host + name);
     }
 }
 

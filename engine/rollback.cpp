@@ -31,7 +31,7 @@ namespace {
 // The record, read and held to the engine's and the game's directories of brevock.cfg.
 NightLog readConfinedLog(EngineRun& run, const std::string& path) {
     NightLog log = readNightLog(run.fs(), path);
-    requireConfined(log, path, run.engineDirectory, run.hostDirectory());
+    requireConfined(run.fs(), log, path, run.engineDirectory, run.hostDirectory());
     return log;
 }
 

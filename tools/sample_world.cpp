@@ -169,16 +169,20 @@ void writePlayerFile(FileSystem& fs, const std::string& directory,
 }
 
 SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions& options) {
-    namespace fs = std::filesystem;
-    SampleWorld world;
-    world.root = fs::absolute(folder).lexically_normal().string();
-    if (world.root.back() == '/') world.root.pop_back();
     // A scratch world: its files need no guard against a crash.
     RealFileSystem scratch(false);
+    return makeSampleWorld(scratch, folder, options);
+}
+
+SampleWorld makeSampleWorld(FileSystem& scratch, const std::string& folder,
+                            const SampleWorldOptions& options) {
+    SampleWorld world;
+    world.root = std::filesystem::absolute(folder).lexically_normal().string();
+    if (world.root.back() == '/') world.root.pop_back();
     world.hostDirectory = world.root + "/wyrmhold/";
     world.engineDirectory = world.root + "/brevock/";
-    fs::create_directories(world.hostDirectory);
-    fs::create_directories(world.engineDirectory);
+    scratch.makeFolder(world.hostDirectory);
+    scratch.makeFolder(world.engineDirectory);
     const std::string& host = world.hostDirectory;
     const std::string& engine = world.engineDirectory;
 

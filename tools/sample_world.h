@@ -27,6 +27,9 @@ struct SampleWorld {
 
 // Writes the world into folder (created when missing; files in it are replaced).
 SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions& options = {});
+// The same through fs (a test's in-memory files).
+SampleWorld makeSampleWorld(FileSystem& fs, const std::string& folder,
+                            const SampleWorldOptions& options = {});
 
 // A fresh record of a human player or an NPC, as the sample world makes them.
 PlayerRecord sampleHuman(const std::string& name, int level);

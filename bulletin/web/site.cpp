@@ -7,20 +7,17 @@
 #include "rankings.h"
 #include "text_file.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <map>
-#include <sys/stat.h>
 
 namespace {
 
-// The date line npctime.dat holds after a night; today when there is none to be had.
-std::string nightDate(FileSystem& fs, const std::string& guardPath) {
+// The date line npctime.dat holds after a night; the run's day when there is none to be had.
+std::string nightDate(FileSystem& fs, const std::string& guardPath, Clock& clock) {
     if (fileExists(fs, guardPath)) {
         std::vector<std::string> lines = readTextLines(fs, fs.resolve(guardPath));
         if (lines.size() >= 2 && isNightDate(lines[1])) return lines[1];
     }
-    return isoDate(today());
+    return isoDate(dateAt(clock.now()));
 }
 
 std::vector<std::string> linesIfAny(FileSystem& fs, const std::string& path) {
@@ -31,11 +28,15 @@ bool startsWith(const std::string& text, const std::string& head) {
     return text.compare(0, head.size(), head) == 0;
 }
 
+// A plain file itself, not a link to one.
+bool isPlainFile(FileSystem& fs, const std::string& path) {
+    return fs.kindOf(path) == EntryKind::file;
+}
+
 // Whether a file of the site's own stands at path (a page with our mark, the history with
 // its head); a link or anything but a plain file never counts as ours.
 bool writtenBySite(FileSystem& fs, const std::string& path, const std::string& mark) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (!isPlainFile(fs, path)) return false;
     std::string bytes = readWholeFile(fs, path);
     return bytes.substr(0, 512).find(mark) != std::string::npos;
 }
@@ -62,8 +63,7 @@ std::vector<HistoryLine> updatedHistory(FileSystem& fs, const std::string& direc
     if (isPresent(fs, path)) {
         std::string wrong;
         std::optional<std::vector<HistoryLine>> read;
-        struct stat status;
-        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        if (isPlainFile(fs, path))
             read = parseHistory(readTextLines(fs, path), wrong);
         else
             wrong = "it is not a plain file";
@@ -101,8 +101,8 @@ bool isSiteFileName(const std::string& name) {
 // Our pages of NPCs who are no longer ranked (deleted or renamed) go with them.
 void removeOldNpcPages(FileSystem& fs, const std::string& directory,
                        const std::map<std::string, std::string>& files) {
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        std::string name = entry.path().filename().string();
+    for (const FolderEntry& entry : fs.listEntries(directory)) {
+        const std::string& name = entry.name;
         if (!isNpcPageName(name) || files.count(name) > 0) continue;
         if (writtenBySite(fs, directory + name, pageMark)) removeFile(fs, directory + name);
     }
@@ -110,26 +110,30 @@ void removeOldNpcPages(FileSystem& fs, const std::string& directory,
 
 } // namespace
 
-SiteReport writeSite(FileSystem& fs, const std::string& directoryGiven,
+SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directoryGiven,
                      const std::string& configPath, const std::string& guardPath) {
     if (!fileExists(fs, configPath))
-        throwIoError("open", configPath, ENOENT,
-                     "is missing; brevbull runs in the directory that holds it");
+        throwRefusedFile("open", configPath,
+                         "is missing; brevbull runs in the directory that holds it",
+                         exitFileMissing);
     BulletinConfig config = readBulletinConfig(fs, fs.resolve(configPath));
 
     SiteInput input;
     input.allRecords = readPlayerFile(fs, config.bulletinGamePath);
     input.ranking = loadRankingTable(fs, config.bulletinGamePath);
-    input.night = nightDate(fs, guardPath);
+    input.night = nightDate(fs, guardPath, clock);
     input.news = linesIfAny(fs, config.bulletinGamePath + "lognow.txt");
     input.bar = linesIfAny(fs, config.bulletinGamePath + "bar.txt");
     input.darkBar = linesIfAny(fs, config.bulletinGamePath + "darkbar.txt");
 
     std::string directory = directoryGiven;
     if (directory.back() != '/') directory += '/';
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) throwIoError("create", directoryGiven, error.value(), error.message());
+    try {
+        fs.makeFolder(directory);
+    } catch (IoError& error) {
+        error.file = directoryGiven; // the folder as the sysop named it
+        throw;
+    }
 
     // Every page is checked before anything is written, so a refusal leaves the folder as
     // it was.
@@ -143,9 +147,10 @@ SiteReport writeSite(FileSystem& fs, const std::string& directoryGiven,
         // The file layer would also take a PAGE.HTML for page.html.
         std::string real = fs.resolve(directory + name);
         if (isPresent(fs, real) && !writtenBySite(fs, real, pageMark))
-            throwIoError(
-                "write", real, EEXIST,
-                "was not written by brevbull; it is left as it is and nothing was written");
+            throwRefusedFile(
+                "write", real,
+                "was not written by brevbull; it is left as it is and nothing was written",
+                exitNotOurFile);
     }
 
     // What a run killed between writing a page and putting it in place left behind.

@@ -1,7 +1,9 @@
 #pragma once
 // brevbull --html DIR: the board's web site, written from the files the bulletins read.
 
+#include "clock.h"
 #include "file_system.h"
+
 #include <string>
 #include <vector>
 
@@ -12,9 +14,9 @@ struct SiteReport {
 
 // Reads npcbull.cfg (configPath), player.dat, the news and the bars, adds the night to the
 // history in directory and writes the pages there. The night's date is the one the engine
-// stamped in guardPath (npctime.dat), else today. Files in directory that the site did not
-// write are never replaced: finding one stops the run before anything is written.
-// Throws IoError when a file cannot be read or written.
-SiteReport writeSite(FileSystem& fs, const std::string& directory,
+// stamped in guardPath (npctime.dat), else the clock's day. Files in directory that the site did
+// not write are never replaced: finding one stops the run before anything is written. Throws
+// IoError when a file cannot be read or written.
+SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directory,
                      const std::string& configPath = "npcbull.cfg",
                      const std::string& guardPath = "npctime.dat");
