@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 // Nine speakers, Sa1 (oldest) to Sa9 (newest), in bar.txt; the NPC Aldric talks every day.
@@ -25,7 +23,7 @@ struct BarDay : NpcDay {
         writeHostFile("bar.txt", bar);
     }
     void phrases(const std::vector<std::string>& lines) const {
-        writeTextLines(testDisk(), run.enginePath("phrases.txt"), lines);
+        writeTextLines(disk, run.enginePath("phrases.txt"), lines);
     }
     // Aldric speaks in bar.txt, saying the only phrase of phrases.txt.
     void say(const std::string& phrase) {
@@ -37,7 +35,7 @@ struct BarDay : NpcDay {
         EXPECT_TRUE(random.finished());
     }
     std::vector<std::string> bar(const char* file = "bar.txt") const {
-        return readTextLines(testDisk(), host + file);
+        return readTextLines(disk, host + file);
     }
 };
 
@@ -120,14 +118,14 @@ TEST(Bar, LinesAreHeldEightyWide) {
 
 TEST(Bar, AMissingBarDropsThePhraseAndAMissingPhraseFileStopsTheRun) {
     BarDay day;
-    std::filesystem::remove(day.host + "darkbar.txt");
+    removeFile(day.disk, day.host + "darkbar.txt");
     day.phrases({"1", "Anyone?"});
     day.random.add(3, 1);
     day.random.add(1, 0);
     day.random.add(1, 0);
     chatInBar(day.run);
     EXPECT_TRUE(day.random.finished());
-    EXPECT_FALSE(fileExists(testDisk(), day.host + "darkbar.txt"));
+    EXPECT_FALSE(fileExists(day.disk, day.host + "darkbar.txt"));
 
     BarDay silent;
     silent.run.config.barChance = 2;

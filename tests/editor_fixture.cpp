@@ -3,12 +3,10 @@
 #include "sample_world.h"
 #include "text_file.h"
 
-#include <filesystem>
-
 EditorFixture::EditorFixture() {
     run.editorDirectory = folder.path() + "/";
     host = folder.path() + "/host/";
-    std::filesystem::create_directories(host);
+    disk.makeFolder(host);
     run.config.wyrmholdPath = host;
     run.config.forestFightsPerDay = 10;
     std::vector<std::string> weapons, armors;
@@ -16,20 +14,20 @@ EditorFixture::EditorFixture() {
         weapons.push_back("Blade " + std::to_string(n));
         armors.push_back("Coat " + std::to_string(n));
     }
-    writeTextLines(testDisk(), file("weapons.txt"), weapons);
-    writeTextLines(testDisk(), file("armor.txt"), armors);
+    writeTextLines(disk, file("weapons.txt"), weapons);
+    writeTextLines(disk, file("armor.txt"), armors);
 }
 
 void EditorFixture::writePlayers(const std::vector<PlayerRecord>& records) const {
-    writePlayerFile(testDisk(), host, records);
+    writePlayerFile(disk, host, records);
 }
 
 std::vector<PlayerRecord> EditorFixture::players() const {
-    return readPlayerFile(testDisk(), host);
+    return readPlayerFile(disk, host);
 }
 
 std::vector<std::string> EditorFixture::lines(const std::string& name) const {
-    return readTextLines(testDisk(), file(name));
+    return readTextLines(disk, file(name));
 }
 
 std::string EditorFixture::screenText() const {

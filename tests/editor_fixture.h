@@ -22,10 +22,13 @@ struct EditorFixture {
     // Every row of the screen that holds text, trimmed on the right.
     std::string screenText() const;
 
+    // The run lock is taken on the disk, in the editor's directory: the folder is real, and
+    // holds nothing else; every other file is in memory.
     ScratchFolder folder;
+    mutable MemoryFileSystem disk; // the test's files, read from const helpers too
     std::string host;
     ScreenConsole console;
-    EditorRun run{console, testDisk(), {}, ""};
+    EditorRun run{console, disk, {}, ""};
 };
 
 // An NPC or a human with a few distinct values, for the NPC editor's files.

@@ -19,7 +19,7 @@ struct NpcFile : EditorFixture {
     NpcFile() {
         writePlayers({editorHuman("Hella"), editorHuman("Osric"), editorNpc("Brakkus", 11),
                       editorHuman("Tamsin"), editorNpc("Mirela", 3)});
-        original = readFileBytes(host + "player.dat");
+        original = readWholeFile(disk, host + "player.dat");
     }
     std::string original;
 };
@@ -81,7 +81,7 @@ TEST(NpcEditor, QuitWritesEveryRecordBackAsItWas) {
     NpcFile f;
     f.console.type("><Q");
     runNpcEditor(f.run);
-    EXPECT_EQ(readFileBytes(f.host + "player.dat"), f.original) << "humans byte for byte";
+    EXPECT_EQ(readWholeFile(f.disk, f.host + "player.dat"), f.original) << "humans byte for byte";
 }
 
 TEST(NpcEditor, MeterOutOfRangeShowsAndKeepsItsLowest) {
@@ -237,7 +237,7 @@ TEST(NpcEditor, InsertAppendsACopy) {
     NpcFile f;
     f.console.type("IQ");
     runNpcEditor(f.run);
-    std::string now = readFileBytes(f.host + "player.dat");
+    std::string now = readWholeFile(f.disk, f.host + "player.dat");
     ASSERT_EQ(now.size(), f.original.size() + playerRecordSize);
     EXPECT_EQ(now.substr(0, f.original.size()), f.original);
     EXPECT_EQ(now.substr(f.original.size()),
@@ -257,11 +257,11 @@ TEST(NpcEditor, InsertRefusedAtTheCapacity) {
 TEST(NpcEditor, FileLargerThanTheTableIsNotTouched) {
     EditorFixture f;
     f.writePlayers(std::vector<PlayerRecord>(npcEditorCapacity + 1, editorNpc("Vey", 2)));
-    std::string before = readFileBytes(f.host + "player.dat");
+    std::string before = readWholeFile(f.disk, f.host + "player.dat");
     f.console.type("\r");
     runNpcEditor(f.run);
     EXPECT_NE(f.console.transcript().find("PLAYER.DAT holds 151 records"), std::string::npos);
-    EXPECT_EQ(readFileBytes(f.host + "player.dat"), before);
+    EXPECT_EQ(readWholeFile(f.disk, f.host + "player.dat"), before);
 }
 
 TEST(NpcEditor, OpeningMessages) {
@@ -290,12 +290,12 @@ TEST(NpcEditor, OpeningMessages) {
 
 void writeMail(const EditorFixture& f, int count) {
     for (int r = 1; r <= count; ++r)
-        writeTextLines(testDisk(), mailPath(f.host, r), {"mail of record " + std::to_string(r)});
+        writeTextLines(f.disk, mailPath(f.host, r), {"mail of record " + std::to_string(r)});
 }
 
 std::string mailOf(const EditorFixture& f, int r) {
     std::string path = mailPath(f.host, r);
-    return fileExists(testDisk(), path) ? readTextLines(testDisk(), path).at(0) : "(none)";
+    return fileExists(f.disk, path) ? readTextLines(f.disk, path).at(0) : "(none)";
 }
 
 TEST(NpcEditor, DeleteMovesTheMailWithItsPlayers) {
@@ -364,10 +364,10 @@ TEST(NpcEditor, QuitKeepsWhatTheGameWroteMeanwhile) {
     players = g.players();
     players.push_back(editorHuman("Newcomer"));
     g.writePlayers(players);
-    std::string grown = readFileBytes(g.host + "player.dat");
+    std::string grown = readWholeFile(g.disk, g.host + "player.dat");
     EXPECT_EQ(saveNpcEdits(g.run, other), NpcSaveOutcome::setAside);
-    EXPECT_EQ(readFileBytes(g.host + "player.dat"), grown);
-    std::string aside = readWholeFile(testDisk(), g.file(setAsideFile));
+    EXPECT_EQ(readWholeFile(g.disk, g.host + "player.dat"), grown);
+    std::string aside = readWholeFile(g.disk, g.file(setAsideFile));
     ASSERT_EQ(aside.size(), 2 * playerRecordSize) << "the two NPCs only";
     const auto* records = reinterpret_cast<const std::uint8_t*>(aside.data());
     EXPECT_EQ(decodePlayerRecord(records).name, "Brakkus II");

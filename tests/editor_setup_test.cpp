@@ -50,15 +50,16 @@ TEST(EditorSetUp, NamesOnlyTheFilesStillMissing) {
     EditorFixture f;
     for (const char* name : {"weapons.txt", "armor.txt", "names.txt", "phrases.txt", "aireply.cfg",
                              "aimail.cfg", "attached.cfg", "logwrite.cfg"})
-        writeTextLines(testDisk(), f.file(name), {"1"});
+        writeTextLines(f.disk, f.file(name), {"1"});
     f.console.type("x\n");
     showMissingFiles(f.run);
     EXPECT_FALSE(f.console.inputLeft()) << "waits for Enter";
     EXPECT_NE(f.console.transcript().find("Still missing in this directory:\n  popup.cfg\n"),
               std::string::npos)
         << f.console.transcript();
-    writeTextLines(testDisk(), f.file("popup.cfg"), {"1"});
+    writeTextLines(f.disk, f.file("popup.cfg"), {"1"});
     EditorFixture none;
+    none.disk.files() = f.disk.files();
     none.run.editorDirectory = f.run.editorDirectory;
     showMissingFiles(none.run); // waits for no key: none is typed
     EXPECT_EQ(none.console.transcript(), "");
@@ -97,7 +98,7 @@ TEST(EditorSetUp, QuestionScreenLayout) {
         EXPECT_EQ(s.text(r.cursorColumn + 2, r.row, 1), "]") << "the answer goes inside";
     }
     EXPECT_EQ(s.text(69, 11, 4), "  ] ") << "the refused answer was wiped";
-    EXPECT_FALSE(fileExists(testDisk(), f.file("brevock.cfg")));
+    EXPECT_FALSE(fileExists(f.disk, f.file("brevock.cfg")));
 }
 
 TEST(EditorSetUp, TypedPathsGetOneClosingSeparator) {
@@ -111,7 +112,7 @@ TEST(EditorSetUp, TypedPathsGetOneClosingSeparator) {
 
 TEST(EditorSetUp, MainMenuScreenAndKeys) {
     EditorFixture f;
-    saveEngineConfig(testDisk(), f.run.config, f.file("brevock.cfg"));
+    saveEngineConfig(f.disk, f.run.config, f.file("brevock.cfg"));
     f.console.type("z");
     EXPECT_THROW(runEditor(f.run), EndOfInput);
     const Lines expected = {"Main Menu",
@@ -142,7 +143,7 @@ TEST(EditorSetUp, MainMenuScreenAndKeys) {
 
 TEST(EditorConfiguration, KeysEditTheSettingsAndAnyOtherKeySaves) {
     EditorFixture f;
-    writeTextLines(testDisk(), f.file("brevock.cfg"),
+    writeTextLines(f.disk, f.file("brevock.cfg"),
                    {"10", "20", "30", "/old/", "old five", "old six", "old seven", "40", "50",
                     "TRUE", "FALSE"});
     loadEditorConfig(f.run);
@@ -162,7 +163,7 @@ TEST(EditorConfiguration, KeysEditTheSettingsAndAnyOtherKeySaves) {
 
 TEST(EditorConfiguration, ScreenRowsAndColours) {
     EditorFixture f;
-    writeTextLines(testDisk(), f.file("brevock.cfg"),
+    writeTextLines(f.disk, f.file("brevock.cfg"),
                    {"1", "2", "3", "/w/", "", "", "", "4", "5", "TRUE", "FALSE"});
     loadEditorConfig(f.run);
     f.console.type("A");
@@ -194,7 +195,7 @@ TEST(EditorConfiguration, ScreenRowsAndColours) {
 
 TEST(EditorConfiguration, PathEntryIsCutTo100) {
     EditorFixture f;
-    saveEngineConfig(testDisk(), f.run.config, f.file("brevock.cfg"));
+    saveEngineConfig(f.disk, f.run.config, f.file("brevock.cfg"));
     f.console.type("6" + std::string(120, 'p') + "\nq");
     editConfiguration(f.run);
     EXPECT_EQ(f.run.config.wyrmholdPath, std::string(100, 'p'));

@@ -57,7 +57,7 @@ TEST(PhraseEditor, KeysAndWhatQuitWrites) {
     };
     for (const Case& c : cases) {
         EditorFixture f;
-        writeTextLines(testDisk(), f.file("phrases.txt"), phraseFile(three));
+        writeTextLines(f.disk, f.file("phrases.txt"), phraseFile(three));
         f.console.type(c.keys);
         runPhraseEditor(f.run);
         EXPECT_FALSE(f.console.inputLeft()) << c.keys;
@@ -81,7 +81,7 @@ TEST(PhraseEditor, TheCountIsReadAsTheBarReadsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file[0]);
         EditorFixture f;
-        writeTextLines(testDisk(), f.file("phrases.txt"), c.file);
+        writeTextLines(f.disk, f.file("phrases.txt"), c.file);
         f.console.type(c.warned ? "\rQ" : "Q");
         runPhraseEditor(f.run);
         EXPECT_EQ(f.lines("phrases.txt"), c.written);
@@ -91,7 +91,7 @@ TEST(PhraseEditor, TheCountIsReadAsTheBarReadsIt) {
 
 TEST(PhraseEditor, ScreenAfterDeletes) {
     EditorFixture f;
-    writeTextLines(testDisk(), f.file("phrases.txt"), phraseFile({"one", "`4two", "three"}));
+    writeTextLines(f.disk, f.file("phrases.txt"), phraseFile({"one", "`4two", "three"}));
     f.console.type(">");
     EXPECT_THROW(runPhraseEditor(f.run), EndOfInput);
     EXPECT_STARTS(f.screenText(), "Phrase  (2 of 3)\n\ntwo\n\n"
@@ -103,14 +103,14 @@ TEST(PhraseEditor, ScreenAfterDeletes) {
     EXPECT_EQ(f.console.cell(1, 5).colour, 4) << "the commands in the colour the phrase left";
 
     EditorFixture g;
-    writeTextLines(testDisk(), g.file("phrases.txt"), phraseFile({"one", "two", "three"}));
+    writeTextLines(g.disk, g.file("phrases.txt"), phraseFile({"one", "two", "three"}));
     g.console.type(">D");
     EXPECT_THROW(runPhraseEditor(g.run), EndOfInput);
     EXPECT_EQ(g.console.text(1, 1, 16), "Phrase  (2 of 2)");
     EXPECT_EQ(g.console.text(1, 3, 5), "three");
 
     EditorFixture h;
-    writeTextLines(testDisk(), h.file("phrases.txt"), phraseFile({"one", "two", "three"}));
+    writeTextLines(h.disk, h.file("phrases.txt"), phraseFile({"one", "two", "three"}));
     h.console.type(">>D");
     EXPECT_THROW(runPhraseEditor(h.run), EndOfInput);
     EXPECT_EQ(h.console.text(1, 1, 16), "Phrase  (2 of 2)") << "the new last phrase";
@@ -119,13 +119,13 @@ TEST(PhraseEditor, ScreenAfterDeletes) {
 
 TEST(PhraseEditor, LongLinesAreCutAndTheListIsFullAt255) {
     EditorFixture f;
-    writeTextLines(testDisk(), f.file("phrases.txt"), phraseFile({std::string(90, 'a')}));
+    writeTextLines(f.disk, f.file("phrases.txt"), phraseFile({std::string(90, 'a')}));
     f.console.type("Q");
     runPhraseEditor(f.run);
     EXPECT_EQ(f.lines("phrases.txt")[1], std::string(70, 'a'));
 
     EditorFixture full;
-    writeTextLines(testDisk(), full.file("phrases.txt"), phraseFile(numbered("p", 255)));
+    writeTextLines(full.disk, full.file("phrases.txt"), phraseFile(numbered("p", 255)));
     full.console.type("I\rC\rQ");
     runPhraseEditor(full.run);
     EXPECT_EQ(full.lines("phrases.txt"), phraseFile(numbered("p", 255)));
@@ -136,32 +136,32 @@ TEST(BarTextImport, AppendsEveryLineAfterTheOldPhrases) {
     EditorFixture f;
     Lines old = numbered("old ", 20);
     old[3] = std::string(90, 'x'); // the importer copies old lines whole
-    writeTextLines(testDisk(), f.file("phrases.txt"), phraseFile(old));
+    writeTextLines(f.disk, f.file("phrases.txt"), phraseFile(old));
     Lines source = numbered("new ", 10);
     source[4] = "";
-    writeTextLines(testDisk(), f.file("chatter.txt"), source);
+    writeTextLines(f.disk, f.file("chatter.txt"), source);
     f.console.type("chatter.txt\n");
     importBarText(f.run);
     Lines expected = old;
     expected.insert(expected.end(), source.begin(), source.end());
     EXPECT_EQ(f.lines("phrases.txt"), phraseFile(expected));
-    EXPECT_TRUE(fileExists(testDisk(), f.file("temp.tem")));
+    EXPECT_TRUE(fileExists(f.disk, f.file("temp.tem")));
     EXPECT_EQ(f.console.text(1, 1, 25), "Bar Text File Importer...");
 }
 
 TEST(BarTextImport, MissingSourceAndAFullList) {
     EditorFixture f;
-    writeTextLines(testDisk(), f.file("phrases.txt"), phraseFile({"one"}));
+    writeTextLines(f.disk, f.file("phrases.txt"), phraseFile({"one"}));
     f.console.type("nowhere.txt\n\r");
     importBarText(f.run);
     EXPECT_NE(f.console.transcript().find("File Not Found..."), std::string::npos);
     EXPECT_NE(f.console.transcript().find("<<ANY KEY TO KONTINUE>>"), std::string::npos);
     EXPECT_EQ(f.lines("phrases.txt"), phraseFile({"one"}));
-    EXPECT_FALSE(fileExists(testDisk(), f.file("temp.tem")));
+    EXPECT_FALSE(fileExists(f.disk, f.file("temp.tem")));
 
     EditorFixture g;
-    writeTextLines(testDisk(), g.file("phrases.txt"), phraseFile(numbered("p", 250)));
-    writeTextLines(testDisk(), g.file("more.txt"), numbered("m", 8));
+    writeTextLines(g.disk, g.file("phrases.txt"), phraseFile(numbered("p", 250)));
+    writeTextLines(g.disk, g.file("more.txt"), numbered("m", 8));
     g.console.type("more.txt\n\r");
     importBarText(g.run);
     Lines expected = numbered("p", 250);
@@ -172,8 +172,8 @@ TEST(BarTextImport, MissingSourceAndAFullList) {
 
     EditorFixture over;
     Lines counted = phraseFile(numbered("p", 256));
-    writeTextLines(testDisk(), over.file("phrases.txt"), counted);
-    writeTextLines(testDisk(), over.file("more.txt"), {"m"});
+    writeTextLines(over.disk, over.file("phrases.txt"), counted);
+    writeTextLines(over.disk, over.file("more.txt"), {"m"});
     over.console.type("more.txt\n\r");
     importBarText(over.run);
     EXPECT_EQ(over.lines("phrases.txt"), counted) << "a file past the limit is not rewritten";
@@ -207,7 +207,7 @@ TEST(ItemEditor, FifteenNamesOfAtMost30) {
     };
     for (const Case& c : cases) {
         EditorFixture f;
-        writeTextLines(testDisk(), f.file("weapons.txt"), numbered("Blade ", c.fileLines));
+        writeTextLines(f.disk, f.file("weapons.txt"), numbered("Blade ", c.fileLines));
         f.console.type(c.keys);
         runItemEditor(f.run, "weapons.txt", "Weapons Editor...");
         SCOPED_TRACE(c.keys);
@@ -219,7 +219,7 @@ TEST(ItemEditor, ScreenAndALongNameCut) {
     EditorFixture f;
     Lines names = numbered("Coat ", 15);
     names[0] = std::string(35, 'c');
-    writeTextLines(testDisk(), f.file("armor.txt"), names);
+    writeTextLines(f.disk, f.file("armor.txt"), names);
     f.console.type("z");
     EXPECT_THROW(runItemEditor(f.run, "armor.txt", "Armor Editor..."), EndOfInput);
     EXPECT_EQ(f.console.text(1, 1, 15), "Armor Editor...");
@@ -237,10 +237,10 @@ TEST(PopupEditor, DefaultsEntriesAndCuts) {
     EditorFixture f;
     f.console.type("Q");
     runPopupEditor(f.run);
-    EXPECT_EQ(readFileBytes(f.file("popup.cfg")), joinTextLines(shippedLines("popup.cfg")));
+    EXPECT_EQ(readWholeFile(f.disk, f.file("popup.cfg")), joinTextLines(shippedLines("popup.cfg")));
 
     EditorFixture g;
-    writeTextLines(testDisk(), g.file("popup.cfg"), {"`4wed", "win", std::string(80, 'w')});
+    writeTextLines(g.disk, g.file("popup.cfg"), {"`4wed", "win", std::string(80, 'w')});
     g.console.type("2\n"
                    "3Beaten by %N\n"
                    "z"
@@ -255,7 +255,7 @@ TEST(PopupEditor, DefaultsEntriesAndCuts) {
               std::string::npos);
 
     EditorFixture h;
-    writeTextLines(testDisk(), h.file("popup.cfg"), {"`4wed", std::string(80, 'w')});
+    writeTextLines(h.disk, h.file("popup.cfg"), {"`4wed", std::string(80, 'w')});
     h.console.type("Q");
     runPopupEditor(h.run);
     EXPECT_EQ(h.lines("popup.cfg")[1], std::string(80, 'w')) << "the game's 80 are kept";
@@ -269,7 +269,7 @@ TEST(PopupEditor, DefaultsEntriesAndCuts) {
 
 TEST(LogWriteEditor, TogglesAndWritesOneCharacterLines) {
     EditorFixture f;
-    writeTextLines(testDisk(), f.file("logwrite.cfg"), {"no thanks", "yes please", "", "Y", "x"});
+    writeTextLines(f.disk, f.file("logwrite.cfg"), {"no thanks", "yes please", "", "Y", "x"});
     f.console.type("11"
                    "2"
                    "3"
@@ -281,7 +281,7 @@ TEST(LogWriteEditor, TogglesAndWritesOneCharacterLines) {
         << "off -> on -> off; every line but N or n is on, and a toggle turns it off";
 
     EditorFixture g;
-    writeTextLines(testDisk(), g.file("logwrite.cfg"), {"no thanks", "yes", "", "Y", "x"});
+    writeTextLines(g.disk, g.file("logwrite.cfg"), {"no thanks", "yes", "", "Y", "x"});
     g.console.type("Q");
     runLogWriteEditor(g.run);
     EXPECT_EQ(g.lines("logwrite.cfg"), (Lines{"N", "Y", "Y", "Y", "Y"}));
@@ -323,7 +323,7 @@ TEST(ReplyEditor, PairsAndTheDefaultReply) {
     };
     for (const Case& c : cases) {
         EditorFixture f;
-        writeTextLines(testDisk(), f.file("aireply.cfg"), c.file);
+        writeTextLines(f.disk, f.file("aireply.cfg"), c.file);
         f.console.type(c.keys);
         runReplyEditor(f.run);
         EXPECT_EQ(f.lines("aireply.cfg"), c.written) << c.keys;
@@ -333,7 +333,7 @@ TEST(ReplyEditor, PairsAndTheDefaultReply) {
 
 TEST(ReplyEditor, ScreensAndTheLimitOfPairs) {
     EditorFixture f;
-    writeTextLines(testDisk(), f.file("aireply.cfg"), {"Go away"});
+    writeTextLines(f.disk, f.file("aireply.cfg"), {"Go away"});
     f.console.type(">");
     EXPECT_THROW(runReplyEditor(f.run), EndOfInput);
     const std::string& seen = f.console.transcript();
@@ -347,7 +347,7 @@ TEST(ReplyEditor, ScreensAndTheLimitOfPairs) {
         file.push_back("word" + std::to_string(i));
         file.push_back("reply" + std::to_string(i));
     }
-    writeTextLines(testDisk(), full.file("aireply.cfg"), file);
+    writeTextLines(full.disk, full.file("aireply.cfg"), file);
     full.console.type("I\rQ");
     runReplyEditor(full.run);
     EXPECT_EQ(full.lines("aireply.cfg"), file);
@@ -357,7 +357,7 @@ TEST(ReplyEditor, ScreensAndTheLimitOfPairs) {
     Lines more = file;
     more.push_back("word201");
     more.push_back("reply201");
-    writeTextLines(testDisk(), longer.file("aireply.cfg"), more);
+    writeTextLines(longer.disk, longer.file("aireply.cfg"), more);
     longer.console.type("\rQ");
     runReplyEditor(longer.run);
     EXPECT_EQ(longer.lines("aireply.cfg"), file) << "the 200 pairs NPCs use, after a warning";
@@ -393,7 +393,7 @@ TEST(MailEditor, PagesEntriesAndTheSwitch) {
     };
     for (const Case& c : cases) {
         EditorFixture f;
-        if (!c.file.empty()) writeTextLines(testDisk(), f.file("aimail.cfg"), c.file);
+        if (!c.file.empty()) writeTextLines(f.disk, f.file("aimail.cfg"), c.file);
         f.console.type(c.keys);
         runMailEditor(f.run);
         EXPECT_EQ(f.lines("aimail.cfg"), c.written) << c.keys;
@@ -403,7 +403,7 @@ TEST(MailEditor, PagesEntriesAndTheSwitch) {
 
 TEST(MailEditor, InsertPageWaitsForAFullPage) {
     EditorFixture f;
-    writeTextLines(testDisk(), f.file("aimail.cfg"), {"0", "m1", "m2", "m3"});
+    writeTextLines(f.disk, f.file("aimail.cfg"), {"0", "m1", "m2", "m3"});
     f.console.type("I\r");
     EXPECT_THROW(runMailEditor(f.run), EndOfInput);
     const std::string& seen = f.console.transcript();
@@ -417,7 +417,7 @@ TEST(MailEditor, InsertPageWaitsForAFullPage) {
     Lines full = {"0"};
     for (const std::string& m : numbered("m", 15))
         full.push_back(m);
-    writeTextLines(testDisk(), g.file("aimail.cfg"), full);
+    writeTextLines(g.disk, g.file("aimail.cfg"), full);
     g.console.type("I1sixteen\n>");
     EXPECT_THROW(runMailEditor(g.run), EndOfInput);
     EXPECT_EQ(g.console.text(1, 3, 26), "Page 2. 16 messages total!");
@@ -437,7 +437,7 @@ TEST(MailEditor, FreshFileAndTheEndOfTheList) {
     Lines file = {"0"};
     for (const std::string& m : numbered("m", 260))
         file.push_back(m);
-    writeTextLines(testDisk(), g.file("aimail.cfg"), file);
+    writeTextLines(g.disk, g.file("aimail.cfg"), file);
     // Page 17 is the last: > and I stay there, and its entry F is message 255.
     g.console.type("\r" + std::string(17, '>') + "IFx\nQ");
     runMailEditor(g.run);

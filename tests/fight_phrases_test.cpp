@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 TEST(FightPhrases, PhraseFormatting) {
@@ -57,7 +55,7 @@ TEST(FightPhrases, PhraseChoice) {
     EXPECT_TRUE(day.random.finished());
 
     // Read once: the file may go, its phrases stay for the night.
-    std::filesystem::remove(day.host + "goodsay.dat");
+    removeFile(day.disk, day.host + "goodsay.dat");
     day.random.add(3, 2);
     EXPECT_EQ(fightPhraseLine(day.run, "goodsay.dat", "Ogre", "Bobbie"),
               "`2  `0Ogre`2 met `5Bobbie`2.");

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 // Monsters of one level's block of eleven: monster i (from 1) is named prefix + i.
@@ -32,7 +30,7 @@ struct ForestDay : NpcDay {
         std::vector<Monster> level2 = monsterBlock("Boar ", 20, 200, 40, 30);
         level2[2] = {"Grey Boar", 20, 45, 33, 200};
         monsters.insert(monsters.end(), level2.begin(), level2.end());
-        writeMonsterFile(host, monsters);
+        writeMonsterFile(disk, host, monsters);
         writeHostFile("normsay.dat",
                       {"Deaths", "2", "`e left `g in the mud.", "`g never saw `e in the fog."});
     }
@@ -148,7 +146,7 @@ TEST(Forest, BlowsAndPowerMoves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForestDay day;
-        writeMonsterFile(day.host, {{"Stag", 25, 5, 6, 86}});
+        writeMonsterFile(day.disk, day.host, {{"Stag", 25, 5, 6, 86}});
         PlayerRecord& hero = day.npc();
         hero.strength = 50;
         hero.defense = 2;
@@ -171,7 +169,7 @@ TEST(Forest, TheFightIsShownOnTheStatusScreen) {
     for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(std::to_string(c.npcPower) + std::to_string(c.monsterPower));
         ForestDay day;
-        writeMonsterFile(day.host, {{"A Boar With A Very Long Name", 25, 1, 1, 9}});
+        writeMonsterFile(day.disk, day.host, {{"A Boar With A Very Long Name", 25, 1, 1, 9}});
         day.pickMonster(1);
         day.exchange(c.npcPower, 1, c.monsterPower, 1);
         fightMonster(day.run, 1);
@@ -191,7 +189,7 @@ TEST(Forest, TheFightIsShownOnTheStatusScreen) {
 TEST(Forest, AMonsterWeakerThanTheDefenceHealsTheNpc) {
     ForestDay day;
     PlayerRecord& npc = day.npc();
-    writeMonsterFile(day.host, {{"Moth", 5, 1, 1, 27}});
+    writeMonsterFile(day.disk, day.host, {{"Moth", 5, 1, 1, 27}});
     npc.defense = 10; // the moth's blow is 4 + 1, so each one gives back 5
     day.pickMonster(1);
     day.exchange(false, 1, false, 1); // the NPC's blow: 8 + 1
@@ -236,8 +234,8 @@ TEST(Forest, HowAMonsterFightEnds) {
         SCOPED_TRACE(c.what);
         ForestDay day;
         PlayerRecord& npc = day.npc();
-        writeMonsterFile(day.host, {c.monster});
-        if (!c.logMonsterKills) std::filesystem::remove(day.host + "normsay.dat");
+        writeMonsterFile(day.disk, day.host, {c.monster});
+        if (!c.logMonsterKills) removeFile(day.disk, day.host + "normsay.dat");
         day.run.logSwitches.logMonsterKills = c.logMonsterKills;
         day.run.config.forestFightsPerDay = 2;
         npc.experience = 1005;
@@ -263,7 +261,7 @@ TEST(Forest, AFightInWhichNobodyFallsIsBrokenOff) {
     // blows wears down.
     ForestDay day;
     PlayerRecord& npc = day.npc();
-    writeMonsterFile(day.host, {{"Glitch", -1000, 50, 60, 2147483647}});
+    writeMonsterFile(day.disk, day.host, {{"Glitch", -1000, 50, 60, 2147483647}});
     npc.experience = 1005;
     npc.gold = 700;
     day.pickMonster(1);
@@ -294,8 +292,8 @@ TEST(Forest, FileFaultsStopTheRunWithoutAHalfEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForestDay day;
-        writeMonsterFile(day.host, monsterBlock("Ghoul ", 200, 500, 9, 12));
-        std::filesystem::remove(day.host + "normsay.dat");
+        writeMonsterFile(day.disk, day.host, monsterBlock("Ghoul ", 200, 500, 9, 12));
+        removeFile(day.disk, day.host + "normsay.dat");
         if (!c.normsay.empty()) day.writeHostFile("normsay.dat", c.normsay);
         day.pickMonster(1);
         if (c.level == 1) day.exchange(false, 1, false, 1);
@@ -306,7 +304,7 @@ TEST(Forest, FileFaultsStopTheRunWithoutAHalfEntry) {
 
 TEST(Forest, MissingMonsterFileStopsTheRun) {
     ForestDay day;
-    std::filesystem::remove(day.host + "lenemy.dat");
+    removeFile(day.disk, day.host + "lenemy.dat");
     EXPECT_THROW(fightMonster(day.run, 1), IoError);
 }
 
@@ -315,7 +313,7 @@ TEST(Forest, TheMonsterFileIsReadOnceANight) {
     PlayerRecord& npc = day.npc();
     day.killNewt();
     fightMonster(day.run, 1);
-    writeMonsterFile(day.host, {});
+    writeMonsterFile(day.disk, day.host, {});
     day.killNewt();
     fightMonster(day.run, 1);
     EXPECT_EQ(npc.experience, 14);
@@ -324,7 +322,7 @@ TEST(Forest, TheMonsterFileIsReadOnceANight) {
 TEST(Forest, ANegativeStrengthStillEndsTheFight) {
     ForestDay day;
     PlayerRecord& npc = day.npc();
-    writeMonsterFile(day.host, {{"Snail", 0, 1, 1, 3}});
+    writeMonsterFile(day.disk, day.host, {{"Snail", 0, 1, 1, 3}});
     npc.strength = -40;
     npc.defense = 30; // the snail's blows heal
     day.pickMonster(1);

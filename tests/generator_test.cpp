@@ -187,7 +187,7 @@ TEST(OrvaneLimits, NeverLetsThePlayerFilePass148Records) {
 
 TEST(OrvaneTyped, AsksNameUntilConfirmedThenSexAndAppendsTheNpc) {
     ScratchFolder folder;
-    SampleWorld world = worldEndingInLeftovers(folder.path());
+    SampleWorld world = worldEndingInLeftovers(testDisk(), folder.path());
     // "n" rejects the first name; any key but N accepts; the sex line starts with "f".
     ProgramResult result =
         orvane(world, {"2"}, "Wrong Name\nnGrimwald the Bold and Long\nyfemale\nBrask\nxM\n");
@@ -217,7 +217,7 @@ TEST(OrvaneTyped, AnEmptyNameAddsNobodyAndEndOfInputKeepsWhatWasAdded) {
 
 TEST(OrvaneAutoAdd, TakesNamesFromThePoolInOrderAndKeepsEveryOtherLine) {
     ScratchFolder folder;
-    SampleWorld world = worldEndingInLeftovers(folder.path());
+    SampleWorld world = worldEndingInLeftovers(testDisk(), folder.path());
     std::vector<std::string> pool = {"Aurelian of the Long Marches"};
     for (int i = 2; i <= 120; ++i)
         pool.push_back("Pool Name " + std::to_string(i));

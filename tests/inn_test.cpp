@@ -111,7 +111,7 @@ TEST(Inn, NobodyGoesWhenTheBarmaidIsMarriedOrTheDrawSaysNo) {
 TEST(Inn, TheWeddingStepIsOff) {
     InnDay day;
     tryMarryBarmaid(day.run); // no draw is scripted: none may be made
-    EXPECT_FALSE(fileExists(testDisk(), day.host + "marrage.dat"));
+    EXPECT_FALSE(fileExists(day.disk, day.host + "marrage.dat"));
     EXPECT_TRUE(day.news().empty());
 }
 
@@ -123,7 +123,7 @@ TEST(Inn, AWeddingNamesTheHusbandOnceANight) {
     day.random.add(20, 3);
     day.random.add(1, 0);
     marryBarmaid(day.run);
-    EXPECT_EQ(readTextLines(testDisk(), day.host + "marrage.dat"), std::vector<std::string>{"3"});
+    EXPECT_EQ(readTextLines(day.disk, day.host + "marrage.dat"), std::vector<std::string>{"3"});
     EXPECT_EQ(day.news(), (std::vector<std::string>{"`2  `#Violet`2 has `%MARRIED `0Aldric`2!!!!!",
                                                     newsDivider}));
     EXPECT_EQ(day.npc().experience, 1000 + 3000);
@@ -131,7 +131,7 @@ TEST(Inn, AWeddingNamesTheHusbandOnceANight) {
     day.run.currentIndex = 1; // a later NPC the same night
     marryBarmaid(day.run);
     EXPECT_TRUE(day.random.finished());
-    EXPECT_EQ(readTextLines(testDisk(), day.host + "marrage.dat"), std::vector<std::string>{"3"});
+    EXPECT_EQ(readTextLines(day.disk, day.host + "marrage.dat"), std::vector<std::string>{"3"});
 }
 
 } // namespace

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 // Aldric is record 12 (player number 11) of 13; its mailbox is mail11.dat. Player 3
@@ -26,18 +24,17 @@ struct MailDay : NpcDay {
         replies({"", "dragon", "Only fools hunt it."});
     }
     void replies(const std::vector<std::string>& lines) const {
-        writeTextLines(testDisk(), run.enginePath("aireply.cfg"), lines);
+        writeTextLines(disk, run.enginePath("aireply.cfg"), lines);
     }
     void mailbox(const std::vector<std::string>& lines) const {
-        writeTextLines(testDisk(), mailPath(host, 12), lines);
+        writeTextLines(disk, mailPath(host, 12), lines);
     }
     std::vector<std::string> noteFrom(int record, const std::vector<std::string>& content) const {
         return noteLines(record, run.table[record], content);
     }
     std::vector<std::string> mailOf(int record) const {
         std::string path = mailPath(host, record);
-        return fileExists(testDisk(), path) ? readTextLines(testDisk(), path)
-                                            : std::vector<std::string>{};
+        return fileExists(disk, path) ? readTextLines(disk, path) : std::vector<std::string>{};
     }
     // The reply texts in a mail file, one per reply note.
     std::vector<std::string> repliesTo(int record) const {
@@ -57,7 +54,7 @@ TEST(MailReplies, GoldAndExperienceAreBookedAndTheMailboxEmptied) {
     readNpcMail(day.run);
     EXPECT_EQ(day.npc().bank, 600);
     EXPECT_EQ(day.npc().experience, 47);
-    EXPECT_EQ(readFileBytes(mailPath(day.host, 12)), "");
+    EXPECT_EQ(readWholeFile(day.disk, mailPath(day.host, 12)), "");
 }
 
 TEST(MailReplies, TheReplyQuotesTheNoteAndCarriesTheNpcsNumber) {
@@ -69,9 +66,9 @@ TEST(MailReplies, TheReplyQuotesTheNoteAndCarriesTheNpcsNumber) {
                                         "`0>   `%I saw the dragon today", "`0>   `%Did you?",
                                         "`0> `%", "`%  Only fools hunt it.", "`%", "`-011"}));
     writeQuotedNote(day.run);
-    EXPECT_EQ(readTextLines(testDisk(), day.run.enginePath("temp.fil")),
+    EXPECT_EQ(readTextLines(day.disk, day.run.enginePath("temp.fil")),
               (std::vector<std::string>{"  `%I saw the dragon today", "  `%Did you?", "`%"}));
-    EXPECT_EQ(readFileBytes(mailPath(day.host, 12)), "");
+    EXPECT_EQ(readWholeFile(day.disk, mailPath(day.host, 12)), "");
 }
 
 TEST(MailReplies, KeywordsMatchInCapitalsFromTheSecondCharacterOn) {
@@ -159,7 +156,7 @@ TEST(MailReplies, DontSilencesNotesButNotCodeLines) {
     ASSERT_FALSE(mail.empty());
     EXPECT_EQ(mail.front(), "`%  ** Romantic Mail Return From Aldric **");
     EXPECT_TRUE(day.repliesTo(3).empty());
-    EXPECT_EQ(readFileBytes(mailPath(day.host, 12)), "");
+    EXPECT_EQ(readWholeFile(day.disk, mailPath(day.host, 12)), "");
 }
 
 TEST(MailReplies, NothingGoesToASenderWhoIsNoRecord) {
@@ -173,9 +170,9 @@ TEST(MailReplies, NothingGoesToASenderWhoIsNoRecord) {
     box.push_back("`I"); // no number: no sender
     day.mailbox(box);
     readNpcMail(day.run); // no draw: no request is answered
-    EXPECT_FALSE(fileExists(testDisk(), mailPath(day.host, 100)));
-    EXPECT_FALSE(fileExists(testDisk(), mailPath(day.host, 1)));
-    EXPECT_EQ(readFileBytes(mailPath(day.host, 12)), "");
+    EXPECT_FALSE(fileExists(day.disk, mailPath(day.host, 100)));
+    EXPECT_FALSE(fileExists(day.disk, mailPath(day.host, 1)));
+    EXPECT_EQ(readWholeFile(day.disk, mailPath(day.host, 12)), "");
 }
 
 TEST(MailReplies, AReplyToItselfWaitsForTheNextNight) {
@@ -191,7 +188,7 @@ TEST(MailReplies, AReplyToItselfWaitsForTheNextNight) {
 
 TEST(MailReplies, AMissingReplyTableStopsTheRunAtTheFirstNote) {
     MailDay day;
-    std::filesystem::remove(day.run.enginePath("aireply.cfg"));
+    removeFile(day.disk, day.run.enginePath("aireply.cfg"));
     day.mailbox({"`E5"});
     readNpcMail(day.run);
     EXPECT_EQ(day.npc().experience, 5);

@@ -35,13 +35,14 @@ inline PlayerRecord leftoverRecord() {
 }
 
 // A sample world whose player.dat ends in leftoverRecord().
-inline SampleWorld worldEndingInLeftovers(const std::string& folder, int humans = 5) {
+inline SampleWorld worldEndingInLeftovers(FileSystem& fs, const std::string& folder,
+                                          int humans = 5) {
     SampleWorldOptions options;
     options.humans = humans;
-    SampleWorld world = makeSampleWorld(folder, options);
-    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
+    SampleWorld world = makeSampleWorld(fs, folder, options);
+    std::vector<PlayerRecord> records = readPlayerFile(fs, world.hostDirectory);
     records.back() = leftoverRecord();
-    writePlayerFile(testDisk(), world.hostDirectory, records);
+    writePlayerFile(fs, world.hostDirectory, records);
     return world;
 }
 

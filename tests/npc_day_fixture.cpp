@@ -3,21 +3,21 @@
 #include "text_file.h"
 
 #include <array>
-#include <filesystem>
 #include <stdexcept>
 
-void writeMonsterFile(const std::string& directory, const std::vector<Monster>& monsters) {
+void writeMonsterFile(FileSystem& fs, const std::string& directory,
+                      const std::vector<Monster>& monsters) {
     std::string bytes;
     for (const Monster& monster : monsters) {
         std::array<std::uint8_t, monsterLayout::recordSize> record{};
         encodeMonster(monster, record.data());
         bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
     }
-    writeFileBytes(directory + "lenemy.dat", bytes);
+    replaceWholeFile(fs, directory + "lenemy.dat", bytes);
 }
 
 NpcDay::NpcDay(int playerCount) : host(folder.path() + "/host/") {
-    std::filesystem::create_directories(host);
+    disk.makeFolder(host);
     writeHostFile("lognow.txt", {"The news"});
     writeHostFile("bar.txt", {});
     writeHostFile("darkbar.txt", {});
@@ -39,7 +39,7 @@ NpcDay::NpcDay(int playerCount) : host(folder.path() + "/host/") {
 }
 
 std::vector<std::string> NpcDay::news() const {
-    std::vector<std::string> lines = readTextLines(testDisk(), host + "lognow.txt");
+    std::vector<std::string> lines = readTextLines(disk, host + "lognow.txt");
     if (lines.empty() || lines.front() != "The news")
         throw std::logic_error("lognow.txt lost its first line");
     lines.erase(lines.begin());
@@ -47,5 +47,5 @@ std::vector<std::string> NpcDay::news() const {
 }
 
 void NpcDay::writeHostFile(const std::string& name, const std::vector<std::string>& lines) const {
-    writeTextLines(testDisk(), host + name, lines);
+    writeTextLines(disk, host + name, lines);
 }

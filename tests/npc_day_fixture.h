@@ -11,7 +11,8 @@
 #include <vector>
 
 // Writes lenemy.dat in directory: the monsters in record order, 239 bytes each.
-void writeMonsterFile(const std::string& directory, const std::vector<Monster>& monsters);
+void writeMonsterFile(FileSystem& fs, const std::string& directory,
+                      const std::vector<Monster>& monsters);
 
 // A run whose current NPC is record 1 ("Aldric", level 1, 20 hit points) among
 // playerCount records; the host directory holds an empty news file and both bars.
@@ -22,11 +23,12 @@ struct NpcDay {
     std::vector<std::string> news() const;
     void writeHostFile(const std::string& name, const std::vector<std::string>& lines) const;
 
-    ScratchFolder folder;
+    MemoryFolder folder;
+    mutable MemoryFileSystem disk; // the test's files, read from const helpers too
     std::string host;
     ScreenConsole console;
     ScriptedRandom random;
     StatusScreen screen{console};
     FixedClock clock{testMoment};
-    EngineRun run{console, random, testDisk(), screen, clock};
+    EngineRun run{console, random, disk, screen, clock};
 };

@@ -56,12 +56,11 @@ class PlayerFights : public ::testing::Test {
         run.popupTexts.winMailText = "Better luck next time.";
         run.popupTexts.loseMailText = "You fought well.";
         run.npcAlive = true;
-        writeTextLines(testDisk(), host + "lognow.txt", {});
-        writeTextLines(testDisk(), host + "bar.txt", {});
-        writeTextLines(testDisk(), host + "darkbar.txt", {});
-        writeTextLines(testDisk(), host + "goodsay.dat", {"Victories", "1", "`e fell before `g."});
-        writeTextLines(testDisk(), host + "badsay.dat",
-                       {"Defeats", "1", "`e swatted `g like a fly."});
+        writeTextLines(disk, host + "lognow.txt", {});
+        writeTextLines(disk, host + "bar.txt", {});
+        writeTextLines(disk, host + "darkbar.txt", {});
+        writeTextLines(disk, host + "goodsay.dat", {"Victories", "1", "`e fell before `g."});
+        writeTextLines(disk, host + "badsay.dat", {"Defeats", "1", "`e swatted `g like a fly."});
     }
 
     // The table in record order; the NPC whose day it is sits at npcRecord.
@@ -70,8 +69,8 @@ class PlayerFights : public ::testing::Test {
         run.currentIndex = npcRecord;
     }
     PlayerRecord& record(int n) { return run.table[n]; }
-    std::vector<std::string> mailOf(int n) { return readTextLines(testDisk(), mailPath(host, n)); }
-    std::vector<std::string> news() { return readTextLines(testDisk(), host + "lognow.txt"); }
+    std::vector<std::string> mailOf(int n) { return readTextLines(disk, mailPath(host, n)); }
+    std::vector<std::string> news() { return readTextLines(disk, host + "lognow.txt"); }
 
     // A calm NPC (bloodLevel 1) never widens its range nor adds fights.
     void calmStart() {
@@ -96,13 +95,14 @@ class PlayerFights : public ::testing::Test {
         random.add(1, 0);
     }
 
-    ScratchFolder folder;
+    MemoryFolder folder;
+    MemoryFileSystem disk;
     std::string host = folder.path() + "/";
     ScreenConsole console;
     ScriptedRandom random;
     StatusScreen screen{console};
     FixedClock clock{testMoment};
-    EngineRun run{console, random, testDisk(), screen, clock};
+    EngineRun run{console, random, disk, screen, clock};
 };
 
 TEST_F(PlayerFights, CandidatesAreTakenInRecordOrderAndTheNpcPassesOverItself) {
@@ -128,7 +128,7 @@ TEST_F(PlayerFights, CandidatesAreTakenInRecordOrderAndTheNpcPassesOverItself) {
     EXPECT_EQ(record(5).dead, 5);
     EXPECT_EQ(record(7).dead, 0);
     for (int untouched : {1, 2, 3, 4, 6, 7})
-        EXPECT_FALSE(pathExists(mailPath(host, untouched)));
+        EXPECT_FALSE(disk.status(mailPath(host, untouched)).exists);
     EXPECT_EQ(record(6).playerKills, 1);
 }
 
@@ -225,7 +225,7 @@ TEST_F(PlayerFights, ProtectionIsPaidFromGoldAndBankOrTheVictimIsPassedOver) {
         npc.gold = c.gold;
         npc.bank = c.bank;
         setTable({guarded, npc}, 2);
-        std::remove(mailPath(host, 1).c_str());
+        disk.files().erase(mailPath(host, 1));
 
         calmStart();
         attempt(true);
@@ -237,7 +237,7 @@ TEST_F(PlayerFights, ProtectionIsPaidFromGoldAndBankOrTheVictimIsPassedOver) {
         EXPECT_EQ(record(2).gold, c.goldAfter) << c.gold << "+" << c.bank;
         EXPECT_EQ(record(2).bank, 0);
         EXPECT_EQ(record(1).dead, c.fights ? 5 : 0);
-        EXPECT_EQ(pathExists(mailPath(host, 1)), c.fights);
+        EXPECT_EQ(disk.status(mailPath(host, 1)).exists, c.fights);
     }
 }
 
@@ -261,7 +261,7 @@ TEST_F(PlayerFights, WinMailNamesTheLastPowerMoveOnlyWhenThereWasOne) {
         setTable({fighter("Ann Ash", 5), npcFighter(5)}, 2);
         record(2).hitPoints = 50;
         record(2).defense = 40; // the answers only scratch the NPC: 1 each
-        std::remove(mailPath(host, 1).c_str());
+        disk.files().erase(mailPath(host, 1));
         calmStart();
         attempt(true);
         for (auto [power, roll] : c.npcBlows) {
@@ -319,7 +319,7 @@ TEST_F(PlayerFights, HowAFightEnds) {
         npc.gold = c.npcGold;
         npc.playerKills = 4;
         setTable({opponent, npc, fighter("Next Nod", 5)}, 2);
-        std::remove(mailPath(host, 1).c_str());
+        disk.files().erase(mailPath(host, 1));
         run.npcAlive = true;
         calmStart();
         attempt(true);
@@ -380,7 +380,7 @@ TEST_F(PlayerFights, NewsOfBothOutcomesColoursTheVictorAsTheKiller) {
           "`2  `5Ann Ash`2 swatted `0Grimble`2 like a fly.", newsDivider}},
     };
     for (const Case& c : cases) {
-        writeTextLines(testDisk(), host + "lognow.txt", {});
+        writeTextLines(disk, host + "lognow.txt", {});
         PlayerRecord opponent = fighter("Ann Ash", 5);
         opponent.hitPoints = c.npcWins ? 20 : 100;
         opponent.strength = c.npcWins ? 50 : 200; // 200 hits for 161 + roll
@@ -402,8 +402,7 @@ TEST_F(PlayerFights, NewsOfBothOutcomesColoursTheVictorAsTheKiller) {
 TEST_F(PlayerFights, PhraseLinesAreHeldAHundredWide) {
     // 60 characters of phrase and 14 of names pass the 74-character test and format to 82.
     const std::string cheers(43, '!');
-    writeTextLines(testDisk(), host + "goodsay.dat",
-                   {"Victories", "1", "`e fell before `g" + cheers});
+    writeTextLines(disk, host + "goodsay.dat", {"Victories", "1", "`e fell before `g" + cheers});
     PlayerRecord opponent = fighter("Ann Ash", 5);
     opponent.hitPoints = 20;
     setTable({opponent, npcFighter(5)}, 2);
@@ -421,7 +420,7 @@ TEST_F(PlayerFights, PhraseLinesAreHeldAHundredWide) {
 }
 
 TEST_F(PlayerFights, MissingPhraseFileStopsTheRunAfterTheMail) {
-    std::remove((host + "badsay.dat").c_str());
+    disk.files().erase(host + "badsay.dat");
     PlayerRecord strong = fighter("Bruna Steel", 5);
     strong.strength = 200;
     setTable({strong, npcFighter(5)}, 2);
@@ -473,7 +472,7 @@ TEST_F(PlayerFights, FightsThatNobodyCanWinAreBrokenOff) {
     EXPECT_EQ(record(1).dead, 0);
     EXPECT_EQ(record(2).dead, 0);
     EXPECT_TRUE(run.npcAlive);
-    EXPECT_FALSE(pathExists(mailPath(host, 1)));
+    EXPECT_FALSE(disk.status(mailPath(host, 1)).exists);
 }
 
 TEST_F(PlayerFights, AnnouncementsOnlyFromTheMostTalkative) {
@@ -500,12 +499,12 @@ TEST_F(PlayerFights, AnnouncementsOnlyFromTheMostTalkative) {
         {4, 0, 1, "bar.txt", {"  `%Grimble:", "  `2`%I have sent Ann Ash to the healers!"}},
         {4, 0, 2, "darkbar.txt", {"  `%Grimble:", "  `2`%I have sent Ann Ash to the healers!"}},
     };
+    int caseNumber = 0;
     for (const Case& c : cases) {
-        ScratchFolder caseFolder;
-        host = caseFolder.path() + "/";
+        host = folder / ("case" + std::to_string(++caseNumber)) + "/"; // a folder of its own
         run.config.wyrmholdPath = host;
         for (const char* file : {"lognow.txt", "bar.txt", "darkbar.txt"})
-            writeTextLines(testDisk(), host + file, {});
+            writeTextLines(disk, host + file, {});
         setTable({fighter("Ann Ash", 5), npcFighter(5)}, 2);
         record(2).talkativeLevel = 5;
         random.add(5, c.gate);
@@ -522,8 +521,8 @@ TEST_F(PlayerFights, AnnouncementsOnlyFromTheMostTalkative) {
                 if (std::string(file).find("bar") != std::string::npos)
                     expected.insert(expected.begin(), 16, "");
             }
-            if (chosen || pathExists(host + file)) {
-                EXPECT_EQ(readTextLines(testDisk(), host + file), expected) << file;
+            if (chosen || disk.status(host + file).exists) {
+                EXPECT_EQ(readTextLines(disk, host + file), expected) << file;
             }
         }
     }

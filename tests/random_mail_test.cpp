@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 // Aldric (record 1) among four records, with both message files in the engine's directory.
@@ -23,12 +21,11 @@ struct LetterDay : NpcDay {
         npc().bank = 80;
     }
     void writeEngineFile(const std::string& name, const std::vector<std::string>& lines) const {
-        writeTextLines(testDisk(), run.enginePath(name.c_str()), lines);
+        writeTextLines(disk, run.enginePath(name.c_str()), lines);
     }
     std::vector<std::string> mailOf(int record) const {
         std::string path = mailPath(host, record);
-        return fileExists(testDisk(), path) ? readTextLines(testDisk(), path)
-                                            : std::vector<std::string>{};
+        return fileExists(disk, path) ? readTextLines(disk, path) : std::vector<std::string>{};
     }
 };
 
@@ -77,8 +74,8 @@ TEST(RandomMail, SwitchedOffOrWithoutTexts) {
 
 TEST(RandomMail, AMissingFileStopsTheRun) {
     LetterDay day;
-    std::filesystem::remove(day.run.enginePath("aimail.cfg"));
-    std::filesystem::remove(day.run.enginePath("attached.cfg"));
+    removeFile(day.disk, day.run.enginePath("aimail.cfg"));
+    removeFile(day.disk, day.run.enginePath("attached.cfg"));
     EXPECT_THROW(sendRandomMail(day.run), IoError);
     EXPECT_THROW(sendAttachmentMail(day.run), IoError);
 }

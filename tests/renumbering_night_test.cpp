@@ -285,16 +285,16 @@ struct EditorWorld : EditorFixture {
         brisa.loverNumber = 4;
         dessa.loverNumber = 3;
         writePlayers({editorHuman("Hal Dunmore"), brisa, corra, editorHuman("Tobin Reed"), dessa});
-        writeTextLines(testDisk(), host + "marrage.dat", {"3"});
-        writeTextLines(testDisk(), mailPath(host, 1), {"`U3"});
-        writeTextLines(testDisk(), mailPath(host, 3), {"mail of Corra"});
-        writeTextLines(testDisk(), mailPath(host, 4), noteLines(5, dessa, {"  hi Tobin"}));
-        writeTextLines(testDisk(), mailPath(host, 5), {"`T2"});
+        writeTextLines(disk, host + "marrage.dat", {"3"});
+        writeTextLines(disk, mailPath(host, 1), {"`U3"});
+        writeTextLines(disk, mailPath(host, 3), {"mail of Corra"});
+        writeTextLines(disk, mailPath(host, 4), noteLines(5, dessa, {"  hi Tobin"}));
+        writeTextLines(disk, mailPath(host, 5), {"`T2"});
     }
     std::map<std::string, std::string> hostFiles() const {
         std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(host))
-            files[entry.path().filename().string()] = readFileBytes(entry.path().string());
+        for (const std::string& name : disk.list(host))
+            files[name] = readWholeFile(disk, host + name);
         return files;
     }
 };
@@ -307,13 +307,13 @@ TEST(Renumbering, TheEditorsDeleteMovesMailAndNumbersOnTheSaveOnly) {
     ASSERT_EQ(players.size(), 4u);
     EXPECT_EQ(nameOf(players, players[1].loverNumber), "Tobin Reed");
     EXPECT_EQ(players[3].loverNumber, 0) << "Dessa's lover was deleted";
-    EXPECT_EQ(readTextLines(testDisk(), saved.host + "marrage.dat"), std::vector<std::string>{"2"});
-    EXPECT_EQ(readTextLines(testDisk(), mailPath(saved.host, 1)), std::vector<std::string>{"`U2"});
+    EXPECT_EQ(readTextLines(saved.disk, saved.host + "marrage.dat"), std::vector<std::string>{"2"});
+    EXPECT_EQ(readTextLines(saved.disk, mailPath(saved.host, 1)), std::vector<std::string>{"`U2"});
     std::vector<std::string> toTobin = noteLines(4, players[3], {"  hi Tobin"});
-    EXPECT_EQ(readTextLines(testDisk(), mailPath(saved.host, 3)), toTobin);
-    EXPECT_EQ(readTextLines(testDisk(), mailPath(saved.host, 4)),
+    EXPECT_EQ(readTextLines(saved.disk, mailPath(saved.host, 3)), toTobin);
+    EXPECT_EQ(readTextLines(saved.disk, mailPath(saved.host, 4)),
               std::vector<std::string>{"`T999"});
-    EXPECT_FALSE(fileExists(testDisk(), mailPath(saved.host, 5)));
+    EXPECT_FALSE(fileExists(saved.disk, mailPath(saved.host, 5)));
 
     // Input that ends before Q, and edits set aside because the game added a player
     // meanwhile: no mail file moves and no number changes.

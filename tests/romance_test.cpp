@@ -25,8 +25,7 @@ struct RomanceDay : NpcDay {
     }
     std::vector<std::string> mailOf(int record) const {
         std::string path = mailPath(host, record);
-        return fileExists(testDisk(), path) ? readTextLines(testDisk(), path)
-                                            : std::vector<std::string>{};
+        return fileExists(disk, path) ? readTextLines(disk, path) : std::vector<std::string>{};
     }
 };
 
@@ -185,7 +184,7 @@ TEST(RomanceAnswers, TheNightIsAnnouncedWithTheSendersName) {
             EXPECT_EQ(news[2], "  `5Aldric`2 Announces:`%");
             EXPECT_EQ(news[3], "  `%" + c.announced);
         } else {
-            std::vector<std::string> bar = readTextLines(testDisk(), day.host + "bar.txt");
+            std::vector<std::string> bar = readTextLines(day.disk, day.host + "bar.txt");
             ASSERT_EQ(bar.size(), 18u);
             EXPECT_EQ(bar[16], "  `%Aldric:");
             EXPECT_EQ(bar[17], "  `2" + c.announced);
@@ -204,7 +203,7 @@ TEST(RomanceAnswers, ASenderWhoIsNoRecordGetsNothing) {
     RomanceDay day;
     answerRequest(day.run, 'U', 6); // player 6 would be record 7 of 6; no draw is made
     answerRequest(day.run, 'U', -1);
-    EXPECT_FALSE(fileExists(testDisk(), mailPath(day.host, 7)));
+    EXPECT_FALSE(fileExists(day.disk, mailPath(day.host, 7)));
     EXPECT_TRUE(day.news().empty());
 }
 
@@ -216,8 +215,7 @@ struct SuitorDay : NpcDay {
     }
     std::vector<std::string> mailOf(int record) const {
         std::string path = mailPath(host, record);
-        return fileExists(testDisk(), path) ? readTextLines(testDisk(), path)
-                                            : std::vector<std::string>{};
+        return fileExists(disk, path) ? readTextLines(disk, path) : std::vector<std::string>{};
     }
 };
 
@@ -369,7 +367,7 @@ TEST(RomanticMessages, AnNpcReceiverAnswersOnItsNextMailReading) {
     ASSERT_FALSE(answer.empty());
     EXPECT_EQ(answer.front(), "`%  ** Romantic Mail Return From Player 2 **");
     EXPECT_EQ(answer[answer.size() - 2], "`V50");
-    EXPECT_EQ(readFileBytes(mailPath(day.host, 2)), "");
+    EXPECT_EQ(readWholeFile(day.disk, mailPath(day.host, 2)), "");
 }
 
 } // namespace

@@ -23,12 +23,13 @@ PlayerRecord npcWithMeters(const std::string& name, int blood, int talkative, in
 
 // A night with the NPCs' temperament deciding, in a scratch host directory.
 struct Night {
-    Night() : run(screen, random, testDisk(), status, clock) {
+    Night() : run(screen, random, disk, status, clock) {
         run.config.wyrmholdPath = scratch.path() + "/";
         run.config.runEveryDay = false;
         run.dayNumber = 42;
     }
-    ScratchFolder scratch;
+    MemoryFolder scratch;
+    MemoryFileSystem disk;
     ScreenConsole screen;
     ScriptedRandom random;
     StatusScreen status{screen};
@@ -40,9 +41,9 @@ struct Night {
 // mail, no phrase worth a bar file, no woman to court. The romantic message draws first.
 void quietenSocialSteps(Night& night) {
     night.run.engineDirectory = night.run.config.wyrmholdPath;
-    writeTextLines(testDisk(), night.run.enginePath("aimail.cfg"), {"200"});
-    writeTextLines(testDisk(), night.run.enginePath("attached.cfg"), {"NEVER"});
-    writeTextLines(testDisk(), night.run.enginePath("phrases.txt"), {"0"});
+    writeTextLines(night.disk, night.run.enginePath("aimail.cfg"), {"200"});
+    writeTextLines(night.disk, night.run.enginePath("attached.cfg"), {"NEVER"});
+    writeTextLines(night.disk, night.run.enginePath("phrases.txt"), {"0"});
     night.random.add(1, 0); // a romantic message, but there is no woman to send it to
 }
 
@@ -249,11 +250,11 @@ TEST(Scheduler, UnfitMotherHandsHerChildToTheFather) {
         for (int record = 1; record <= 4; ++record) {
             const std::string mail = night.scratch / ("mail" + std::to_string(record - 1) + ".dat");
             if (record == c.fatherRecord) {
-                ASSERT_TRUE(pathExists(mail));
-                EXPECT_EQ(readTextLines(testDisk(), mail), note);
+                ASSERT_TRUE(night.disk.status(mail).exists);
+                EXPECT_EQ(readTextLines(night.disk, mail), note);
                 EXPECT_EQ(night.run.table[record].kids, 1);
             } else {
-                EXPECT_FALSE(pathExists(mail)) << record;
+                EXPECT_FALSE(night.disk.status(mail).exists) << record;
                 if (record != 2) {
                     EXPECT_EQ(night.run.table[record].kids, 0) << record;
                 }
@@ -270,12 +271,12 @@ TEST(Scheduler, SameMotherMayHandOverAgainBehindEarlierMail) {
     mother.loverNumber = 1;
     night.run.table.records = {sampleHuman("Ada", 2), mother};
     night.run.currentIndex = 2;
-    writeTextLines(testDisk(), night.scratch / "mail0.dat", {"earlier mail"});
+    writeTextLines(night.disk, night.scratch / "mail0.dat", {"earlier mail"});
     night.random.add(3, 0);
     night.random.add(3, 0);
     startActiveDay(night.run);
     startActiveDay(night.run);
-    Lines mail = readTextLines(testDisk(), night.scratch / "mail0.dat");
+    Lines mail = readTextLines(night.disk, night.scratch / "mail0.dat");
     ASSERT_EQ(mail.size(), 15u);
     EXPECT_EQ(mail[0], "earlier mail");
     EXPECT_EQ(mail[4], mail[11]);
@@ -399,7 +400,7 @@ TEST(Scheduler, ADeathEndsTheDayBeforeTheDragonAndTheShops) {
         startEagerDay(night, inTheForest ? 1 : 0);
         std::vector<Monster> monsters(static_cast<std::size_t>(highestLevel * 11),
                                       Monster{"Ghast", 5000, 1, 1, 30000});
-        writeMonsterFile(night.run.hostDirectory(), monsters);
+        writeMonsterFile(night.disk, night.run.hostDirectory(), monsters);
         night.run.table.records = {npcForTheDay(highestLevel)};
         if (inTheForest) {
             night.random.add(25, 0); // a monster

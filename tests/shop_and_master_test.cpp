@@ -9,22 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
 
 namespace {
 
 // The engine directory with short equipment lists: three armours, fifteen weapons.
 struct ShopDay : NpcDay {
     ShopDay() : engine(folder.path() + "/engine/") {
-        std::filesystem::create_directories(engine);
+        disk.makeFolder(engine);
         run.engineDirectory = engine;
-        writeTextLines(testDisk(), engine + "armor.txt",
-                       {"Quilted Coat", "Hide Vest", "Bone Mail"});
+        writeTextLines(disk, engine + "armor.txt", {"Quilted Coat", "Hide Vest", "Bone Mail"});
         std::vector<std::string> weapons;
         for (int i = 1; i <= 15; ++i)
             weapons.push_back("Blade of the " + std::to_string(i));
         weapons[3] = "An Unusually Long Blade Name";
-        writeTextLines(testDisk(), engine + "weapons.txt", weapons);
+        writeTextLines(disk, engine + "weapons.txt", weapons);
     }
     std::string engine;
 };
@@ -93,7 +91,7 @@ TEST(Shop, Purchases) {
 
 TEST(Shop, EquipmentListsAreNeededOnlyForAPurchase) {
     ShopDay day;
-    std::filesystem::remove(day.engine + "weapons.txt");
+    removeFile(day.disk, day.engine + "weapons.txt");
     PlayerRecord& npc = day.npc();
     npc.weaponNumber = 1;
     npc.armorNumber = 2;
@@ -112,7 +110,7 @@ TEST(Shop, EquipmentListsAreReadOnceANight) {
     npc.gold = 1000;
     buyEquipment(day.run);
     EXPECT_EQ(npc.armorName, "Hide Vest");
-    writeTextLines(testDisk(), day.engine + "armor.txt", {"Changed", "Changed", "Changed"});
+    writeTextLines(day.disk, day.engine + "armor.txt", {"Changed", "Changed", "Changed"});
     npc.weaponNumber = 2;
     npc.gold = 3000;
     buyEquipment(day.run);

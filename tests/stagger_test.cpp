@@ -21,7 +21,7 @@ using Lines = std::vector<std::string>;
 // directory.
 class StaggeredArrivals : public ::testing::Test {
   protected:
-    void SetUp() override { world = worldEndingInLeftovers(folder.path()); }
+    void SetUp() override { world = worldEndingInLeftovers(disk, folder.path()); }
     std::string engineFile(const char* name) const { return world.engineDirectory + name; }
 
     // One night's step, with the draws of `arrivals` new NPCs scripted (class 1, meters at
@@ -35,7 +35,7 @@ class StaggeredArrivals : public ::testing::Test {
     void runStep(ScreenConsole& console, ScriptedRandom& random) {
         NightEvents unheard;
         FixedClock clock(testMoment);
-        EngineRun run(console, random, testDisk(), unheard, clock);
+        EngineRun run(console, random, disk, unheard, clock);
         run.config.wyrmholdPath = world.hostDirectory;
         run.engineDirectory = world.engineDirectory;
         run.dayNumber = 42;
@@ -50,7 +50,7 @@ class StaggeredArrivals : public ::testing::Test {
         random.add(6, romance - 5);
     }
     std::vector<PlayerRecord> arrivals() {
-        std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
+        std::vector<PlayerRecord> records = readPlayerFile(disk, world.hostDirectory);
         return std::vector<PlayerRecord>(records.begin() + 5, records.end());
     }
     Lines arrivalNames() {
@@ -60,12 +60,13 @@ class StaggeredArrivals : public ::testing::Test {
         return names;
     }
 
-    ScratchFolder folder;
+    MemoryFolder folder;
+    MemoryFileSystem disk;
     SampleWorld world;
 };
 
 TEST_F(StaggeredArrivals, FiveNpcsOverThreeNights) {
-    writeTextLines(testDisk(), engineFile("stagger.dat"),
+    writeTextLines(disk, engineFile("stagger.dat"),
                    {"3", "5", "Alaric", "M", "Beatrix Longname of the Vale", "F", "Corvin", "m",
                     "Delia", "female", "Edwin", "x"});
 
@@ -80,16 +81,16 @@ TEST_F(StaggeredArrivals, FiveNpcsOverThreeNights) {
     EXPECT_EQ(alaric.bloodLevel, 3);
     EXPECT_EQ(alaric.talkativeLevel, 4);
     EXPECT_EQ(alaric.romanceLevel, 7);
-    EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")),
+    EXPECT_EQ(readTextLines(disk, engineFile("stagger.dat")),
               (Lines{"2", "4", "Beatrix Longname of the Vale", "F", "Corvin", "m", "Delia",
                      "female", "Edwin", "x"}));
-    EXPECT_EQ(readTextLines(testDisk(), engineFile("temp.fil")),
+    EXPECT_EQ(readTextLines(disk, engineFile("temp.fil")),
               (Lines{"Beatrix Longname of the Vale", "F", "Corvin", "m", "Delia", "female", "Edwin",
                      "x"}));
 
     ScreenConsole second;
     night(second, 2);
-    EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")),
+    EXPECT_EQ(readTextLines(disk, engineFile("stagger.dat")),
               (Lines{"1", "2", "Delia", "female", "Edwin", "x"}));
     EXPECT_EQ(second.transcript().find("DAYS = 1"), std::string::npos);
 
@@ -98,8 +99,8 @@ TEST_F(StaggeredArrivals, FiveNpcsOverThreeNights) {
     night(third, 2);
     EXPECT_NE(third.transcript().find("DAYS = 1\n"), std::string::npos);
     EXPECT_FALSE(third.inputLeft()); // it waited for the Enter key
-    EXPECT_FALSE(pathExists(engineFile("stagger.dat")));
-    EXPECT_EQ(readTextLines(testDisk(), engineFile("temp.fil")),
+    EXPECT_FALSE(disk.status(engineFile("stagger.dat")).exists);
+    EXPECT_EQ(readTextLines(disk, engineFile("temp.fil")),
               (Lines{"Delia", "female", "Edwin", "x"}));
 
     std::vector<PlayerRecord> all = arrivals();
@@ -133,19 +134,20 @@ TEST_F(StaggeredArrivals, DayCountsAndShortLists) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list[0] + " / " + c.list[1]);
-        std::filesystem::remove(engineFile("stagger.dat"));
+        if (disk.status(engineFile("stagger.dat")).exists)
+            removeFile(disk, engineFile("stagger.dat"));
         std::size_t before = arrivals().size();
-        writeTextLines(testDisk(), engineFile("stagger.dat"), c.list);
+        writeTextLines(disk, engineFile("stagger.dat"), c.list);
 
         ScreenConsole console; // no Enter waiting: end of input goes on at once
         night(console, static_cast<int>(c.added.size()));
         Lines names = arrivalNames();
         EXPECT_EQ(Lines(names.begin() + before, names.end()), c.added);
         if (c.listAfter.empty()) {
-            EXPECT_FALSE(pathExists(engineFile("stagger.dat")));
+            EXPECT_FALSE(disk.status(engineFile("stagger.dat")).exists);
             EXPECT_NE(console.transcript().find("DAYS = 1\n"), std::string::npos);
         } else {
-            EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")), c.listAfter);
+            EXPECT_EQ(readTextLines(disk, engineFile("stagger.dat")), c.listAfter);
         }
     }
 }
@@ -187,21 +189,21 @@ TEST_F(StaggeredArrivals, ArrivalsStopAt148Records) {
         SCOPED_TRACE(std::to_string(c.records) + " records, list " + c.list[0] + " / " + c.list[1]);
         SampleWorldOptions options;
         options.humans = c.records;
-        world = makeSampleWorld(folder.path(), options);
-        writeTextLines(testDisk(), engineFile("stagger.dat"), c.list);
+        world = makeSampleWorld(disk, folder.path(), options);
+        writeTextLines(disk, engineFile("stagger.dat"), c.list);
 
         ScreenConsole console;
         night(console, static_cast<int>(c.added.size()));
-        std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
+        std::vector<PlayerRecord> records = readPlayerFile(disk, world.hostDirectory);
         Lines added;
         for (std::size_t i = static_cast<std::size_t>(c.records); i < records.size(); ++i)
             added.push_back(records[i].name);
         EXPECT_EQ(added, c.added);
         EXPECT_LE(records.size(), std::max<std::size_t>(148, c.records));
         if (c.listAfter.empty())
-            EXPECT_FALSE(pathExists(engineFile("stagger.dat")));
+            EXPECT_FALSE(disk.status(engineFile("stagger.dat")).exists);
         else
-            EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")), c.listAfter);
+            EXPECT_EQ(readTextLines(disk, engineFile("stagger.dat")), c.listAfter);
         const std::string shown = console.transcript();
         if (*c.status)
             EXPECT_NE(shown.find(std::string(c.status) + "\n"), std::string::npos) << shown;
@@ -215,34 +217,33 @@ TEST_F(StaggeredArrivals, AListWhoseCountsAreNotNumbersIsLeftAlone) {
     const Lines lists[] = {{"three", "5", "Alaric", "M"}, {"3", "", "Alaric", "M"},
                            {"3", "5x", "Alaric", "M"},    {"", "5", "Alaric", "M"},
                            {"-", "5", "Alaric", "M"},     {"3"}};
-    std::string players = readFileBytes(world.hostDirectory + "player.dat");
+    std::string players = readWholeFile(disk, world.hostDirectory + "player.dat");
     for (const Lines& list : lists) {
         SCOPED_TRACE(list[0]);
-        writeTextLines(testDisk(), engineFile("stagger.dat"), list);
-        std::string bytes = readFileBytes(engineFile("stagger.dat"));
+        writeTextLines(disk, engineFile("stagger.dat"), list);
+        std::string bytes = readWholeFile(disk, engineFile("stagger.dat"));
         ScreenConsole console;
         night(console, 0);
-        EXPECT_EQ(readFileBytes(engineFile("stagger.dat")), bytes);
-        EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
-        EXPECT_FALSE(pathExists(engineFile("temp.fil")));
+        EXPECT_EQ(readWholeFile(disk, engineFile("stagger.dat")), bytes);
+        EXPECT_EQ(readWholeFile(disk, world.hostDirectory + "player.dat"), players);
+        EXPECT_FALSE(disk.status(engineFile("temp.fil")).exists);
     }
 }
 
 TEST_F(StaggeredArrivals, AMissingWeaponListChangesNothing) {
-    writeTextLines(testDisk(), engineFile("stagger.dat"), {"1", "1", "Alaric", "M"});
-    std::filesystem::remove(engineFile("weapons.txt"));
-    std::string players = readFileBytes(world.hostDirectory + "player.dat");
+    writeTextLines(disk, engineFile("stagger.dat"), {"1", "1", "Alaric", "M"});
+    removeFile(disk, engineFile("weapons.txt"));
+    std::string players = readWholeFile(disk, world.hostDirectory + "player.dat");
     ScreenConsole console;
     ScriptedRandom random;
     NightEvents unheard;
     FixedClock clock(testMoment);
-    EngineRun run(console, random, testDisk(), unheard, clock);
+    EngineRun run(console, random, disk, unheard, clock);
     run.config.wyrmholdPath = world.hostDirectory;
     run.engineDirectory = world.engineDirectory;
     EXPECT_THROW(addStaggeredNpcs(run), IoError);
-    EXPECT_EQ(readTextLines(testDisk(), engineFile("stagger.dat")),
-              (Lines{"1", "1", "Alaric", "M"}));
-    EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
+    EXPECT_EQ(readTextLines(disk, engineFile("stagger.dat")), (Lines{"1", "1", "Alaric", "M"}));
+    EXPECT_EQ(readWholeFile(disk, world.hostDirectory + "player.dat"), players);
 }
 
 // The real engine, two nights: the newcomers are in the table the night is played on, or the

@@ -24,6 +24,17 @@ class ScratchFolder {
     std::string path_;
 };
 
+// The name of a folder for a test's in-memory files (a MemoryFileSystem): nothing is made on
+// the disk, so every test may use the same one.
+class MemoryFolder {
+  public:
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_ = "/brevock-test";
+};
+
 struct ProgramResult {
     int exitCode = -1;
     std::string out;
