@@ -11,17 +11,18 @@ namespace {
 
 class ConfigFiles : public ::testing::Test {
   protected:
-    ScratchFolder folder;
+    MemoryFolder folder;
+    MemoryFileSystem disk;
     std::string path(const std::string& name) { return folder / name; }
     void write(const std::string& name, const std::vector<std::string>& lines) {
-        writeTextLines(testDisk(), path(name), lines);
+        writeTextLines(disk, path(name), lines);
     }
 };
 
 TEST_F(ConfigFiles, EngineConfigReadsElevenLines) {
     write("brevock.cfg", {"12 fights", " 3", "300", "/srv/wyrmhold/", "old text", "", "x", "2", "8",
                           "TRUE", "true"});
-    EngineConfig config = loadEngineConfig(testDisk(), path("brevock.cfg"));
+    EngineConfig config = loadEngineConfig(disk, path("brevock.cfg"));
     EXPECT_EQ(config.forestFightsPerDay, 12);
     EXPECT_EQ(config.playerFightsPerDay, 3);
     EXPECT_EQ(config.levelRange, 300 - 256) << "numbers are held in 8 bits";
@@ -35,13 +36,13 @@ TEST_F(ConfigFiles, EngineConfigReadsElevenLines) {
 TEST_F(ConfigFiles, EngineConfigWithoutANumberIsAnInputError) {
     write("brevock.cfg", {"10", "3", "2", "/srv/", "", "", "", "many", "8", "TRUE", "TRUE"});
     try {
-        loadEngineConfig(testDisk(), path("brevock.cfg"));
+        loadEngineConfig(disk, path("brevock.cfg"));
         ADD_FAILURE() << "a line without a number was accepted";
     } catch (const IoError& error) {
         EXPECT_NE(error.detail.find("line 8"), std::string::npos) << error.detail;
     }
     try {
-        loadEngineConfig(testDisk(), path("missing.cfg"));
+        loadEngineConfig(disk, path("missing.cfg"));
         ADD_FAILURE() << "a missing file was accepted";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code, ENOENT);
@@ -65,7 +66,7 @@ TEST_F(ConfigFiles, EngineConfigNamesTheLineThatLacksItsNumber) {
         SCOPED_TRACE(c.detail);
         write("brevock.cfg", c.lines);
         try {
-            loadEngineConfig(testDisk(), path("brevock.cfg"));
+            loadEngineConfig(disk, path("brevock.cfg"));
             ADD_FAILURE() << "a short file was accepted";
         } catch (const IoError& error) {
             EXPECT_EQ(error.detail, c.detail);
@@ -77,7 +78,7 @@ TEST_F(ConfigFiles, EngineConfigNamesTheLineThatLacksItsNumber) {
 
 TEST_F(ConfigFiles, LogSwitchesAreOffOnlyForN) {
     write("logwrite.cfg", {"N", "n", "y", "x"}); // line 5 missing: empty, so on
-    LogSwitches switches = loadLogSwitches(testDisk(), path("logwrite.cfg"));
+    LogSwitches switches = loadLogSwitches(disk, path("logwrite.cfg"));
     EXPECT_FALSE(switches.logMonsterKills);
     EXPECT_FALSE(switches.logLays);
     EXPECT_TRUE(switches.logPlayerFights);
@@ -93,7 +94,7 @@ TEST_F(ConfigFiles, PopupTextsAreCutTo80) {
     lines[2] = std::string(100, 'L');
     lines[8] = "`#last";
     write("popup.cfg", lines);
-    PopupTexts texts = loadPopupTexts(testDisk(), path("popup.cfg"));
+    PopupTexts texts = loadPopupTexts(disk, path("popup.cfg"));
     EXPECT_EQ(texts.loseText, std::string(80, 'L'));
     EXPECT_EQ(texts.marryText, "text");
     EXPECT_EQ(texts.laidBarmaidText, "`#last");
@@ -128,7 +129,7 @@ class RunGuard : public ConfigFiles {
         runProgram(
             "brevock", console,
             [&] {
-                checkAndStampRunGuard(testDisk(), console, date, guard());
+                checkAndStampRunGuard(disk, console, date, guard());
                 stopped = false;
             },
             &outcome);
@@ -144,34 +145,35 @@ class RunGuard : public ConfigFiles {
 TEST_F(RunGuard, StampsSumAndDateThenStopsTheSameDay) {
     Date day{2026, 12, 15};
     EXPECT_FALSE(stops(day));
-    EXPECT_EQ(readFileBytes(guard()), "2053\r\n2026-12-15\r\n");
+    EXPECT_EQ(readWholeFile(disk, guard()), "2053\r\n2026-12-15\r\n");
     EXPECT_TRUE(stops(day));
-    EXPECT_EQ(readFileBytes(guard()), "2053\r\n2026-12-15\r\n") << "a stopped run changes nothing";
+    EXPECT_EQ(readWholeFile(disk, guard()), "2053\r\n2026-12-15\r\n")
+        << "a stopped run changes nothing";
 }
 
 TEST_F(RunGuard, AnotherDayWithTheSameSumRuns) {
     // 16 November and 15 December 2026 share the sum 2053.
     EXPECT_FALSE(stops({2026, 11, 16}));
     EXPECT_FALSE(stops({2026, 12, 15}));
-    EXPECT_EQ(readFileBytes(guard()), "2053\r\n2026-12-15\r\n");
+    EXPECT_EQ(readWholeFile(disk, guard()), "2053\r\n2026-12-15\r\n");
     EXPECT_FALSE(stops({2026, 12, 16}));
-    EXPECT_EQ(readFileBytes(guard()), "2054\r\n2026-12-16\r\n");
+    EXPECT_EQ(readWholeFile(disk, guard()), "2054\r\n2026-12-16\r\n");
 }
 
 TEST_F(RunGuard, OlderOneLineFiles) {
-    writeFileBytes(guard(), "2011\r\n");
+    replaceWholeFile(disk, guard(), "2011\r\n");
     EXPECT_TRUE(stops({1996, 5, 10})) << "a one-line file with today's sum stops the run";
     EXPECT_FALSE(stops({1996, 5, 11}));
-    EXPECT_EQ(readFileBytes(guard()), "2012\r\n1996-05-11\r\n");
+    EXPECT_EQ(readWholeFile(disk, guard()), "2012\r\n1996-05-11\r\n");
 }
 
 TEST_F(ConfigFiles, ItemNamesByLineNumber) {
     write("weapons.txt", {"Stick", std::string(30, 'S'), "Club"});
-    ItemNames names = loadItemNames(testDisk(), path("weapons.txt"));
+    ItemNames names = loadItemNames(disk, path("weapons.txt"));
     EXPECT_EQ(itemName(names, 1), "Stick");
     EXPECT_EQ(itemName(names, 2), std::string(20, 'S'));
     EXPECT_EQ(itemName(names, 4), "") << "a shorter list gives an empty name";
-    EXPECT_THROW(loadItemNames(testDisk(), path("armor.txt")), IoError);
+    EXPECT_THROW(loadItemNames(disk, path("armor.txt")), IoError);
 }
 
 } // namespace

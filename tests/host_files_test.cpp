@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 
 #include <unistd.h>
@@ -33,11 +32,12 @@ std::string dosText(const Lines& lines) {
 class HostFilesTest : public ::testing::Test {
   protected:
     void write(const std::string& name, const Lines& lines) {
-        writeFileBytes(scratch / name, dosText(lines));
+        replaceWholeFile(disk, scratch / name, dosText(lines));
     }
-    Lines read(const std::string& name) { return readTextLines(testDisk(), scratch / name); }
+    Lines read(const std::string& name) { return readTextLines(disk, scratch / name); }
 
-    ScratchFolder scratch;
+    MemoryFolder scratch;
+    MemoryFileSystem disk;
     std::string directory = scratch.path() + "/";
 };
 
@@ -52,26 +52,26 @@ PlayerRecord npcNamed(const std::string& name, int talkativeLevel) {
 
 TEST_F(HostFilesTest, NewsEntryIsAppendedWithItsDividerInDosLines) {
     write("lognow.txt", {"earlier"});
-    writeNews(testDisk(), directory, {"  first", "  second"});
-    EXPECT_EQ(readFileBytes(scratch / "lognow.txt"),
+    writeNews(disk, directory, {"  first", "  second"});
+    EXPECT_EQ(readWholeFile(disk, scratch / "lognow.txt"),
               "earlier\r\n  first\r\n  second\r\n" + divider + "\r\n");
 }
 
 TEST_F(HostFilesTest, MissingNewsOrBarFileIsAnErrorAndIsNotCreated) {
-    EXPECT_THROW(writeNews(testDisk(), directory, {"x"}), IoError);
-    EXPECT_THROW(addBarEntry(testDisk(), directory, "bar.txt", "Ona", "hi", 80), IoError);
-    EXPECT_FALSE(pathExists(scratch / "lognow.txt"));
-    EXPECT_FALSE(pathExists(scratch / "bar.txt"));
+    EXPECT_THROW(writeNews(disk, directory, {"x"}), IoError);
+    EXPECT_THROW(addBarEntry(disk, directory, "bar.txt", "Ona", "hi", 80), IoError);
+    EXPECT_FALSE(disk.status(scratch / "lognow.txt").exists);
+    EXPECT_FALSE(disk.status(scratch / "bar.txt").exists);
 }
 
 TEST_F(HostFilesTest, BarOfFiveLinesHoldsEighteenAfterOneEntry) {
     write("bar.txt", {"l1", "l2", "l3", "l4", "l5"});
-    addBarEntry(testDisk(), directory, "bar.txt", "Ona", "Evening, all.", 80);
+    addBarEntry(disk, directory, "bar.txt", "Ona", "Evening, all.", 80);
     Lines expected = {"l3", "l4", "l5"};
     expected.resize(16);
     expected.push_back("  `%Ona:");
     expected.push_back("  `2Evening, all.");
-    EXPECT_EQ(readFileBytes(scratch / "bar.txt"), dosText(expected));
+    EXPECT_EQ(readWholeFile(disk, scratch / "bar.txt"), dosText(expected));
 }
 
 TEST_F(HostFilesTest, FullBarDropsItsOldestEntryAndAnythingPastLineEighteen) {
@@ -79,7 +79,7 @@ TEST_F(HostFilesTest, FullBarDropsItsOldestEntryAndAnythingPastLineEighteen) {
     for (int i = 1; i <= 20; ++i)
         old.push_back("line " + std::to_string(i));
     write("darkbar.txt", old);
-    addBarEntry(testDisk(), directory, "darkbar.txt", "Ona", "Hush.", 80);
+    addBarEntry(disk, directory, "darkbar.txt", "Ona", "Hush.", 80);
     Lines expected(old.begin() + 2, old.begin() + 18);
     expected.push_back("  `%Ona:");
     expected.push_back("  `2Hush.");
@@ -102,7 +102,7 @@ TEST_F(HostFilesTest, BarLinesAreHeldAtTheWriterWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         write("bar.txt", {"old", "old", ninety});
-        addBarEntry(testDisk(), directory, "bar.txt", longName, std::string(120, 's'), c.width);
+        addBarEntry(disk, directory, "bar.txt", longName, std::string(120, 's'), c.width);
         Lines lines = read("bar.txt");
         ASSERT_EQ(lines.size(), 18u);
         EXPECT_EQ(lines[0], c.movedLine);
@@ -135,7 +135,7 @@ TEST_F(HostFilesTest, AnnouncementGoesWhereTheDrawsSay) {
         ScriptedRandom random;
         for (const auto& draw : c.draws)
             random.add(draw.range, draw.value);
-        announce(testDisk(), directory, npcNamed("Ona", c.talkativeLevel), text, random);
+        announce(disk, directory, npcNamed("Ona", c.talkativeLevel), text, random);
         EXPECT_TRUE(random.finished());
 
         Lines news = {"news"}, bar = {"bar"}, dark = {"dark"};
@@ -155,14 +155,14 @@ TEST_F(HostFilesTest, AnnouncementGoesWhereTheDrawsSay) {
 TEST_F(HostFilesTest, AnnouncementOfAnAcceptedNightIsHeldEightyWide) {
     write("bar.txt", {});
     ScriptedRandom random{{3, 1}};
-    spreadAnnouncement(testDisk(), directory, "Ona", std::string(95, 't'), random, 80);
+    spreadAnnouncement(disk, directory, "Ona", std::string(95, 't'), random, 80);
     EXPECT_EQ(read("bar.txt").back(), "  `2" + std::string(76, 't'));
 }
 
 TEST_F(HostFilesTest, AnnouncementNeedsItsBarFile) {
     ScriptedRandom random{{5, 4}, {3, 1}};
-    EXPECT_THROW(announce(testDisk(), directory, npcNamed("Ona", 5), "hello", random), IoError);
-    EXPECT_FALSE(pathExists(scratch / "bar.txt"));
+    EXPECT_THROW(announce(disk, directory, npcNamed("Ona", 5), "hello", random), IoError);
+    EXPECT_FALSE(disk.status(scratch / "bar.txt").exists);
 }
 
 TEST(MailNumbers, MailFilesAndEndLinesCarryThePlayerNumber) {
@@ -212,21 +212,21 @@ TEST(MailNumbers, SendersAndAmountsAreReadFromTheirCharacters) {
 }
 
 TEST_F(HostFilesTest, AppendMailCreatesAMissingMailboxAndKeepsWhatIsThere) {
-    appendMail(testDisk(), directory, 3, {"first"});
-    appendMail(testDisk(), directory, 3, {"", "second"});
-    EXPECT_EQ(readFileBytes(scratch / "mail2.dat"), "first\r\n\r\nsecond\r\n");
+    appendMail(disk, directory, 3, {"first"});
+    appendMail(disk, directory, 3, {"", "second"});
+    EXPECT_EQ(readWholeFile(disk, scratch / "mail2.dat"), "first\r\n\r\nsecond\r\n");
 }
 
 TEST_F(HostFilesTest, NoteHasItsSixParts) {
     write("mail4.dat", {"waiting"});
-    sendNote(testDisk(), directory, 8, npcNamed("Ona", 1), 5, {"`%  Hello there.", "`%  Bye."});
+    sendNote(disk, directory, 8, npcNamed("Ona", 1), 5, {"`%  Hello there.", "`%  Bye."});
     EXPECT_EQ(read("mail4.dat"), (Lines{"waiting", "", "  `0Ona`2 sent you this...", separator,
                                         "`%  Hello there.", "`%  Bye.", "`%", "`-007"}));
 }
 
 // Takes every message of record r's mailbox in order and closes it.
-std::vector<MailMessage> takeAll(const std::string& directory, int record) {
-    Mailbox mailbox = openMailbox(testDisk(), directory, record, directory);
+std::vector<MailMessage> takeAll(FileSystem& disk, const std::string& directory, int record) {
+    Mailbox mailbox = openMailbox(disk, directory, record, directory);
     std::vector<MailMessage> messages;
     while (auto message = takeMailMessage(mailbox))
         messages.push_back(*message);
@@ -235,15 +235,15 @@ std::vector<MailMessage> takeAll(const std::string& directory, int record) {
 }
 
 TEST_F(HostFilesTest, MissingMailboxIsEmptyAndStaysMissing) {
-    EXPECT_TRUE(takeAll(directory, 1).empty());
-    EXPECT_FALSE(pathExists(scratch / "mail0.dat"));
+    EXPECT_TRUE(takeAll(disk, directory, 1).empty());
+    EXPECT_FALSE(disk.status(scratch / "mail0.dat").exists);
 }
 
 TEST_F(HostFilesTest, MailboxOfUnrecognisedLinesIsEmptied) {
     write("mail0.dat", {"hello", " sent you this...", "`u5", "`e40", "`V30", "``", "`-001"});
-    EXPECT_TRUE(takeAll(directory, 1).empty());
-    ASSERT_TRUE(pathExists(scratch / "mail0.dat"));
-    EXPECT_EQ(readFileBytes(scratch / "mail0.dat"), "");
+    EXPECT_TRUE(takeAll(disk, directory, 1).empty());
+    ASSERT_TRUE(disk.status(scratch / "mail0.dat").exists);
+    EXPECT_EQ(readWholeFile(disk, scratch / "mail0.dat"), "");
 }
 
 TEST_F(HostFilesTest, MessagesAreTakenInFileOrderAndTheMailboxEndsEmpty) {
@@ -252,7 +252,7 @@ TEST_F(HostFilesTest, MessagesAreTakenInFileOrderAndTheMailboxEndsEmpty) {
     write("mail1.dat",
           {"junk before", "`U5", "", "  `0Bram`2 sent you this...", separator,
            "`%  Meet me at the `bridge", "`b 300", "`%", "`-003", "`E 40", "trailing junk"});
-    std::vector<MailMessage> messages = takeAll(directory, 2);
+    std::vector<MailMessage> messages = takeAll(disk, directory, 2);
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0].kind, MailMessage::Kind::codeLine);
     EXPECT_EQ(messages[0].firstLine, "`U5");
@@ -262,43 +262,43 @@ TEST_F(HostFilesTest, MessagesAreTakenInFileOrderAndTheMailboxEndsEmpty) {
               (Lines{separator, "`%  Meet me at the `bridge", "`b 300", "`%", "`-003"}));
     EXPECT_EQ(messages[2].firstLine, "`b 300");
     EXPECT_EQ(messages[3].firstLine, "`E 40");
-    ASSERT_TRUE(pathExists(scratch / "mail1.dat"));
-    EXPECT_EQ(readFileBytes(scratch / "mail1.dat"), "");
+    ASSERT_TRUE(disk.status(scratch / "mail1.dat").exists);
+    EXPECT_EQ(readWholeFile(disk, scratch / "mail1.dat"), "");
 }
 
 TEST_F(HostFilesTest, MailArrivingWhileTheMailboxIsReadIsKeptForTheNextNight) {
     write("mail0.dat", {"`E 40"});
-    Mailbox mailbox = openMailbox(testDisk(), directory, 1, directory);
+    Mailbox mailbox = openMailbox(disk, directory, 1, directory);
     ASSERT_TRUE(takeMailMessage(mailbox).has_value());
-    appendMail(testDisk(), directory, 1, {"`U7"});
+    appendMail(disk, directory, 1, {"`U7"});
     EXPECT_FALSE(takeMailMessage(mailbox).has_value());
     closeMailbox(mailbox);
     EXPECT_EQ(read("mail0.dat"), (Lines{"`U7"}));
-    EXPECT_FALSE(pathExists(scratch / mailboxProgressFile));
+    EXPECT_FALSE(disk.status(scratch / mailboxProgressFile).exists);
 }
 
 TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice) {
     write("mail2.dat", {"`E 1", "`E 2", "`E 3"});
     {
-        Mailbox killed = openMailbox(testDisk(), directory, 3, directory);
+        Mailbox killed = openMailbox(disk, directory, 3, directory);
         ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 1");
         ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 2");
         // the night dies here: the mailbox is never closed
     }
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 1", "`E 2", "`E 3"}));
-    appendMail(testDisk(), directory, 3, {"`E 4"});
-    recoverMailboxProgress(testDisk(), directory, directory);
-    EXPECT_FALSE(pathExists(scratch / mailboxProgressFile));
+    appendMail(disk, directory, 3, {"`E 4"});
+    recoverMailboxProgress(disk, directory, directory);
+    EXPECT_FALSE(disk.status(scratch / mailboxProgressFile).exists);
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 3", "`E 4"}));
 
     // A progress file left after the mailbox was already rewritten changes nothing.
-    Mailbox done = openMailbox(testDisk(), directory, 3, directory);
+    Mailbox done = openMailbox(disk, directory, 3, directory);
     ASSERT_TRUE(takeMailMessage(done).has_value());
-    std::string progress = readFileBytes(scratch / mailboxProgressFile);
+    std::string progress = readWholeFile(disk, scratch / mailboxProgressFile);
     closeMailbox(done);
     write("mail2.dat", {"`E 5"});
-    writeFileBytes(scratch / mailboxProgressFile, progress);
-    recoverMailboxProgress(testDisk(), directory, directory);
+    replaceWholeFile(disk, scratch / mailboxProgressFile, progress);
+    recoverMailboxProgress(disk, directory, directory);
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 5"}));
 }
 
@@ -306,7 +306,7 @@ TEST_F(HostFilesTest, CodeLinesAreRecognisedByTheirExactLetters) {
     const std::string codes[] = {"`U1", "`Y1", "`T1", "`I1", "`b1", "`E1"};
     for (const std::string& code : codes) {
         write("mail0.dat", {code});
-        std::vector<MailMessage> messages = takeAll(directory, 1);
+        std::vector<MailMessage> messages = takeAll(disk, directory, 1);
         ASSERT_EQ(messages.size(), 1u) << code;
         EXPECT_EQ(messages[0].kind, MailMessage::Kind::codeLine);
     }
@@ -314,7 +314,7 @@ TEST_F(HostFilesTest, CodeLinesAreRecognisedByTheirExactLetters) {
 
 TEST_F(HostFilesTest, NoteHeaderNeedsTextBeforeTheWords) {
     write("mail0.dat", {" sent you this... at the start", "x sent you this...", "`-000"});
-    std::vector<MailMessage> messages = takeAll(directory, 1);
+    std::vector<MailMessage> messages = takeAll(disk, directory, 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MailMessage::Kind::note);
     EXPECT_EQ(messages[0].firstLine, "x sent you this...");
@@ -324,7 +324,7 @@ TEST_F(HostFilesTest, LongLinesAreCutAsTheyAreRead) {
     const std::string header = "  `0Bram`2 sent you this..." + std::string(100, 'h');
     const std::string body(90, 'b');
     write("mail0.dat", {header, body, "`-002", "`E" + std::string(120, '7')});
-    std::vector<MailMessage> messages = takeAll(directory, 1);
+    std::vector<MailMessage> messages = takeAll(disk, directory, 1);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].firstLine, header.substr(0, 100));
     EXPECT_EQ(messages[0].noteLines, (Lines{body.substr(0, 80), "`-002"}));
@@ -339,7 +339,7 @@ TEST_F(HostFilesTest, LongNoteKeepsItsFirstLinesAndItsEndLine) {
     mail.push_back("`U9");
     write("mail0.dat", mail);
 
-    std::vector<MailMessage> messages = takeAll(directory, 1);
+    std::vector<MailMessage> messages = takeAll(disk, directory, 1);
     ASSERT_EQ(messages.size(), 2u);
     Lines expected(mail.begin() + 1, mail.begin() + 20);
     expected.push_back("`-004");
@@ -351,7 +351,7 @@ TEST_F(HostFilesTest, LongNoteKeepsItsFirstLinesAndItsEndLine) {
 
 TEST_F(HostFilesTest, NoteWithoutEndLineRunsToTheEndOfTheFile) {
     write("mail0.dat", {"  `0Bram`2 sent you this...", "one", "two"});
-    std::vector<MailMessage> messages = takeAll(directory, 1);
+    std::vector<MailMessage> messages = takeAll(disk, directory, 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].noteLines, (Lines{"one", "two"}));
 }
@@ -359,10 +359,10 @@ TEST_F(HostFilesTest, NoteWithoutEndLineRunsToTheEndOfTheFile) {
 namespace {
 
 // The folder's files and their contents.
-std::map<std::string, std::string> folderFiles(const std::string& folder) {
+std::map<std::string, std::string> folderFiles(FileSystem& fs, const std::string& folder) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = readFileBytes(entry.path().string());
+    for (const std::string& name : fs.list(folder))
+        files[name] = readWholeFile(fs, folder + name);
     return files;
 }
 
@@ -422,12 +422,13 @@ TEST(MailMove, MailFilesFollowTheirRecordsWhenRecordsLeave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchFolder host;
+        MemoryFolder host;
+        MemoryFileSystem disk;
         for (const auto& [name, text] : c.before)
-            writeFileBytes(host / name, text);
+            replaceWholeFile(disk, host / name, text);
         for (const WholeFileWrite& write : hostFileWritesFor(
-                 testDisk(), host.path() + "/", renumberingWithout(c.recordCount, c.removed)))
-            applyWholeFileWrite(testDisk(), write);
-        EXPECT_EQ(folderFiles(host.path()), c.after);
+                 disk, host.path() + "/", renumberingWithout(c.recordCount, c.removed)))
+            applyWholeFileWrite(disk, write);
+        EXPECT_EQ(folderFiles(disk, host.path() + "/"), c.after);
     }
 }

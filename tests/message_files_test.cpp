@@ -14,10 +14,11 @@
 namespace {
 
 struct MessageFolder {
-    ScratchFolder folder;
+    MemoryFolder folder;
+    mutable MemoryFileSystem disk; // written from const helpers too
     std::string directory = folder.path() + "/";
     void write(const std::string& name, const std::vector<std::string>& lines) const {
-        writeTextLines(testDisk(), directory + name, lines);
+        writeTextLines(disk, directory + name, lines);
     }
 };
 
@@ -31,43 +32,43 @@ std::string drawPhrase(const PhraseFile& file, int range, int value) {
 TEST(MessageFiles, APhraseIsDrawnBelowTheCountOfLineOne) {
     MessageFolder f;
     f.write("phrases.txt", {"3", "First words", "Second words"});
-    PhraseFile file = loadPhraseFile(testDisk(), f.directory);
+    PhraseFile file = loadPhraseFile(f.disk, f.directory);
     EXPECT_EQ(drawPhrase(file, 3, 0), "First words");
     EXPECT_EQ(drawPhrase(file, 3, 1), "Second words");
     EXPECT_EQ(drawPhrase(file, 3, 2), ""); // the file ends before the third
 
     f.write("phrases.txt", {"0", "Only ever this", "Never this"});
-    EXPECT_EQ(drawPhrase(loadPhraseFile(testDisk(), f.directory), 0, 0), "Only ever this");
+    EXPECT_EQ(drawPhrase(loadPhraseFile(f.disk, f.directory), 0, 0), "Only ever this");
 
     // The count is held in 8 bits; a phrase keeps 70 characters.
     f.write("phrases.txt", {"258", "a", std::string(75, 'b')});
-    file = loadPhraseFile(testDisk(), f.directory);
+    file = loadPhraseFile(f.disk, f.directory);
     EXPECT_EQ(file.count, 2);
     EXPECT_EQ(drawPhrase(file, 2, 1), std::string(70, 'b'));
 }
 
 TEST(MessageFiles, AMissingFileOrACountThatIsNoNumberStopsTheRun) {
     MessageFolder f;
-    EXPECT_THROW(loadPhraseFile(testDisk(), f.directory), IoError);
-    EXPECT_THROW(loadReplyTable(testDisk(), f.directory), IoError);
-    EXPECT_THROW(loadRandomMail(testDisk(), f.directory), IoError);
-    EXPECT_THROW(loadAttachedTexts(testDisk(), f.directory), IoError);
+    EXPECT_THROW(loadPhraseFile(f.disk, f.directory), IoError);
+    EXPECT_THROW(loadReplyTable(f.disk, f.directory), IoError);
+    EXPECT_THROW(loadRandomMail(f.disk, f.directory), IoError);
+    EXPECT_THROW(loadAttachedTexts(f.disk, f.directory), IoError);
     f.write("phrases.txt", {"three", "a"});
     f.write("aimail.cfg", {"off", "a"});
-    EXPECT_THROW(loadPhraseFile(testDisk(), f.directory), IoError);
-    EXPECT_THROW(loadRandomMail(testDisk(), f.directory), IoError);
+    EXPECT_THROW(loadPhraseFile(f.disk, f.directory), IoError);
+    EXPECT_THROW(loadRandomMail(f.disk, f.directory), IoError);
 }
 
 TEST(MessageFiles, OnlyTheExactControlWordSilencesReplies) {
     MessageFolder f;
     f.write("aireply.cfg", {"DON'T", "gold", "Mine!"});
-    ReplyTable never = loadReplyTable(testDisk(), f.directory);
+    ReplyTable never = loadReplyTable(f.disk, f.directory);
     EXPECT_TRUE(never.neverAnswer);
     ASSERT_EQ(never.pairs.size(), 1u) << "kept for the editor, never used to answer";
     EXPECT_EQ(never.pairs[0].reply, "Mine!");
 
     f.write("aireply.cfg", {"don't", "gold", "Mine!", "inn"});
-    ReplyTable table = loadReplyTable(testDisk(), f.directory);
+    ReplyTable table = loadReplyTable(f.disk, f.directory);
     EXPECT_FALSE(table.neverAnswer);
     EXPECT_EQ(table.defaultReply, "don't");
     ASSERT_EQ(table.pairs.size(), 2u);
@@ -80,7 +81,7 @@ TEST(MessageFiles, OnlyTheExactControlWordSilencesReplies) {
 TEST(MessageFiles, TheReplyTableHoldsItsLimits) {
     MessageFolder f;
     f.write("aireply.cfg", {std::string(260, 'd')});
-    ReplyTable table = loadReplyTable(testDisk(), f.directory);
+    ReplyTable table = loadReplyTable(f.disk, f.directory);
     EXPECT_EQ(table.defaultReply, std::string(255, 'd'));
     ASSERT_EQ(table.pairs.size(), 1u); // a file that ends after line 1 gives one empty pair
     EXPECT_EQ(table.pairs[0].keyword, "");
@@ -91,7 +92,7 @@ TEST(MessageFiles, TheReplyTableHoldsItsLimits) {
         lines.push_back("reply" + std::to_string(pair));
     }
     f.write("aireply.cfg", lines);
-    table = loadReplyTable(testDisk(), f.directory);
+    table = loadReplyTable(f.disk, f.directory);
     ASSERT_EQ(table.pairs.size(), 200u);
     EXPECT_EQ(table.pairs.back().reply, "reply200");
     EXPECT_EQ(table.pairs.front().keyword.size(), 70u);
@@ -108,7 +109,7 @@ TEST(MessageFiles, RandomMailIsOffAt200AfterTheCutToEightBits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
         f.write("aimail.cfg", {c.firstLine, "Hello"});
-        RandomMail mail = loadRandomMail(testDisk(), f.directory);
+        RandomMail mail = loadRandomMail(f.disk, f.directory);
         EXPECT_EQ(mail.switchedOff, c.off);
         if (!c.off) {
             EXPECT_EQ(mail.texts, std::vector<std::string>{"Hello"});
@@ -119,13 +120,13 @@ TEST(MessageFiles, RandomMailIsOffAt200AfterTheCutToEightBits) {
 TEST(MessageFiles, RandomMailTextsAreCutAndCounted) {
     MessageFolder f;
     f.write("aimail.cfg", {"0"});
-    EXPECT_TRUE(loadRandomMail(testDisk(), f.directory).texts.empty());
+    EXPECT_TRUE(loadRandomMail(f.disk, f.directory).texts.empty());
 
     std::vector<std::string> lines = {"0"};
     for (int t = 1; t <= 260; ++t)
         lines.push_back(std::to_string(t) + std::string(80, 'x'));
     f.write("aimail.cfg", lines);
-    RandomMail mail = loadRandomMail(testDisk(), f.directory);
+    RandomMail mail = loadRandomMail(f.disk, f.directory);
     ASSERT_EQ(mail.texts.size(), 255u);
     EXPECT_EQ(mail.texts.back(), "255" + std::string(67, 'x'));
 }
@@ -133,13 +134,13 @@ TEST(MessageFiles, RandomMailTextsAreCutAndCounted) {
 TEST(MessageFiles, AttachedTextsAreThreeLinesAndNeverIsExact) {
     MessageFolder f;
     f.write("attached.cfg", {"NEVER", std::string(260, 'g')});
-    AttachedTexts texts = loadAttachedTexts(testDisk(), f.directory);
+    AttachedTexts texts = loadAttachedTexts(f.disk, f.directory);
     EXPECT_TRUE(texts.never());
     EXPECT_EQ(texts.lines[1], std::string(255, 'g')) << "a mail carries the first 70";
     EXPECT_EQ(texts.lines[2], "");
 
     f.write("attached.cfg", {"Never", "b", "c", "d"});
-    texts = loadAttachedTexts(testDisk(), f.directory);
+    texts = loadAttachedTexts(f.disk, f.directory);
     EXPECT_FALSE(texts.never());
     EXPECT_EQ(texts.lines[2], "c");
 }
@@ -150,42 +151,42 @@ TEST(MessageFiles, SavingWhatWasLoadedGivesTheSameFile) {
     struct Case {
         const char* name;
         std::vector<std::string> lines;
-        std::function<void(const std::string&)> roundTrip;
+        std::function<void(FileSystem&, const std::string&)> roundTrip;
     };
     const std::string longLine = std::string(200, 'l');
     const Case cases[] = {
         {"phrases.txt",
          {"2", "Ale!", longLine},
-         [](const std::string& d) {
-             savePhraseFile(testDisk(), d, loadPhraseFile(testDisk(), d).phrases);
+         [](FileSystem& disk, const std::string& d) {
+             savePhraseFile(disk, d, loadPhraseFile(disk, d).phrases);
          }},
         {"aireply.cfg",
          {"DON'T", "gold", "Mine!", "inn", "Rooms."},
-         [](const std::string& d) {
-             saveReplyTable(testDisk(), d, loadReplyTable(testDisk(), d));
+         [](FileSystem& disk, const std::string& d) {
+             saveReplyTable(disk, d, loadReplyTable(disk, d));
          }},
         {"aimail.cfg",
          {"200", "Watch the woods.", "Mind the troll."},
-         [](const std::string& d) {
-             saveRandomMail(testDisk(), d, loadRandomMail(testDisk(), d));
+         [](FileSystem& disk, const std::string& d) {
+             saveRandomMail(disk, d, loadRandomMail(disk, d));
          }},
         {"aimail.cfg",
          {"0", "Watch the woods."},
-         [](const std::string& d) {
-             saveRandomMail(testDisk(), d, loadRandomMail(testDisk(), d));
+         [](FileSystem& disk, const std::string& d) {
+             saveRandomMail(disk, d, loadRandomMail(disk, d));
          }},
         {"attached.cfg",
          {"NEVER", longLine, "Love."},
-         [](const std::string& d) {
-             saveAttachedTexts(testDisk(), d, loadAttachedTexts(testDisk(), d));
+         [](FileSystem& disk, const std::string& d) {
+             saveAttachedTexts(disk, d, loadAttachedTexts(disk, d));
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.lines[0]);
         MessageFolder f;
         f.write(c.name, c.lines);
-        c.roundTrip(f.directory);
-        EXPECT_EQ(readTextLines(testDisk(), f.directory + c.name), c.lines);
+        c.roundTrip(f.disk, f.directory);
+        EXPECT_EQ(readTextLines(f.disk, f.directory + c.name), c.lines);
     }
 }
 

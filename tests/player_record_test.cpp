@@ -155,7 +155,8 @@ TEST(PlayerRecord, NpcMarkerIsExactlyNpcAndByte255) {
 
 class PlayerFile : public ::testing::Test {
   protected:
-    ScratchFolder folder;
+    MemoryFolder folder;
+    MemoryFileSystem disk;
     std::string directory = folder.path() + "/";
     // count records named "A", as player.dat bytes.
     static std::string recordsNamedA(int count) {
@@ -179,12 +180,12 @@ TEST_F(PlayerFile, SaveLeavesOutEmptyNamesAndKeepsTheDeletedMark) {
     std::vector<PlayerRecord> records = someRecords(4);
     records[1].name = "";
     records[2].name = "X";
-    writePlayerFile(testDisk(), directory, records);
-    std::string before = readFileBytes(directory + "player.dat");
-    PlayerTable table = loadPlayerTable(testDisk(), directory);
+    writePlayerFile(disk, directory, records);
+    std::string before = readWholeFile(disk, directory + "player.dat");
+    PlayerTable table = loadPlayerTable(disk, directory);
     ASSERT_EQ(table.count(), 4);
-    savePlayerTable(testDisk(), directory, table);
-    std::string after = readFileBytes(directory + "player.dat");
+    savePlayerTable(disk, directory, table);
+    std::string after = readWholeFile(disk, directory + "player.dat");
     ASSERT_EQ(after.size(), 3 * playerRecordSize);
     EXPECT_EQ(after.substr(0, 236), before.substr(0, 236));
     EXPECT_EQ(after.substr(236), before.substr(2 * 236)); // the records behind move up unchanged
@@ -195,8 +196,8 @@ TEST_F(PlayerFile, OnlineRecordsAreReportedToTheCaller) {
     std::vector<PlayerRecord> records = someRecords(4);
     records[1].onlineNow = 1;
     records[3].onlineNow = 200;
-    writePlayerFile(testDisk(), directory, records);
-    PlayerTable table = loadPlayerTable(testDisk(), directory);
+    writePlayerFile(disk, directory, records);
+    PlayerTable table = loadPlayerTable(disk, directory);
     EXPECT_EQ(table.count(), 4);
     EXPECT_EQ(onlineRecords(table), (std::vector<int>{2, 4}));
 }
@@ -213,18 +214,18 @@ TEST_F(PlayerFile, RefusesFilesItCannotHold) {
                           {"half a record", oneRecord + oneRecord.substr(0, 100), EINVAL},
                           {"152 records", many, EFBIG}};
     for (const Case& c : cases) {
-        writeFileBytes(directory + "player.dat", c.bytes);
+        replaceWholeFile(disk, directory + "player.dat", c.bytes);
         try {
-            loadPlayerTable(testDisk(), directory);
+            loadPlayerTable(disk, directory);
             ADD_FAILURE() << c.what << " was loaded";
         } catch (const IoError& error) {
             EXPECT_EQ(error.code, c.code) << c.what;
             EXPECT_NE(error.file.find("player.dat"), std::string::npos);
         }
-        EXPECT_EQ(readFileBytes(directory + "player.dat"), c.bytes) << c.what;
+        EXPECT_EQ(readWholeFile(disk, directory + "player.dat"), c.bytes) << c.what;
     }
-    writeFileBytes(directory + "player.dat", many.substr(0, 151 * playerRecordSize));
-    EXPECT_EQ(loadPlayerTable(testDisk(), directory).count(), 151);
+    replaceWholeFile(disk, directory + "player.dat", many.substr(0, 151 * playerRecordSize));
+    EXPECT_EQ(loadPlayerTable(disk, directory).count(), 151);
 }
 
 TEST_F(PlayerFile, ARefusalSaysWhatTheCallerHasAlreadyChanged) {
@@ -233,10 +234,10 @@ TEST_F(PlayerFile, ARefusalSaysWhatTheCallerHasAlreadyChanged) {
     const std::string cases[] = {many, oneRecord + oneRecord.substr(0, 100)};
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes.size());
-        writeFileBytes(directory + "player.dat", bytes);
+        replaceWholeFile(disk, directory + "player.dat", bytes);
         for (const std::string& changed : {std::string(), std::string("the guard is stamped")}) {
             try {
-                loadPlayerTable(testDisk(), directory, engineTableCapacity, changed);
+                loadPlayerTable(disk, directory, engineTableCapacity, changed);
                 ADD_FAILURE() << "the file was loaded";
             } catch (const IoError& error) {
                 const std::string said = changed.empty() ? "; nothing was changed" : "; " + changed;
@@ -250,26 +251,26 @@ TEST_F(PlayerFile, ARefusalSaysWhatTheCallerHasAlreadyChanged) {
 }
 
 TEST_F(PlayerFile, CapitalLetterFilesFromDosAreUsedAndKeepTheirName) {
-    writePlayerFile(testDisk(), directory, someRecords(2));
-    std::rename((directory + "player.dat").c_str(), (directory + "PLAYER.DAT").c_str());
-    writeFileBytes(directory + "TIME.DAT", "17\r\n");
-    PlayerTable table = loadPlayerTable(testDisk(), directory);
+    writePlayerFile(disk, directory, someRecords(2));
+    disk.rename(directory + "player.dat", directory + "PLAYER.DAT");
+    replaceWholeFile(disk, directory + "TIME.DAT", "17\r\n");
+    PlayerTable table = loadPlayerTable(disk, directory);
     EXPECT_EQ(table.count(), 2);
-    EXPECT_EQ(readDayNumber(testDisk(), directory), 17);
+    EXPECT_EQ(readDayNumber(disk, directory), 17);
     table[1].gold = 99;
-    savePlayerTable(testDisk(), directory, table);
-    EXPECT_FALSE(pathExists(directory + "player.dat"));
-    EXPECT_EQ(readPlayerFile(testDisk(), directory)[0].gold, 99);
-    EXPECT_TRUE(fileExists(testDisk(), directory + "player.dat"));
+    savePlayerTable(disk, directory, table);
+    EXPECT_FALSE(disk.status(directory + "player.dat").exists);
+    EXPECT_EQ(readPlayerFile(disk, directory)[0].gold, 99);
+    EXPECT_TRUE(fileExists(disk, directory + "player.dat"));
 }
 
 TEST_F(PlayerFile, AppendAddsOneRecordAndSkipsEmptyNames) {
-    writePlayerFile(testDisk(), directory, someRecords(1));
+    writePlayerFile(disk, directory, someRecords(1));
     PlayerRecord added = sampleNpc("Newcomer", 1, false);
-    appendPlayerRecord(testDisk(), directory, added);
+    appendPlayerRecord(disk, directory, added);
     added.name = "";
-    appendPlayerRecord(testDisk(), directory, added);
-    std::vector<PlayerRecord> records = readPlayerFile(testDisk(), directory);
+    appendPlayerRecord(disk, directory, added);
+    std::vector<PlayerRecord> records = readPlayerFile(disk, directory);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].name, "Newcomer");
     EXPECT_TRUE(isNpc(records[1]));
@@ -279,26 +280,26 @@ TEST_F(PlayerFile, RankingLoadLeavesOutTheDeletedMark) {
     std::vector<PlayerRecord> records = someRecords(3);
     records[0].name = "X";
     records[2].name = "";
-    writePlayerFile(testDisk(), directory, records);
-    PlayerTable table = loadRankingTable(testDisk(), directory);
+    writePlayerFile(disk, directory, records);
+    PlayerTable table = loadRankingTable(disk, directory);
     ASSERT_EQ(table.count(), 2);
     EXPECT_EQ(table[1].name, "P1");
     EXPECT_EQ(table[2].name, "");
 }
 
 TEST_F(PlayerFile, DayNumberAndBarmaidHusband) {
-    writeFileBytes(directory + "time.dat", "  312 days\r\nmore\r\n");
-    EXPECT_EQ(readDayNumber(testDisk(), directory), 312);
-    EXPECT_EQ(readBarmaidHusband(testDisk(), directory), -1) << "missing file: nobody";
+    replaceWholeFile(disk, directory + "time.dat", "  312 days\r\nmore\r\n");
+    EXPECT_EQ(readDayNumber(disk, directory), 312);
+    EXPECT_EQ(readBarmaidHusband(disk, directory), -1) << "missing file: nobody";
     for (auto [text, husband] : {std::pair{"-1\r\n", -1}, {"0\r\n", 0}, {"7\r\n", 7}}) {
-        writeFileBytes(directory + "marrage.dat", text);
-        EXPECT_EQ(readBarmaidHusband(testDisk(), directory), husband);
+        replaceWholeFile(disk, directory + "marrage.dat", text);
+        EXPECT_EQ(readBarmaidHusband(disk, directory), husband);
     }
-    writeFileBytes(directory + "time.dat", "day one\r\n");
-    EXPECT_THROW(readDayNumber(testDisk(), directory), IoError);
-    std::remove((directory + "time.dat").c_str());
+    replaceWholeFile(disk, directory + "time.dat", "day one\r\n");
+    EXPECT_THROW(readDayNumber(disk, directory), IoError);
+    disk.files().erase(directory + "time.dat");
     try {
-        readDayNumber(testDisk(), directory);
+        readDayNumber(disk, directory);
         ADD_FAILURE() << "a missing time.dat was read";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code, ENOENT);
