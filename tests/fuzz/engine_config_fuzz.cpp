@@ -6,9 +6,10 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    writeFuzzFile("brevock.cfg", data, size);
+    FuzzFiles files;
+    files.write("brevock.cfg", data, size);
     refusingBadInput([&] {
-        EngineConfig config = loadEngineConfig(fuzzDisk(), fuzzFolder() + "brevock.cfg");
+        EngineConfig config = loadEngineConfig(files.disk, files.folder + "brevock.cfg");
         if (config.wyrmholdPath.size() > 255) std::abort();
     });
     return 0;

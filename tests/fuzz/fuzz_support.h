@@ -1,6 +1,6 @@
 #pragma once
-// What every fuzz target shares: a scratch folder of its own for the files the readers open,
-// and the expected ways a reader turns bad input down.
+// What every fuzz target shares: in-memory files for the readers to open, and the expected
+// ways a reader turns bad input down.
 
 #include "file_system.h"
 
@@ -8,16 +8,14 @@
 #include <cstdint>
 #include <string>
 
-// A folder under /dev/shm (or /tmp) made once per process and removed when it ends; ends in "/".
-const std::string& fuzzFolder();
-
-// The disk the readers read through: nothing in the folder needs to survive a crash, so
-// nothing is synced.
-FileSystem& fuzzDisk();
-
-// Writes the bytes as fuzzFolder() + name, replacing what was there.
-void writeFuzzFile(const std::string& name, const std::uint8_t* data, std::size_t size);
-void writeFuzzFile(const std::string& name, const std::string& bytes);
+// One input's files, in memory: made afresh for every input, so no input sees another's.
+struct FuzzFiles {
+    MemoryFileSystem disk;
+    std::string folder = "/fuzz/";
+    // Writes the bytes as folder + name, replacing what was there.
+    void write(const std::string& name, const std::uint8_t* data, std::size_t size);
+    void write(const std::string& name, const std::string& bytes);
+};
 
 // Runs the reader; an IoError or a fixed stop is how bad input is refused, anything else
 // escapes and the fuzzer reports it.

@@ -6,9 +6,10 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    writeFuzzFile("weapons.txt", data, size);
+    FuzzFiles files;
+    files.write("weapons.txt", data, size);
     refusingBadInput([&] {
-        ItemNames names = loadItemNames(fuzzDisk(), fuzzFolder() + "weapons.txt");
+        ItemNames names = loadItemNames(files.disk, files.folder + "weapons.txt");
         for (int item = -1; item <= 17; ++item)
             if (itemName(names, item).size() > 20) std::abort();
     });

@@ -4,7 +4,8 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    writeFuzzFile("logwrite.cfg", data, size);
-    refusingBadInput([&] { loadLogSwitches(fuzzDisk(), fuzzFolder() + "logwrite.cfg"); });
+    FuzzFiles files;
+    files.write("logwrite.cfg", data, size);
+    refusingBadInput([&] { loadLogSwitches(files.disk, files.folder + "logwrite.cfg"); });
     return 0;
 }

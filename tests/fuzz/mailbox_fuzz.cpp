@@ -36,10 +36,11 @@ void renumberKeepsTheLetters(std::string_view bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzFiles files;
     renumberKeepsTheLetters(std::string_view(reinterpret_cast<const char*>(data), size));
-    writeFuzzFile("mail0.dat", data, size);
+    files.write("mail0.dat", data, size);
     refusingBadInput([&] {
-        Mailbox mailbox = openMailbox(fuzzDisk(), fuzzFolder(), 1, fuzzFolder());
+        Mailbox mailbox = openMailbox(files.disk, files.folder, 1, files.folder);
         std::size_t messages = 0;
         while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
             if (++messages > size) std::abort(); // every message takes at least one byte
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!message->noteLines.empty()) noteSender(message->noteLines.back());
         }
         closeMailbox(mailbox);
-        if (!readWholeFile(fuzzDisk(), fuzzFolder() + "mail0.dat").empty()) std::abort();
+        if (!readWholeFile(files.disk, files.folder + "mail0.dat").empty()) std::abort();
     });
     return 0;
 }

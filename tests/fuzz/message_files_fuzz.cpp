@@ -22,17 +22,18 @@ void keepsWidth(const std::string& text, std::size_t width) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzFiles files;
     for (const char* name : {"phrases.txt", "aireply.cfg", "aimail.cfg", "attached.cfg"})
-        writeFuzzFile(name, data, size);
-    const std::string& folder = fuzzFolder();
+        files.write(name, data, size);
+    const std::string& folder = files.folder;
     refusingBadInput([&] {
-        PhraseFile phrases = loadPhraseFile(fuzzDisk(), folder);
+        PhraseFile phrases = loadPhraseFile(files.disk, folder);
         if (phrases.count < 0 || phrases.count > 255) std::abort();
         HighestRandom random;
         keepsWidth(loadPhrase(phrases, random), phraseWidth);
     });
     refusingBadInput([&] {
-        ReplyTable table = loadReplyTable(fuzzDisk(), folder);
+        ReplyTable table = loadReplyTable(files.disk, folder);
         keepsWidth(table.defaultReply, defaultReplyWidth);
         if (table.pairs.size() > replyPairsHeld) std::abort();
         for (const ReplyPair& pair : table.pairs) {
@@ -41,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     });
     refusingBadInput([&] {
-        RandomMail mail = loadRandomMail(fuzzDisk(), folder);
+        RandomMail mail = loadRandomMail(files.disk, folder);
         if (mail.texts.size() > randomMailTextsHeld) std::abort();
         for (const std::string& text : mail.texts)
             keepsWidth(text, phraseWidth);
     });
     refusingBadInput([&] {
-        AttachedTexts attached = loadAttachedTexts(fuzzDisk(), folder);
+        AttachedTexts attached = loadAttachedTexts(files.disk, folder);
         for (const std::string& line : attached.lines)
             keepsWidth(line, storedLineWidth);
     });

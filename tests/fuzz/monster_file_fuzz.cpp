@@ -7,9 +7,10 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    writeFuzzFile("lenemy.dat", data, size);
+    FuzzFiles files;
+    files.write("lenemy.dat", data, size);
     refusingBadInput([&] {
-        std::vector<Monster> monsters = readMonsterFile(fuzzDisk(), fuzzFolder() + "lenemy.dat");
+        std::vector<Monster> monsters = readMonsterFile(files.disk, files.folder + "lenemy.dat");
         if (monsters.size() != size / 239) std::abort();
         for (const Monster& monster : monsters)
             if (monster.name.size() > 60) std::abort();

@@ -8,9 +8,10 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    writeFuzzFile("player.dat", data, size);
+    FuzzFiles files;
+    files.write("player.dat", data, size);
     refusingBadInput([&] {
-        std::vector<PlayerRecord> records = readPlayerFile(fuzzDisk(), fuzzFolder());
+        std::vector<PlayerRecord> records = readPlayerFile(files.disk, files.folder);
         if (records.size() * playerRecordSize != size) std::abort();
         // A length byte past its text's maximum is written back as the maximum; after that
         // a record goes back and forth unchanged.
@@ -20,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             encodePlayerRecord(decodePlayerRecord(once), twice);
             if (std::memcmp(once, twice, playerRecordSize) != 0) std::abort();
         }
-        PlayerTable table = loadPlayerTable(fuzzDisk(), fuzzFolder());
+        PlayerTable table = loadPlayerTable(files.disk, files.folder);
         for (int record : onlineRecords(table))
             if (table[record].onlineNow == 0) std::abort();
-        loadRankingTable(fuzzDisk(), fuzzFolder());
+        loadRankingTable(files.disk, files.folder);
     });
     return 0;
 }

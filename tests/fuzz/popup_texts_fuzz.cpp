@@ -6,9 +6,10 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    writeFuzzFile("popup.cfg", data, size);
+    FuzzFiles files;
+    files.write("popup.cfg", data, size);
     refusingBadInput([&] {
-        PopupTexts texts = loadPopupTexts(fuzzDisk(), fuzzFolder() + "popup.cfg");
+        PopupTexts texts = loadPopupTexts(files.disk, files.folder + "popup.cfg");
         for (const std::string* text :
              {&texts.marryText, &texts.winText, &texts.loseText, &texts.winMailText,
               &texts.loseMailText, &texts.laidText, &texts.gameWinText, &texts.laidBardText,

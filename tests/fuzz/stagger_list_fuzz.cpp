@@ -9,7 +9,6 @@
 #include "text_file.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -21,26 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             records.push_back(sampleHuman("Player " + std::to_string(i + 1), 1 + i % 12));
         return records;
     }();
-    static const bool gear = [] {
-        writeFuzzFile("weapons.txt", "Oaken Stick\r\nIron Knife\r\n");
-        writeFuzzFile("armor.txt", "Cloth Vest\r\nPadded Coat\r\n");
-        return true;
-    }();
-    (void)gear;
-    writePlayerFile(fuzzDisk(), fuzzFolder(),
+    FuzzFiles files;
+    files.write("weapons.txt", "Oaken Stick\r\nIron Knife\r\n");
+    files.write("armor.txt", "Cloth Vest\r\nPadded Coat\r\n");
+    writePlayerFile(files.disk, files.folder,
                     std::vector<PlayerRecord>(humans.begin(), humans.begin() + before));
-    writeFuzzFile("stagger.dat", data + 1, size - 1);
+    files.write("stagger.dat", data + 1, size - 1);
 
     ScreenConsole console;
     SeededRandom random(size);
     NightEvents unheard;
     FixedClock clock(1797249600); // any fixed date
-    EngineRun run(console, random, fuzzDisk(), unheard, clock);
-    run.engineDirectory = fuzzFolder();
-    run.config.wyrmholdPath = fuzzFolder();
+    EngineRun run(console, random, files.disk, unheard, clock);
+    run.engineDirectory = files.folder;
+    run.config.wyrmholdPath = files.folder;
     refusingBadInput([&] { addStaggeredNpcs(run); });
 
-    std::vector<PlayerRecord> after = readPlayerFile(fuzzDisk(), fuzzFolder());
+    std::vector<PlayerRecord> after = readPlayerFile(files.disk, files.folder);
     if (after.size() < before || after.size() > std::max<std::size_t>(before, 148)) std::abort();
     for (std::size_t i = before; i < after.size(); ++i)
         if (!isNpc(after[i]) || after[i].name.empty()) std::abort();
