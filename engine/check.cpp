@@ -140,11 +140,6 @@ void checkWords(Checker& checker, const std::string& engine) {
         checker.warning("npcbull.cfg", "missing; brevbull reads its settings from it");
 }
 
-bool isDirectory(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 bool mayCreateIn(const std::string& directory) {
     return ::access(directory.c_str(), W_OK | X_OK) == 0;
 }
@@ -171,7 +166,7 @@ void checkRewritable(Checker& checker, const std::string& path, const std::strin
 }
 
 void checkHostFiles(Checker& checker, const std::string& host, Clock& clock) {
-    if (!isDirectory(host)) {
+    if (!checker.fs.status(host).directory) {
         checker.error("brevock.cfg line 4", "the Wyrmhold directory " + host + " does not exist");
         return;
     }
