@@ -280,12 +280,12 @@ class MemoryFileSystem : public FileSystem {
     std::string realPath(const std::string& path) override;
 
   private:
-    std::set<std::string> folders_; // made by makeFolder, without their last "/"
-
     void change(ChangeNotes* notes, const FileChange& what);
     std::map<std::string, std::string> files_;
     int stopAt_ = 0;
     int changes_ = 0;
+
+    std::set<std::string> folders_; // made by makeFolder, without their last "/"
 };
 
 // Whole-file helpers over any back-end, names looked up as resolve allows.
