@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -232,11 +233,36 @@ class MemoryFileSystem : public FileSystem {
     }
     std::map<std::string, std::string>& files() { return files_; }
 
+    // A long run (a simulated year) keeps only the end of its long files in memory: the
+    // start of a file longer than longerThan is appended to the same path on disk, and read
+    // back from there when asked for. Every such file that nobody read whole since the last
+    // call goes; of the others, the longest, until the files in memory take at most
+    // keepAtMost bytes. Until the next call, a file appended to while they take twice that
+    // goes at once. A change other than an append takes a file back into memory first.
+    // files() holds the ends only.
+    void setAsideStarts(FileSystem& disk, std::size_t longerThan, std::size_t keepAtMost);
+    // Every file moved to the same path on disk, whole (a kept copy of the run's world):
+    // the memory is left empty.
+    void moveAllTo(FileSystem& disk);
+
   private:
     void change(ChangeNotes* notes, const FileChange& what);
     std::map<std::string, std::string> files_;
     int stopAt_ = 0;
     int changes_ = 0;
+
+    // The bytes of each set-aside file's start, on startsOn_ under the same path.
+    std::uint64_t setAside(const std::string& path) const;
+    std::string startOf(const std::string& path, std::uint64_t from, std::uint64_t start);
+    std::string& takenBack(const std::string& path);
+    void dropStart(const std::string& path);
+    void setAsideStart(FileSystem& disk, const std::string& path, std::string& end,
+                       std::size_t longerThan);
+    FileSystem* startsOn_ = nullptr;
+    std::size_t longerThan_ = 0, keepAtMost_ = 0;
+    std::size_t held_ = 0; // the ends' bytes at the last call, and what appends added since
+    std::map<std::string, std::uint64_t> setAside_;
+    std::set<std::string> readWhole_;
 };
 
 // Whole-file helpers over any back-end, names looked up as resolve allows.
