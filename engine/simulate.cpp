@@ -109,7 +109,7 @@ void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
 // does the start of the longest others while the files in memory take more than
 // filesInMemory (a year's mail between the NPCs).
 constexpr std::size_t heldInMemory = 8 * 1024;
-constexpr std::size_t filesInMemory = 3 * 1024 * 1024;
+constexpr std::size_t filesInMemory = 2 * 1024 * 1024;
 
 // A simulated night keeps no record: nobody takes a simulated night back (a stopped
 // simulation ends). Its changes are noted nowhere and the record's own entries go nowhere;

@@ -199,7 +199,8 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
         for (int night = 1; night <= 2; ++night) {
             c.change(recordedWhole, news, mail);
             c.change(recordedBoard, news, mail);
-            for (FileSystem* fs : {static_cast<FileSystem*>(&recordedWhole), &recordedBoard})
+            FileSystem* both[] = {&recordedWhole, &recordedBoard};
+            for (FileSystem* fs : both)
                 for (const std::string& path : {news, mail})
                     appendTextLines(*fs, path, {"night " + std::to_string(night)}, true);
             EXPECT_EQ(heardBoard.heard, heardWhole.heard) << "offsets count from the start";
@@ -207,7 +208,9 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
                 std::uint64_t size = 0;
                 EXPECT_EQ(board.status(path).size, bytes.size()) << path;
                 EXPECT_EQ(board.read(path), bytes) << path;
-                EXPECT_EQ(board.readFrom(path, 10, size), bytes.substr(10)) << path;
+                EXPECT_EQ(board.readFrom(path, 10, size),
+                          bytes.substr(std::min<std::size_t>(10, bytes.size())))
+                    << path;
                 EXPECT_EQ(size, bytes.size()) << path;
             }
             EXPECT_EQ(board.list(folder.path() + "/"), whole.list(folder.path() + "/"));
@@ -216,7 +219,7 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
         board.moveAllTo(testDisk());
         std::map<std::string, std::string> expected;
         for (const auto& [path, bytes] : whole.files())
-            expected[path.substr(folder.path().size() + 1)] = bytes;
+            expected[path.substr(folder.path().size())] = bytes;
         EXPECT_EQ(folderContents(folder.path()), expected);
         EXPECT_TRUE(board.files().empty());
     }
@@ -238,7 +241,9 @@ TEST(BoardInMemory, WhatWasReadWholeStaysWhileTheFilesFit) {
         const std::string letters = numberedLines("A letter", 60);
         MemoryFileSystem board;
         board.files()[mail] = letters;
-        if (c.readWhole) EXPECT_EQ(board.read(mail), letters);
+        if (c.readWhole) {
+            EXPECT_EQ(board.read(mail), letters);
+        }
         board.setAsideStarts(testDisk(), 200, c.keepAtMost);
         EXPECT_EQ(board.files()[mail] == letters, c.heldWhole);
         EXPECT_EQ(pathExists(mail), !c.heldWhole);
