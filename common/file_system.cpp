@@ -549,9 +549,47 @@ void MemoryFileSystem::change(ChangeNotes* notes, const FileChange& what) {
     if (changes_ == stopAt_) throw StoppedAtChange{changes_};
 }
 
+std::uint64_t MemoryFileSystem::setAside(const std::string& path) const {
+    if (setAside_.empty()) return 0;
+    auto found = setAside_.find(path);
+    return found == setAside_.end() ? 0 : found->second;
+}
+
+// The set-aside start's bytes from `from` up to `start`, as the disk holds them.
+std::string MemoryFileSystem::startOf(const std::string& path, std::uint64_t from,
+                                      std::uint64_t start) {
+    std::uint64_t size = 0;
+    std::string bytes = startsOn_->readFrom(path, from, size);
+    if (size < start) {
+        // Cut short by someone else: the file can no longer be told whole.
+        errno = EIO;
+        throwIoError("read", path);
+    }
+    bytes.resize(static_cast<std::size_t>(start - from));
+    return bytes;
+}
+
+std::string& MemoryFileSystem::takenBack(const std::string& path) {
+    std::string& file = files_[path];
+    auto aside = setAside_.find(path);
+    if (aside == setAside_.end()) return file;
+    std::string whole = startOf(path, 0, aside->second) + file;
+    startsOn_->remove(path);
+    setAside_.erase(aside);
+    file = std::move(whole);
+    return file;
+}
+
+void MemoryFileSystem::dropStart(const std::string& path) {
+    auto aside = setAside_.find(path);
+    if (aside == setAside_.end()) return;
+    startsOn_->remove(path);
+    setAside_.erase(aside);
+}
+
 FileStatus MemoryFileSystem::status(const std::string& path) {
     auto found = files_.find(path);
-    if (found != files_.end()) return {true, false, found->second.size(), 0};
+    if (found != files_.end()) return {true, false, setAside(path) + found->second.size(), 0};
     if (folders_.count(folderKey(path)) > 0) return {true, true, 0, 0};
     std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
     auto next = files_.lower_bound(prefix);
@@ -564,23 +602,31 @@ FileStatus MemoryFileSystem::status(const std::string& path) {
 std::string MemoryFileSystem::read(const std::string& path) {
     auto found = files_.find(path);
     if (found == files_.end()) missing("open", path);
-    return found->second;
+    readWhole_.insert(path);
+    std::uint64_t start = setAside(path);
+    if (start == 0) return found->second;
+    return startOf(path, 0, start) + found->second;
 }
 
 std::string MemoryFileSystem::readFrom(const std::string& path, std::uint64_t offset,
                                        std::uint64_t& size) {
     auto found = files_.find(path);
     if (found == files_.end()) missing("open", path);
-    size = found->second.size();
-    return found->second.substr(std::min<std::uint64_t>(offset, size));
+    const std::string& end = found->second;
+    std::uint64_t start = setAside(path);
+    size = start + end.size();
+    if (offset >= start) return end.substr(std::min<std::uint64_t>(offset - start, end.size()));
+    return startOf(path, offset, start) + end;
 }
 
 std::vector<std::string> MemoryFileSystem::list(const std::string& directory) {
+    // A directory is named with its slash ("dir/"), or "" for the current one.
     std::vector<std::string> names;
-    for (const auto& [path, bytes] : files_) {
-        std::string parent, base;
-        splitPath(path, parent, base);
-        if (parent == directory) names.push_back(base);
+    if (!directory.empty() && directory.back() != '/') return names;
+    for (auto at = files_.lower_bound(directory);
+         at != files_.end() && at->first.compare(0, directory.size(), directory) == 0; ++at) {
+        std::string_view base = std::string_view(at->first).substr(directory.size());
+        if (base.find('/') == std::string_view::npos) names.emplace_back(base);
     }
     return names;
 }
@@ -593,15 +639,20 @@ void MemoryFileSystem::replace(const std::string& path, std::string_view bytes,
         // As on the disk: emptied, then written; a stop in between leaves it empty.
         tell(notes, {FileChange::Kind::emptyThenWrite, path, bytes, 0});
         ++changes_;
+        dropStart(path);
         if (changes_ == stopAt_) {
             found->second.clear();
             throw StoppedAtChange{changes_};
         }
-        found->second = std::string(bytes);
+        found->second.assign(bytes);
         return;
     }
     change(notes, {FileChange::Kind::rewrite, path, bytes, 0});
-    files_[path] = std::string(bytes);
+    dropStart(path);
+    if (found != files_.end())
+        found->second.assign(bytes);
+    else
+        files_.emplace(path, std::string(bytes));
 }
 
 void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
@@ -610,23 +661,44 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
     if (found == files_.end()) {
         if (!createWhenMissing) missing("open", path);
         change(notes, {FileChange::Kind::append, path, bytes, 0});
-        files_[path] = std::string(bytes);
+        files_.emplace(path, std::string(bytes));
         return;
+    }
+    // The end marks and the byte before them must lie in memory.
+    std::uint64_t start = setAside(path);
+    if (start > 0 && found->second.size() <= 16) {
+        takenBack(path);
+        start = 0;
     }
     std::string& file = found->second;
     std::size_t at = file.size() - endMarksAtEnd(std::string_view(file).substr(
                                        file.size() - std::min<std::size_t>(file.size(), 16)));
-    std::string added(bytes);
-    if (textLines && at > 0) added = std::string(lineEndBefore(file[at - 1])) + added;
-    change(notes, {FileChange::Kind::append, path, added, at});
+    std::string joined;
+    std::string_view added = bytes;
+    if (textLines && at > 0) {
+        std::string_view lineEnd = lineEndBefore(file[at - 1]);
+        if (!lineEnd.empty()) {
+            joined.reserve(lineEnd.size() + bytes.size());
+            joined.append(lineEnd).append(bytes);
+            added = joined;
+        }
+    }
+    change(notes, {FileChange::Kind::append, path, added, start + at});
     file.resize(at);
     file += added;
+    held_ += added.size();
+    // Set aside in long pieces: a few writes a night, not one every few appends.
+    if (startsOn_ != nullptr && held_ > 2 * keepAtMost_ && file.size() > 4 * longerThan_) {
+        std::size_t was = file.size();
+        setAsideStart(*startsOn_, path, file, longerThan_);
+        held_ -= std::min(held_, was - file.size());
+    }
 }
 
 void MemoryFileSystem::writeOver(const std::string& path, std::string_view bytes,
                                  ChangeNotes* notes) {
     change(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
-    std::string& file = files_[path];
+    std::string& file = takenBack(path);
     if (file.size() < bytes.size()) file.resize(bytes.size());
     file.replace(0, bytes.size(), bytes);
 }
@@ -635,13 +707,15 @@ void MemoryFileSystem::remove(const std::string& path, ChangeNotes* notes) {
     auto found = files_.find(path);
     if (found == files_.end()) missing("delete", path);
     change(notes, {FileChange::Kind::remove, path, {}, 0});
+    dropStart(path);
     files_.erase(found);
 }
 
 void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
     auto found = files_.find(from);
     if (found == files_.end()) missing("rename", from);
-    std::string bytes = std::move(found->second);
+    std::string bytes = std::move(takenBack(from));
+    dropStart(to);
     files_.erase(found);
     files_[to] = std::move(bytes);
 }
@@ -649,12 +723,73 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
 void MemoryFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
     auto found = files_.find(path);
     if (found == files_.end()) missing("open", path);
-    found->second.resize(std::min<std::size_t>(found->second.size(), keep));
-    found->second += tail;
+    std::string& file = takenBack(path);
+    file.resize(std::min<std::size_t>(file.size(), keep));
+    file += tail;
 }
 
 std::unique_ptr<AppendLog> MemoryFileSystem::openAppendLog(const std::string& path) {
-    return std::make_unique<MemoryAppendLog>(files_[path]);
+    return std::make_unique<MemoryAppendLog>(takenBack(path));
+}
+
+void MemoryFileSystem::setAsideStart(FileSystem& disk, const std::string& path, std::string& end,
+                                     std::size_t longerThan) {
+    // Up to a line end, keeping half in memory: the end marks that the next appends go over
+    // stay here, and the start on disk ends in no end mark that an append there would take.
+    std::size_t cut = end.rfind('\n', end.size() - longerThan / 2 - 1);
+    if (cut == std::string::npos) return;
+    std::string_view start = std::string_view(end).substr(0, cut + 1);
+    std::uint64_t aside = setAside(path);
+    if (aside == 0)
+        disk.replace(path, start);
+    else
+        disk.append(path, start, false, false);
+    setAside_[path] = aside + start.size();
+    end.erase(0, start.size());
+    end.shrink_to_fit();
+}
+
+void MemoryFileSystem::setAsideStarts(FileSystem& disk, std::size_t longerThan,
+                                      std::size_t keepAtMost) {
+    startsOn_ = &disk;
+    longerThan_ = longerThan;
+    keepAtMost_ = keepAtMost;
+    std::size_t held = 0;
+    std::vector<std::pair<std::size_t, const std::string*>> readWhole;
+    for (auto& [path, end] : files_) {
+        if (end.size() > longerThan) {
+            if (readWhole_.count(path) == 0)
+                setAsideStart(disk, path, end, longerThan);
+            else
+                readWhole.emplace_back(end.size(), &path);
+        }
+        held += end.size();
+    }
+    std::sort(readWhole.begin(), readWhole.end(), std::greater<>());
+    for (const auto& [size, path] : readWhole) {
+        if (held <= keepAtMost) break;
+        std::string& end = files_[*path];
+        setAsideStart(disk, *path, end, longerThan);
+        held -= size - end.size();
+    }
+    // What grew by appends keeps no room to grow on until the next call.
+    for (auto& [path, end] : files_)
+        if (end.capacity() > end.size() + end.size() / 4) end.shrink_to_fit();
+    held_ = held;
+    readWhole_.clear();
+}
+
+void MemoryFileSystem::moveAllTo(FileSystem& disk) {
+    for (auto& [path, bytes] : files_) {
+        if (setAside(path) > 0)
+            disk.append(path, bytes, false, false);
+        else
+            disk.replace(path, bytes);
+    }
+    files_.clear();
+    setAside_.clear();
+    readWhole_.clear();
+    held_ = 0;
 }
 
 // Whole-file helpers.

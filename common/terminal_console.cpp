@@ -43,6 +43,20 @@ void appendNumber(std::string& out, int number) {
     out.append(digits, end);
 }
 
+// The bytes that go out as they are: plain ASCII but the line end; into a file or a pipe not
+// the control characters either. A status screen night writes megabytes, byte by byte
+// through this table.
+struct PlainBytes {
+    bool toTerminal[256], toStream[256];
+    PlainBytes() {
+        for (int byte = 0; byte < 256; ++byte) {
+            toTerminal[byte] = byte != '\n' && byte < 0x80;
+            toStream[byte] = toTerminal[byte] && byte >= 32 && byte != 127;
+        }
+    }
+};
+const PlainBytes plainBytes;
+
 // The cursor move to every place of the screen, built once.
 struct CursorMoves {
     std::string to[screenRows][screenColumns];
@@ -246,16 +260,16 @@ class TerminalConsole : public Console {
         // Plain ASCII goes out in runs; line ends and code page 437 bytes are translated. Into
         // a file or a pipe (cron's mail, a log read later) a control character in a name
         // would act on whoever reads it: it goes out as "?".
+        const bool* plain = outputIsTerminal_ ? plainBytes.toTerminal : plainBytes.toStream;
         std::size_t run = 0;
         for (std::size_t at = 0; at < text.size(); ++at) {
             unsigned char byte = static_cast<unsigned char>(text[at]);
-            bool control = !outputIsTerminal_ && byte != '\n' && (byte < 32 || byte == 127);
-            if (byte != '\n' && byte < 0x80 && !control) continue;
+            if (plain[byte]) continue;
             out_.append(text.substr(run, at - run));
             if (byte == '\n')
                 out_ += "\r\n";
-            else if (control)
-                out_ += '?';
+            else if (byte < 0x80)
+                out_ += '?'; // a control character into a stream
             else
                 appendCp437AsUtf8(out_, byte);
             run = at + 1;

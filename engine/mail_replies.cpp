@@ -9,6 +9,7 @@
 #include "text_file.h"
 
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -18,10 +19,30 @@ const ReplyTable& replyTable(EngineRun& run) {
     return *run.nightFiles.replyTable;
 }
 
+char capital(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string capitals(std::string text) {
     for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = capital(c);
     return text;
+}
+
+// Whether keyword, in capitals, stands in text (in capitals already) from `from` on. Every
+// line of every note is searched for every keyword, so the keyword is not copied.
+bool containsInCapitals(std::string_view text, std::string_view keyword, std::size_t from) {
+    if (keyword.empty()) return false;
+    const char first = capital(keyword[0]);
+    for (std::size_t at = text.find(first, from);
+         at != std::string_view::npos && at + keyword.size() <= text.size();
+         at = text.find(first, at + 1)) {
+        std::size_t same = 1;
+        while (same < keyword.size() && text[at + same] == capital(keyword[same]))
+            ++same;
+        if (same == keyword.size()) return true;
+    }
+    return false;
 }
 
 void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
@@ -64,9 +85,8 @@ bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int lin
     const ReplyTable& table = replyTable(run);
     if (table.neverAnswer) return false;
     for (const ReplyPair& pair : table.pairs) {
-        std::string keyword = capitals(pair.keyword);
         // A keyword at the very first character does not count.
-        if (!keyword.empty() && text.find(keyword, 1) != std::string::npos) {
+        if (containsInCapitals(text, pair.keyword, 1)) {
             sendReply(run, senderNumber, pair.reply);
             return true;
         }

@@ -104,14 +104,54 @@ void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
     folder.keep = true;
 }
 
-void copyFiles(FileSystem& fromDisk, FileSystem& toDisk, const std::string& from,
+// The nights run in memory. The start of a file longer than heldInMemory goes to the work
+// folder on disk when nobody read it whole (a year of news and of the humans' mail), and so
+// does the start of the longest others while the files in memory take more than
+// filesInMemory (a year's mail between the NPCs).
+constexpr std::size_t heldInMemory = 8 * 1024;
+constexpr std::size_t filesInMemory = 2 * 1024 * 1024;
+
+// A simulated night keeps no record: nobody takes a simulated night back (a stopped
+// simulation ends). Its changes are noted nowhere and the record's own entries go nowhere;
+// noting them would cost a year of nights a third of its time, and copies of every mailbox.
+class RecordKeptNowhere : public AppendLog {
+  public:
+    void append(std::string_view) override {}
+    void syncData() override {}
+    void cut(std::uint64_t) override {}
+};
+
+class SimulatedBoard : public MemoryFileSystem {
+  public:
+    void replace(const std::string& path, std::string_view bytes, ChangeNotes*) override {
+        MemoryFileSystem::replace(path, bytes, nullptr);
+    }
+    void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                bool textLines, ChangeNotes*) override {
+        MemoryFileSystem::append(path, bytes, createWhenMissing, textLines, nullptr);
+    }
+    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) override {
+        MemoryFileSystem::writeOver(path, bytes, nullptr);
+    }
+    void remove(const std::string& path, ChangeNotes*) override {
+        MemoryFileSystem::remove(path, nullptr);
+    }
+    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override {
+        files()[path]; // there, empty, for the night to remove at its end
+        return std::make_unique<RecordKeptNowhere>();
+    }
+};
+
+// The real directory's files into the copy in memory; the copy's directory is made on disk
+// too, for the long files' starts and a kept copy.
+void copyFiles(FileSystem& fromDisk, SimulatedBoard& copy, const std::string& from,
                const std::string& to) {
     std::error_code error;
     fs::create_directories(to, error);
     if (error) throwIoError("create", to, error.value(), error.message());
     if (!fs::is_directory(from.empty() ? "." : from, error)) return;
     for (const std::string& name : regularFiles(from))
-        replaceWholeFile(toDisk, to + name, readWholeFile(fromDisk, from + name));
+        copy.files()[to + name] = readWholeFile(fromDisk, from + name);
 }
 
 // What the host game's own maintenance does between two nights: the day moves on by one.
@@ -211,40 +251,51 @@ std::vector<std::string> levelChart(const std::vector<NightFigures>& nights) {
 void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& engineDirectory,
                      const std::string& hostDirectory, const SimulateOptions& options,
                      Random& random, Clock& clock, SimulationReport& report) {
-    // The copy is scratch: a crash loses nothing worth a sync.
+    SimulatedBoard copy;
+    // The work folder on disk holds the long files' starts and a kept copy. It is scratch:
+    // a crash loses nothing worth a sync.
     RealFileSystem scratch(false);
     makeWorkFolder(folder, options.keepDirectory);
     const std::string engineCopy = folder.path + "brevock/";
     const std::string hostCopy = folder.path + "wyrmhold/";
-    copyFiles(disk, scratch, engineDirectory, engineCopy);
+    copyFiles(disk, copy, engineDirectory, engineCopy);
     // What a stopped real night left behind names the real files: it is the real night's to
     // take back, never the copy's.
     for (const char* state : {nightRecordFile, mailboxProgressFile})
-        if (fileExists(scratch, engineCopy + state)) removeFile(scratch, engineCopy + state);
-    copyFiles(disk, scratch, hostDirectory, hostCopy);
-    pointEngineConfigAt(scratch, engineCopy + "brevock.cfg", hostCopy);
+        if (fileExists(copy, engineCopy + state)) removeFile(copy, engineCopy + state);
+    copyFiles(disk, copy, hostDirectory, hostCopy);
+    pointEngineConfigAt(copy, engineCopy + "brevock.cfg", hostCopy);
+    // A stopped simulation keeps what its nights left too; the stop is what is reported.
+    auto keepStoppedCopy = [&] {
+        if (!folder.keep) return;
+        try {
+            copy.moveAllTo(scratch);
+        } catch (const IoError&) {
+        }
+    };
     // The NPCs' start; a copy the night cannot run on stops in the night itself, with the
     // night's message.
     std::vector<PlayerRecord> before;
     try {
-        before = readPlayerFile(scratch, hostCopy);
+        before = readPlayerFile(copy, hostCopy);
     } catch (const IoError&) {
     }
 
     for (int night = 1; night <= options.nights; ++night) {
         showProgressLine(night, options.nights);
-        if (night > 1) startNextDay(scratch, engineCopy, hostCopy);
+        if (night > 1) startNextDay(copy, engineCopy, hostCopy);
         // The run guard belongs to the real nights: a simulation may run at any time.
-        if (fileExists(scratch, engineCopy + "npctime.dat"))
-            removeFile(scratch, engineCopy + "npctime.dat");
+        if (fileExists(copy, engineCopy + "npctime.dat"))
+            removeFile(copy, engineCopy + "npctime.dat");
         QuietConsole console;
         NightCounts counts;
-        EngineRun run(console, random, scratch, counts, clock);
+        EngineRun run(console, random, copy, counts, clock);
         run.engineDirectory = engineCopy;
         try {
             runNight(run);
         } catch (const ProgramExit& stop) {
             endProgressLine(true);
+            keepStoppedCopy();
             // The night's own message, as its screen would have shown it.
             for (const ShownLine& line : stop.shown)
                 std::printf("%s\n", line.text.c_str());
@@ -255,6 +306,7 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
             throw ProgramExit{stop.code, reason.empty() ? where : where + ": " + reason};
         } catch (const IoError& error) {
             endProgressLine(true);
+            keepStoppedCopy();
             throw namingRealFile(namingRealFile(error, hostCopy, hostDirectory), engineCopy,
                                  engineDirectory);
         }
@@ -265,8 +317,10 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
         followNpcs(report.npcs, before, run.table.records, counts.npcDeaths(), figures);
         before = std::move(run.table.records);
         report.nights.push_back(figures);
+        copy.setAsideStarts(scratch, heldInMemory, filesInMemory);
     }
     endProgressLine(false);
+    if (folder.keep) copy.moveAllTo(scratch);
 }
 
 } // namespace

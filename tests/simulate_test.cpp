@@ -127,6 +127,130 @@ TEST(NightCounts, FiguresAndHistoriesComeFromTheNightsEvents) {
     EXPECT_EQ(npcs[4].level, 2);
 }
 
+// ---- The copy in memory -----------------------------------------------------------------
+
+// Every change a back-end's notes hear of, as one line.
+struct HeardChanges : ChangeNotes {
+    std::vector<std::string> heard;
+    void before(const FileChange& change) override {
+        heard.push_back(std::to_string(static_cast<int>(change.kind)) + " " + change.path + " @" +
+                        std::to_string(change.offset) + " " + std::string(change.bytes));
+    }
+};
+
+std::string numberedLines(const std::string& text, int count) {
+    std::string lines;
+    for (int n = 1; n <= count; ++n)
+        lines += text + " " + std::to_string(n) + "\r\n";
+    return lines;
+}
+
+// A long simulation keeps only the end of a long file in memory and its start on disk;
+// whatever a night does to such a file reads, and is noted, as with the file held whole.
+TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
+    using Change =
+        std::function<void(FileSystem&, const std::string& news, const std::string& mail)>;
+    struct Case {
+        const char* what;
+        Change change;
+    };
+    const Case cases[] = {
+        {"lines over the end mark",
+         [](FileSystem& fs, const std::string& news, const std::string&) {
+             appendTextLines(fs, news, {"  Aldric woke up."}, false);
+         }},
+        {"lines after an unfinished line",
+         [](FileSystem& fs, const std::string&, const std::string& mail) {
+             appendTextLines(fs, mail, {"a note"}, false);
+         }},
+        {"a whole new content",
+         [](FileSystem& fs, const std::string& news, const std::string&) {
+             replaceWholeFile(fs, news, "fresh\r\n");
+         }},
+        {"removed",
+         [](FileSystem& fs, const std::string&, const std::string& mail) { removeFile(fs, mail); }},
+        {"renamed", [](FileSystem& fs, const std::string&,
+                       const std::string& mail) { fs.rename(mail, mail + ".bad"); }},
+        {"appends taken back into the start",
+         [](FileSystem& fs, const std::string& news, const std::string&) {
+             fs.cutBack(news, 100, "\x1a");
+         }},
+        {"written over at its start", [](FileSystem& fs, const std::string& news,
+                                         const std::string&) { fs.writeOver(news, "0123"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        const std::string news = folder / "lognow.txt", mail = folder / "mail3.dat";
+        MemoryFileSystem whole, board;
+        for (MemoryFileSystem* fs : {&whole, &board}) {
+            fs->files()[news] = numberedLines("The news", 40) + "\x1a";
+            fs->files()[mail] = numberedLines("A letter", 30) + "unfinished";
+            fs->files()[folder / "bar.txt"] = "short\r\n";
+        }
+        board.setAsideStarts(testDisk(), 200, 0);
+        ASSERT_LT(board.files()[news].size(), 200u);
+        ASSERT_LT(board.files()[mail].size(), 200u);
+        EXPECT_EQ(board.files()[folder / "bar.txt"], "short\r\n");
+
+        HeardChanges heardWhole, heardBoard;
+        RecordingFileSystem recordedWhole(whole, heardWhole), recordedBoard(board, heardBoard);
+        // Two nights: the second appends to what the first left, its start on disk again.
+        for (int night = 1; night <= 2; ++night) {
+            c.change(recordedWhole, news, mail);
+            c.change(recordedBoard, news, mail);
+            FileSystem* both[] = {&recordedWhole, &recordedBoard};
+            for (FileSystem* fs : both)
+                for (const std::string& path : {news, mail})
+                    appendTextLines(*fs, path, {"night " + std::to_string(night)}, true);
+            EXPECT_EQ(heardBoard.heard, heardWhole.heard) << "offsets count from the start";
+            for (const auto& [path, bytes] : whole.files()) {
+                std::uint64_t size = 0;
+                EXPECT_EQ(board.status(path).size, bytes.size()) << path;
+                EXPECT_EQ(board.read(path), bytes) << path;
+                EXPECT_EQ(board.readFrom(path, 10, size),
+                          bytes.substr(std::min<std::size_t>(10, bytes.size())))
+                    << path;
+                EXPECT_EQ(size, bytes.size()) << path;
+            }
+            EXPECT_EQ(board.list(folder.path() + "/"), whole.list(folder.path() + "/"));
+            board.setAsideStarts(testDisk(), 200, 0);
+        }
+        board.moveAllTo(testDisk());
+        std::map<std::string, std::string> expected;
+        for (const auto& [path, bytes] : whole.files())
+            expected[path.substr(folder.path().size())] = bytes;
+        EXPECT_EQ(folderContents(folder.path()), expected);
+        EXPECT_TRUE(board.files().empty());
+    }
+}
+
+// What a night read whole (a mailbox) stays in memory as long as the files fit, so the next
+// night does not read it back from the disk; what was only appended to goes.
+TEST(BoardInMemory, WhatWasReadWholeStaysWhileTheFilesFit) {
+    struct Case {
+        bool readWhole;
+        std::size_t keepAtMost;
+        bool heldWhole;
+    };
+    const Case cases[] = {{true, 100000, true}, {true, 0, false}, {false, 100000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.readWhole) + " " + std::to_string(c.keepAtMost));
+        ScratchFolder folder;
+        const std::string mail = folder / "mail30.dat";
+        const std::string letters = numberedLines("A letter", 60);
+        MemoryFileSystem board;
+        board.files()[mail] = letters;
+        if (c.readWhole) {
+            EXPECT_EQ(board.read(mail), letters);
+        }
+        board.setAsideStarts(testDisk(), 200, c.keepAtMost);
+        EXPECT_EQ(board.files()[mail] == letters, c.heldWhole);
+        EXPECT_EQ(pathExists(mail), !c.heldWhole);
+        EXPECT_EQ(board.read(mail), letters);
+    }
+}
+
 // ---- The simulation as the sysop runs it ------------------------------------------------
 
 std::vector<std::string> outputLines(const std::string& text) {
