@@ -115,6 +115,8 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
     auto live = [](FileSystem& fs) {
         appendTextLines(fs, "host/lognow.txt", {"  Aldric woke up."}, false);
         replaceWholeFile(fs, "host/player.dat", std::string(236, 'q'));
+        // Written over in place, then cut: stopped in between it holds both.
+        replaceWholeFile(fs, "host/player.dat", std::string(100, 'r'));
         appendTextLines(fs, "host/mail1.dat", {"a note"}, true);
         removeFile(fs, "host/mail0.dat");
         std::unique_ptr<HeldFile> progress = fs.holdForWritingOver("engine/mailbox.pos");
@@ -122,7 +124,7 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
         progress->writeOver("0000000002");
         appendTextLines(fs, "host/lognow.txt", {"  Aldric slept."}, false);
     };
-    constexpr int changes = 7;
+    constexpr int changes = 8;
     for (int stopAt = 1; stopAt <= changes; ++stopAt) {
         SCOPED_TRACE("stopped at change " + std::to_string(stopAt));
         MemoryFileSystem memory;
@@ -138,7 +140,7 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
         NightLog log = readNightLog(memory, "engine/night.rec");
         EXPECT_EQ(filesChangedSince(memory, log), std::vector<std::string>{});
         restoreFiles(memory, log);
-        memory.files().erase("engine/night.rec");
+        removeNightRecord(memory, "engine/night.rec");
         EXPECT_EQ(memory.files(), found);
     }
 }
