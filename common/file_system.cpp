@@ -524,12 +524,21 @@ std::unique_ptr<AppendLog> RealFileSystem::openAppendLog(const std::string& path
     return std::make_unique<RealAppendLog>(fd, path, syncs_);
 }
 
+namespace {
+
+// A folder's own name: with its "/" a link to a folder would be followed.
+std::string folderName(const std::string& folder) {
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+} // namespace
+
 bool RealFileSystem::keepByLink(const std::string& path, const std::string& keptPath) {
     struct stat file;
     if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1)
         return false;
     // The folder is ours alone, like the record: a link or someone else's folder is refused.
-    std::string folder = directoryOf(keptPath);
+    std::string folder = folderName(directoryOf(keptPath));
     struct stat made;
     if (::lstat(folder.c_str(), &made) != 0) {
         if (errno != ENOENT || ::mkdir(folder.c_str(), 0700) != 0 ||
@@ -544,20 +553,30 @@ bool RealFileSystem::keepByLink(const std::string& path, const std::string& kept
 }
 
 void RealFileSystem::dropKeptFolder(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
+    // Never through a link: a folder of that name that is not a folder is not ours to empty.
+    int fd = ::open(folderName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return;
+        throwIoError("open", folder);
+    }
+    DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
-        if (errno == ENOENT) return;
+        closeKeepingErrno(fd);
         throwIoError("open", folder);
     }
     std::vector<std::string> names;
     while (dirent* entry = ::readdir(dir))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.emplace_back(entry->d_name);
-    ::closedir(dir);
     for (const std::string& name : names)
-        if (::unlink((folder + name).c_str()) != 0 && errno != ENOENT)
+        if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+            int saved = errno;
+            ::closedir(dir);
+            errno = saved;
             throwIoError("delete", folder + name);
-    if (::rmdir(folder.c_str()) != 0 && errno != ENOENT) throwIoError("delete", folder);
+        }
+    ::closedir(dir);
+    if (::rmdir(folderName(folder).c_str()) != 0 && errno != ENOENT) throwIoError("delete", folder);
 }
 
 // The in-memory back-end: the same outcomes, without owners, modes or links.

@@ -223,9 +223,9 @@ bool keepFormer(NightRecord& record, std::size_t number, const FileChange& chang
         change.kind == FileChange::Kind::rewrite || change.kind == FileChange::Kind::remove;
     std::string kept = keptFolderOf(record.path) + std::to_string(number);
     if (leavesOldFile && record.disk->keepByLink(change.path, kept)) {
-        entries += encodeEntry({'K', static_cast<long long>(std::min<std::uint64_t>(keep, now.size())),
-                                static_cast<long long>(former.size()), fingerprintOf(former),
-                                change.path, kept});
+        entries += encodeEntry(
+            {'K', static_cast<long long>(std::min<std::uint64_t>(keep, now.size())),
+             static_cast<long long>(former.size()), fingerprintOf(former), change.path, kept});
         return false;
     }
     entries += encodeEntry({'C', 0, 0, 0, change.path, former});
@@ -292,10 +292,10 @@ void noteChange(NightRecord& record, const FileChange& change) {
     std::string place = std::to_string(tracked.number);
     if (change.kind == FileChange::Kind::writeOverThenCut &&
         change.former.size() > change.bytes.size()) {
-        std::uint64_t between =
-            extendFingerprint(fingerprintOf(change.bytes), change.former.substr(change.bytes.size()));
-        entries += encodeEntry(
-            {'F', static_cast<long long>(change.former.size()), 0, between, place, ""});
+        std::uint64_t between = extendFingerprint(fingerprintOf(change.bytes),
+                                                  change.former.substr(change.bytes.size()));
+        entries +=
+            encodeEntry({'F', static_cast<long long>(change.former.size()), 0, between, place, ""});
     }
     entries += encodeEntry({'F', after.exists ? static_cast<long long>(after.size) : -1,
                             after.torn ? 1 : 0, after.hash, place, after.content.value_or("")});
@@ -681,8 +681,7 @@ void restoreFiles(FileSystem& fs, const NightLog& log) {
     // Every kept file is read and checked before any file is touched.
     std::map<std::string, std::string> keptFormers;
     for (const NightLog::File& file : log.files)
-        if (!file.kept.empty() && !unchanged(file))
-            keptFormers[file.path] = keptFormerOf(fs, file);
+        if (!file.kept.empty() && !unchanged(file)) keptFormers[file.path] = keptFormerOf(fs, file);
     for (auto file = log.files.rbegin(); file != log.files.rend(); ++file) {
         if (unchanged(*file)) continue;
         bool exists = fs.status(file->path).exists;

@@ -125,15 +125,19 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
         appendTextLines(fs, "host/lognow.txt", {"  Aldric slept."}, false);
     };
     constexpr int changes = 8;
-    for (int stopAt = 1; stopAt <= changes; ++stopAt) {
-        SCOPED_TRACE("stopped at change " + std::to_string(stopAt));
+    // Old files kept by a second name, or copied into the record where none can be had.
+    for (int stopAt = 1; stopAt <= 2 * changes; ++stopAt) {
+        bool links = stopAt <= changes;
+        SCOPED_TRACE("stopped at change " + std::to_string((stopAt - 1) % changes + 1) +
+                     (links ? ", old files linked" : ", old files copied"));
         MemoryFileSystem memory;
+        memory.linksFiles = links;
         for (const auto& [path, bytes] : found)
             memory.files()[path] = bytes;
         NightRecord record;
         beginNightRecord(record, memory, "engine/night.rec", "2026-12-15", 42, "host/");
         RecordingFileSystem recording(memory, record.notes);
-        memory.stopAtChange(stopAt);
+        memory.stopAtChange((stopAt - 1) % changes + 1);
         EXPECT_THROW(live(recording), StoppedAtChange);
         leaveNightRecord(record);
 
