@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,6 +20,26 @@ void closeKeepingErrno(int fd) {
     int saved = errno;
     ::close(fd);
     errno = saved;
+}
+
+// The whole of an open file, read from its start.
+std::string readOpen(int fd, const std::string& path) {
+    std::string bytes;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throwIoError("read", path);
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+    return bytes;
 }
 
 // Writes all bytes where the file stands; the errno of the failure (ENOSPC for a write that
@@ -103,7 +124,7 @@ bool keepsWhatTheFileIs(int fd, const struct stat& old) {
 
 // A write of at most one page at the start of a file is made whole or not at all when the
 // process is killed.
-constexpr std::size_t emptiedInPlaceLimit = 4096;
+constexpr std::size_t writtenOverLimit = 4096;
 
 bool cannotCreateBeside(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
@@ -161,22 +182,14 @@ bool RealFileSystem::isLink(const std::string& path) {
 }
 
 std::string RealFileSystem::read(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throwIoError("open", path);
     std::string bytes;
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            closeKeepingErrno(fd);
-            throwIoError("read", path);
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    try {
+        bytes = readOpen(fd, path);
+    } catch (...) {
+        closeKeepingErrno(fd);
+        throw;
     }
     ::close(fd);
     return bytes;
@@ -244,27 +257,29 @@ void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view by
     if (::close(fd) != 0) throwIoError("write", path);
 }
 
-// Empties the file and writes it in one write, for a small file whose former content the
-// notes keep. The old bytes are put back when the write fails. False, with nothing done, when
-// the file cannot be opened for it (a read-only file is replaced as usual).
-bool RealFileSystem::emptyThenWrite(const std::string& path, std::string_view bytes,
-                                    ChangeNotes& notes) {
+// Writes the new bytes over the start of the file in one write and cuts what is left of the
+// old content beyond them, for a small file whose former content the notes hold apart. The
+// old bytes are put back when the write fails. False, with nothing done, when the file cannot
+// be opened for it (a read-only file is replaced as usual).
+bool RealFileSystem::writeOverThenCut(const std::string& path, std::string_view bytes,
+                                      ChangeNotes& notes) {
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     std::string old;
     try {
-        old = read(path);
-        notes.before({FileChange::Kind::emptyThenWrite, path, bytes, 0});
+        old = readOpen(fd, path);
+        notes.before({FileChange::Kind::writeOverThenCut, path, bytes, 0, old});
     } catch (...) {
         ::close(fd);
         throw;
     }
-    int failure = 0;
-    if (::ftruncate(fd, 0) != 0) failure = errno;
-    if (failure == 0) failure = writeAllAt(fd, bytes, 0);
+    int failure = writeAllAt(fd, bytes, 0);
+    if (failure == 0 && bytes.size() < old.size() &&
+        ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        failure = errno;
     if (failure == 0 && syncs(&notes) && ::fsync(fd) != 0) failure = errno;
     if (failure != 0) {
-        if (::ftruncate(fd, 0) == 0 && writeAllAt(fd, old, 0) == 0) {
+        if (writeAllAt(fd, old, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
         }
         ::close(fd);
         errno = failure;
@@ -282,8 +297,8 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
         rewriteInPlace(path, bytes, notes);
         return;
     }
-    if (exists && S_ISREG(old.st_mode) && notes != nullptr && notes->keepsCopies() &&
-        bytes.size() <= emptiedInPlaceLimit && emptyThenWrite(path, bytes, *notes))
+    if (exists && S_ISREG(old.st_mode) && notes != nullptr && notes->holdsFormerOf(path) &&
+        bytes.size() <= writtenOverLimit && writeOverThenCut(path, bytes, *notes))
         return;
     std::string directory, base;
     splitPath(path, directory, base);
@@ -511,6 +526,61 @@ std::unique_ptr<AppendLog> RealFileSystem::openAppendLog(const std::string& path
     return std::make_unique<RealAppendLog>(fd, path, syncs_);
 }
 
+namespace {
+
+// A folder's own name: with its "/" a link to a folder would be followed.
+std::string folderName(const std::string& folder) {
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+} // namespace
+
+bool RealFileSystem::keepByLink(const std::string& path, const std::string& keptPath) {
+    struct stat file;
+    if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1)
+        return false;
+    // The folder is ours alone, like the record: a link or someone else's folder is refused.
+    std::string folder = folderName(directoryOf(keptPath));
+    struct stat made;
+    if (::lstat(folder.c_str(), &made) != 0) {
+        if (errno != ENOENT || ::mkdir(folder.c_str(), 0700) != 0 ||
+            ::lstat(folder.c_str(), &made) != 0)
+            return false;
+    }
+    if (!S_ISDIR(made.st_mode) || made.st_uid != ::geteuid()) return false;
+    if (::link(path.c_str(), keptPath.c_str()) == 0) return true;
+    // Left by a night killed between the link and the record's entry naming it.
+    return errno == EEXIST && ::unlink(keptPath.c_str()) == 0 &&
+           ::link(path.c_str(), keptPath.c_str()) == 0;
+}
+
+void RealFileSystem::dropKeptFolder(const std::string& folder) {
+    // Never through a link: a folder of that name that is not a folder is not ours to empty.
+    int fd = ::open(folderName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return;
+        throwIoError("open", folder);
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        closeKeepingErrno(fd);
+        throwIoError("open", folder);
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    for (const std::string& name : names)
+        if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+            int saved = errno;
+            ::closedir(dir);
+            errno = saved;
+            throwIoError("delete", folder + name);
+        }
+    ::closedir(dir);
+    if (::rmdir(folderName(folder).c_str()) != 0 && errno != ENOENT) throwIoError("delete", folder);
+}
+
 // The in-memory back-end: the same outcomes, without owners, modes or links.
 
 namespace {
@@ -634,17 +704,19 @@ std::vector<std::string> MemoryFileSystem::list(const std::string& directory) {
 void MemoryFileSystem::replace(const std::string& path, std::string_view bytes,
                                ChangeNotes* notes) {
     auto found = files_.find(path);
-    if (found != files_.end() && notes != nullptr && notes->keepsCopies() &&
-        bytes.size() <= emptiedInPlaceLimit) {
-        // As on the disk: emptied, then written; a stop in between leaves it empty.
-        tell(notes, {FileChange::Kind::emptyThenWrite, path, bytes, 0});
+    if (found != files_.end() && notes != nullptr && notes->holdsFormerOf(path) &&
+        bytes.size() <= writtenOverLimit) {
+        // As on the disk: written over, then cut; a stop in between leaves the new bytes
+        // followed by the rest of the old ones.
+        std::string& file = found->second;
+        tell(notes, {FileChange::Kind::writeOverThenCut, path, bytes, 0, file});
         ++changes_;
         dropStart(path);
         if (changes_ == stopAt_) {
-            found->second.clear();
+            file.replace(0, std::min(bytes.size(), file.size()), bytes);
             throw StoppedAtChange{changes_};
         }
-        found->second.assign(bytes);
+        file.assign(bytes);
         return;
     }
     change(notes, {FileChange::Kind::rewrite, path, bytes, 0});
@@ -790,6 +862,21 @@ void MemoryFileSystem::moveAllTo(FileSystem& disk) {
     setAside_.clear();
     readWhole_.clear();
     held_ = 0;
+}
+
+bool MemoryFileSystem::keepByLink(const std::string& path, const std::string& keptPath) {
+    auto found = files_.find(path);
+    if (!linksFiles || found == files_.end()) return false;
+    files_[keptPath] = takenBack(path);
+    return true;
+}
+
+void MemoryFileSystem::dropKeptFolder(const std::string& folder) {
+    auto first = files_.lower_bound(folder);
+    auto last = first;
+    while (last != files_.end() && last->first.compare(0, folder.size(), folder) == 0)
+        ++last;
+    files_.erase(first, last);
 }
 
 // Whole-file helpers.

@@ -16,13 +16,15 @@
 
 // A change about to be made, as the back-end is about to make it.
 struct FileChange {
-    // emptyThenWrite: the file is emptied, then written in one write that no kill splits;
-    // on the way it is empty.
-    enum class Kind { append, rewrite, rewriteInPlace, emptyThenWrite, remove };
+    // writeOverThenCut: the new bytes go over the start in one write that no kill splits,
+    // then what is left of the old content beyond them is cut; on the way the file holds
+    // the new bytes followed by the rest of `former`.
+    enum class Kind { append, rewrite, rewriteInPlace, writeOverThenCut, remove };
     Kind kind = Kind::append;
-    std::string path;         // the name the file is really found under
-    std::string_view bytes;   // what is appended, or the whole new content
-    std::uint64_t offset = 0; // append: where the new bytes go (end marks are written over)
+    std::string path;             // the name the file is really found under
+    std::string_view bytes;       // what is appended, or the whole new content
+    std::uint64_t offset = 0;     // append: where the new bytes go (end marks are written over)
+    std::string_view former = {}; // writeOverThenCut: the content written over
 };
 
 // Whoever keeps account of a run's changes (the night's record). It hears of each change
@@ -34,10 +36,11 @@ class ChangeNotes {
     // True when the one noting syncs every changed file once, at its end, so a rewrite
     // need not sync on its own.
     virtual bool syncsLater() const { return true; }
-    // True when the one noting keeps a copy of every file before its first change, on the
-    // disk before that change is made: a small file is then emptied and written in place,
-    // without a temporary file and a rename.
-    virtual bool keepsCopies() const { return false; }
+    // True when the one noting holds the file's former content apart from the file itself
+    // (a copy, or the old file kept under a second name that the file no longer is): a small
+    // file is then written over in place, without a temporary file and a rename. Before that,
+    // a rewrite goes by a new file renamed over the old, so the old one stays as it was.
+    virtual bool holdsFormerOf(const std::string& /*path*/) const { return false; }
 };
 
 struct FileStatus {
@@ -140,6 +143,15 @@ class FileSystem {
     // The one name of a file or folder, whatever way it is written: absolute, every link and
     // "." or ".." taken away; "" when it cannot be had (a folder missing on the way).
     virtual std::string realPath(const std::string& path) = 0;
+
+    // Keeping a file's content for the night's record without copying it.
+    // Gives the file a second name, keptPath, in a folder of our own (made for us alone when
+    // missing), so a rename over the file leaves the old one as it was. False, with nothing
+    // made, when it cannot be kept so: not a plain file with one name, another file system,
+    // a folder that is not ours.
+    virtual bool keepByLink(const std::string& path, const std::string& keptPath) = 0;
+    // Removes such a folder with what it holds; a missing one is no error.
+    virtual void dropKeptFolder(const std::string& folder) = 0;
 };
 
 // The disk. With syncs off (scratch worlds, a simulation's copy) nothing is flushed: what a
@@ -172,12 +184,15 @@ class RealFileSystem : public FileSystem {
     EntryKind kindOf(const std::string& path) override;
     std::string realPath(const std::string& path) override;
 
+    bool keepByLink(const std::string& path, const std::string& keptPath) override;
+    void dropKeptFolder(const std::string& folder) override;
+
   private:
     bool syncs(const ChangeNotes* notes) const {
         return syncs_ && (notes == nullptr || !notes->syncsLater());
     }
     void rewriteInPlace(const std::string& path, std::string_view bytes, ChangeNotes* notes);
-    bool emptyThenWrite(const std::string& path, std::string_view bytes, ChangeNotes& notes);
+    bool writeOverThenCut(const std::string& path, std::string_view bytes, ChangeNotes& notes);
     bool syncs_;
 };
 
@@ -232,6 +247,11 @@ class RecordingFileSystem : public FileSystem {
     EntryKind kindOf(const std::string& path) override { return inner_.kindOf(path); }
     std::string realPath(const std::string& path) override { return inner_.realPath(path); }
 
+    bool keepByLink(const std::string& path, const std::string& keptPath) override {
+        return inner_.keepByLink(path, keptPath);
+    }
+    void dropKeptFolder(const std::string& folder) override { inner_.dropKeptFolder(folder); }
+
   private:
     FileSystem& inner_;
     ChangeNotes& notes_;
@@ -262,6 +282,11 @@ class MemoryFileSystem : public FileSystem {
     void sync(const std::string&, bool) override {}
     bool syncWholeFileSystem(const std::string&) override { return true; }
     std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override;
+
+    // A second name is a copy here: a kept file is never written over in place.
+    bool keepByLink(const std::string& path, const std::string& keptPath) override;
+    void dropKeptFolder(const std::string& folder) override;
+    bool linksFiles = true; // false: as on a file system without second names
 
     // The nth change from now on (1 the next one) throws StoppedAtChange instead of being
     // made, after its notes heard of it; 0 for never.

@@ -9,6 +9,10 @@
 
 const char* const nightRecordFile = "night.rec";
 
+std::string keptFolderOf(const std::string& recordPath) {
+    return recordPath + ".keep/";
+}
+
 namespace {
 
 constexpr std::uint64_t fingerprintStart = 1469598103934665603ull;
@@ -139,17 +143,29 @@ void openRecord(NightRecord& record) {
     if (carriedOn) decodeEntries(readWholeFile(fs, record.path), wholeLength);
     // Ours alone: never through a link, and readable by nobody else (it holds copies of
     // the players' files).
+    if (!carriedOn) fs.dropKeptFolder(keptFolderOf(record.path)); // a finished night's, left
     record.file = fs.openAppendLog(record.path);
     if (carriedOn) {
         // An entry torn by a full disk never allowed its change: it goes.
         record.file->cut(wholeLength);
+        // An old file kept by a second name may still be the file itself: it is copied in
+        // before anything writes over that file in place.
+        std::string copies;
+        for (auto& [path, tracked] : record.files)
+            if (tracked.keptFormer) {
+                copies += encodeEntry({'C', 0, 0, 0, path, *tracked.keptFormer});
+                tracked.keptFormer.reset();
+                tracked.apart = true;
+            }
+        if (!copies.empty()) writeEntries(record, copies, true);
         return;
     }
+    // The one sync of the record's start. Its name needs no sync of the folder: the journal
+    // commits its creation before any later rename or link, and with those the night's
+    // changes stand or fall.
     writeEntries(record,
                  encodeEntry({'H', record.dayNumber, 0, 0, record.night, record.hostDirectory}),
                  true);
-    std::string directory = record.path.substr(0, record.path.find_last_of('/') + 1);
-    fs.sync(directory.empty() ? "." : directory, true);
 }
 
 // A write in place of at most one sector over a file of the same size is one write that
@@ -161,7 +177,7 @@ FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileCh
     case FileChange::Kind::remove:
         return {};
     case FileChange::Kind::rewrite:
-    case FileChange::Kind::emptyThenWrite:
+    case FileChange::Kind::writeOverThenCut:
         return stateOf(std::string(change.bytes));
     case FileChange::Kind::rewriteInPlace: {
         if (change.bytes.size() <= unsplitWrite && tracked.state && tracked.state->exists &&
@@ -193,6 +209,29 @@ FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileCh
     return state;
 }
 
+// Keeps the former content of a file the night first rewrites or removes: now (the file as
+// it is) up to keep, followed by tail. A change that leaves the old file as it is (a rename
+// over it, a removal) lets the old file be kept by a second name in the record's folder; the
+// journal commits that link, and the entry naming it appended before the change, ahead of the
+// change, so neither needs a sync. Otherwise a copy goes into the record and must be on the
+// disk before the change: true then.
+bool keepFormer(NightRecord& record, std::size_t number, const FileChange& change,
+                const std::string& now, std::uint64_t keep, const std::string& tail,
+                std::string& entries) {
+    std::string former = now.substr(0, keep) + tail;
+    bool leavesOldFile =
+        change.kind == FileChange::Kind::rewrite || change.kind == FileChange::Kind::remove;
+    std::string kept = keptFolderOf(record.path) + std::to_string(number);
+    if (leavesOldFile && record.disk->keepByLink(change.path, kept)) {
+        entries += encodeEntry(
+            {'K', static_cast<long long>(std::min<std::uint64_t>(keep, now.size())),
+             static_cast<long long>(former.size()), fingerprintOf(former), change.path, kept});
+        return false;
+    }
+    entries += encodeEntry({'C', 0, 0, 0, change.path, former});
+    return true;
+}
+
 void noteChange(NightRecord& record, const FileChange& change) {
     openRecord(record);
     std::string entries;
@@ -218,38 +257,46 @@ void noteChange(NightRecord& record, const FileChange& change) {
             }
         } else {
             content = contentOf(*record.disk, change.path);
-            if (content) entries += encodeEntry({'C', 0, 0, 0, change.path, *content});
+            if (content) {
+                sync = keepFormer(record, tracked.number, change, *content, content->size(), "",
+                                  entries);
+                tracked.apart = true;
+            }
             tracked.state = stateOf(content);
         }
         if (!content) {
             entries += encodeEntry({'M', 0, 0, 0, change.path, ""});
             tracked.state = FileState{};
+            tracked.apart = true; // nothing to keep
         }
         found = record.files.emplace(change.path, std::move(tracked)).first;
         record.order.push_back(change.path);
-        // A copy must be on the disk before the file it keeps is replaced. A size before an
-        // append is written ahead of the append and reaches the disk no later on a journalled
-        // file system; syncing it too would cost a sync per mail file.
-        sync = change.kind != FileChange::Kind::append;
+        // A size before an append is written ahead of the append and reaches the disk no later
+        // on a journalled file system; syncing it would cost a sync per mail file.
     } else if (found->second.appendedOnly && change.kind != FileChange::Kind::append) {
         // Truncating no longer undoes what comes now: keep the whole former content.
         NightRecord::Tracked& tracked = found->second;
         std::optional<std::string> now = contentOf(*record.disk, change.path);
-        std::string content = now.value_or("");
-        content.resize(std::min<std::size_t>(content.size(), tracked.keep));
-        entries += encodeEntry({'C', 0, 0, 0, change.path, content + tracked.tail});
+        sync = keepFormer(record, tracked.number, change, now.value_or(""), tracked.keep,
+                          tracked.tail, entries);
         tracked.appendedOnly = false;
+        tracked.apart = true;
         // From here on the fingerprints cover the whole file.
         tracked.state = stateOf(now);
-        sync = true;
     }
     NightRecord::Tracked& tracked = found->second;
     FileState after = stateAfter(*record.disk, tracked, change);
-    // Later entries name the file by its place among the night's files. On the way an
-    // emptied file is empty: a kill there leaves a state of the night's too.
+    // Later entries name the file by its place among the night's files. On the way a file
+    // written over holds the new bytes and the rest of the old: a kill there leaves a state
+    // of the night's too.
     std::string place = std::to_string(tracked.number);
-    if (change.kind == FileChange::Kind::emptyThenWrite)
-        entries += encodeEntry({'F', 0, 0, fingerprintOf(""), place, ""});
+    if (change.kind == FileChange::Kind::writeOverThenCut &&
+        change.former.size() > change.bytes.size()) {
+        std::uint64_t between = extendFingerprint(fingerprintOf(change.bytes),
+                                                  change.former.substr(change.bytes.size()));
+        entries +=
+            encodeEntry({'F', static_cast<long long>(change.former.size()), 0, between, place, ""});
+    }
     entries += encodeEntry({'F', after.exists ? static_cast<long long>(after.size) : -1,
                             after.torn ? 1 : 0, after.hash, place, after.content.value_or("")});
     writeEntries(record, entries, sync);
@@ -304,6 +351,15 @@ FileState currentState(FileSystem& fs, const std::string& path, std::uint64_t fr
     return state;
 }
 
+std::string keptFormerOf(FileSystem& fs, const NightLog::File& file) {
+    std::string kept = fs.read(file.kept);
+    std::string former = kept.substr(0, file.keptLength) + file.keptTail;
+    if (kept.size() < file.keptLength || !(stateOf(former) == file.keptState))
+        throwIoError("read", file.kept, EIO,
+                     "is not " + file.path + " as the night found it; nothing was put back");
+    return former;
+}
+
 NightLog readNightLog(FileSystem& fs, const std::string& path) {
     if (fs.isLink(path))
         throwRefusedFile("read", path, "the night's record is a link; refused", exitRecordIsLink);
@@ -354,8 +410,24 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
         }
         case 'C': {
             NightLog::File& file = fileFor(entry.path);
-            if (!file.appendedOnly) file.states.push_back(stateHolding(entry.data));
+            // After a 'K', the same former content copied in: no state of its own.
+            if (!file.appendedOnly && file.kept.empty())
+                file.states.push_back(stateHolding(entry.data));
             file.former = entry.data;
+            file.appendedOnly = false;
+            file.kept.clear();
+            break;
+        }
+        case 'K': {
+            NightLog::File& file = fileFor(entry.path);
+            file.keptState.exists = true;
+            file.keptState.size = static_cast<std::uint64_t>(entry.second);
+            file.keptState.hash = entry.hash;
+            if (!file.appendedOnly) file.states.push_back(file.keptState);
+            file.kept = entry.data;
+            file.keptLength = static_cast<std::uint64_t>(entry.first);
+            file.keptTail = file.appendedOnly ? file.tail : "";
+            file.former = "";
             file.appendedOnly = false;
             break;
         }
@@ -427,9 +499,14 @@ void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& 
         NightLog log = readNightLog(disk, path);
         for (const NightLog::File& file : log.files) {
             NightRecord::Tracked tracked;
+            tracked.number = record.order.size();
             tracked.appendedOnly = file.appendedOnly;
             tracked.keep = file.keep;
             tracked.tail = file.tail;
+            if (!file.kept.empty())
+                tracked.keptFormer = keptFormerOf(disk, file);
+            else
+                tracked.apart = !file.appendedOnly;
             record.files.emplace(file.path, std::move(tracked));
             record.order.push_back(file.path);
         }
@@ -441,6 +518,12 @@ void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& 
 
 void NightRecord::Notes::before(const FileChange& change) {
     if (record.active) noteChange(record, change);
+}
+
+bool NightRecord::Notes::holdsFormerOf(const std::string& path) const {
+    if (!record.active) return false;
+    auto found = record.files.find(path);
+    return found != record.files.end() && found->second.apart;
 }
 
 void noteNightNpc(NightRecord* record, int recordNumber, const std::string& name) {
@@ -458,11 +541,17 @@ std::optional<IoError> finishNightRecord(NightRecord& record) {
         // The night is saved and its record gone: what fails now is only housekeeping.
         try {
             fs.sync(directoryOf(record.path), true);
+            fs.dropKeptFolder(keptFolderOf(record.path));
         } catch (const IoError& error) {
             return error;
         }
     }
     return std::nullopt;
+}
+
+void removeNightRecord(FileSystem& fs, const std::string& path) {
+    removeFile(fs, path);
+    fs.dropKeptFolder(keptFolderOf(path));
 }
 
 void leaveNightRecord(NightRecord& record) {
@@ -580,16 +669,34 @@ void requireConfined(FileSystem& fs, const NightLog& log, const std::string& rec
     for (const std::string& path : paths)
         if (!liesIn(fs, path, engineDirectory) && !liesIn(fs, path, hostDirectory))
             refuse("names " + path + ", outside the engine's and the game's directories");
+    for (const NightLog::File& file : log.files)
+        if (!file.kept.empty() && !liesIn(fs, file.kept, keptFolderOf(recordPath)))
+            refuse("keeps " + file.path + " as " + file.kept + ", outside its own folder");
 }
 
 void restoreFiles(FileSystem& fs, const NightLog& log) {
+    // Nothing to put back: a read-only or full directory is no obstacle then.
+    auto unchanged = [&](const NightLog::File& file) {
+        return !file.states.empty() &&
+               currentState(fs, file.path, file.states.front().from) == file.states.front();
+    };
+    // Every kept file is read and checked before any file is touched.
+    std::map<std::string, std::string> keptFormers;
+    for (const NightLog::File& file : log.files)
+        if (!file.kept.empty() && !unchanged(file)) keptFormers[file.path] = keptFormerOf(fs, file);
     for (auto file = log.files.rbegin(); file != log.files.rend(); ++file) {
-        // Nothing to put back: a read-only or full directory is no obstacle then.
-        if (!file->states.empty() &&
-            currentState(fs, file->path, file->states.front().from) == file->states.front())
-            continue;
+        if (unchanged(*file)) continue;
         bool exists = fs.status(file->path).exists;
-        if (!file->former) {
+        if (!file->kept.empty()) {
+            const std::string& former = keptFormers[file->path];
+            if (file->keptTail.empty() && fs.status(file->kept).size == former.size()) {
+                // The old file itself, with its owner and mode, goes back under its name.
+                fs.rename(file->kept, file->path);
+                fs.sync(directoryOf(file->path), true);
+            } else {
+                replaceWholeFile(fs, file->path, former);
+            }
+        } else if (!file->former) {
             if (exists) removeFile(fs, file->path);
         } else if (file->appendedOnly && exists) {
             fs.cutBack(file->path, file->keep, file->tail);

@@ -1,7 +1,8 @@
 #pragma once
 // What a night has changed so far, kept in the engine's directory while it runs: the size
-// of every file before the night first appends to it, a copy of every file before the night
-// first rewrites it, and the state each file is left in by the night's latest change. With
+// of every file before the night first appends to it, the old file kept under a second name
+// (or, where that cannot be had, a copy) before the night first rewrites or removes it, and
+// the state each file is left in by the night's latest change. With
 // it a killed or failed night can be taken back, and a file not yet synced can be repaired.
 
 #include "io_error.h"
@@ -16,6 +17,8 @@
 
 // The record's name in the engine's directory.
 extern const char* const nightRecordFile;
+// The folder beside the record where the files the night replaced are kept by a second name.
+std::string keptFolderOf(const std::string& recordPath);
 
 // One entry of the record file.
 struct NightEntry {
@@ -60,6 +63,12 @@ struct NightLog {
         std::string tail;
         std::uint64_t from = 0; // where the states' fingerprints start while only appended to
         std::vector<FileState> states; // after each of the night's changes, in order
+        // The old file kept by a second name ("" for none): former is then its first
+        // keptLength bytes followed by keptTail, and must come out as keptState.
+        std::string kept;
+        std::uint64_t keptLength = 0;
+        std::string keptTail;
+        FileState keptState;
     };
     std::vector<File> files; // in the order the night first changed them
     // Arrivals appended to the player file whose list was not yet rewritten.
@@ -102,6 +111,12 @@ struct NightRecord {
         std::uint64_t keep = 0;
         std::string tail;
         std::optional<FileState> state; // none: to be read from the disk again
+        // The former content is held apart from the file (a copy, a second name the file no
+        // longer is, or nothing to hold: it was missing), so it may be written over in place.
+        bool apart = false;
+        // Carried on from a stopped night whose old file was kept by a second name the file
+        // may still be: copied into the record before anything writes over it.
+        std::optional<std::string> keptFormer;
     };
     std::map<std::string, Tracked> files;
     std::vector<std::string> order;
@@ -111,7 +126,7 @@ struct NightRecord {
         explicit Notes(NightRecord& record) : record(record) {}
         void before(const FileChange& change) override;
         bool syncsLater() const override { return record.active; }
-        bool keepsCopies() const override { return record.active; }
+        bool holdsFormerOf(const std::string& path) const override;
         NightRecord& record;
     } notes{*this};
     int npcRecord = 0;
@@ -128,6 +143,9 @@ void requireConfined(FileSystem& fs, const NightLog& log, const std::string& rec
 std::uint64_t fingerprintOf(std::string_view bytes);
 // The file's state on the disk now, fingerprinted from the given offset on.
 FileState currentState(FileSystem& fs, const std::string& path, std::uint64_t from = 0);
+// The content a file kept by a second name had when the night found it; IoError naming the
+// kept file when it is missing or is not what the record noted.
+std::string keptFormerOf(FileSystem& fs, const NightLog::File& file);
 
 // Starts keeping account of the night's changes, which reach it through a
 // RecordingFileSystem over disk handed record.notes. An existing record (a night that was stopped
@@ -145,6 +163,8 @@ void noteNightNpc(NightRecord* record, int recordNumber, const std::string& name
 std::optional<IoError> finishNightRecord(NightRecord& record);
 // Stops keeping account without removing the record (the night ended with an error).
 void leaveNightRecord(NightRecord& record);
+// Removes the record, then the files it kept: a record never names a kept file that is gone.
+void removeNightRecord(FileSystem& fs, const std::string& path);
 
 // Arrivals come in two steps, the records appended to the player file and then the list
 // rewritten (or removed). The record holds both before the first, so the run after a kill

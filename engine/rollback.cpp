@@ -62,7 +62,7 @@ void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
         directories.insert(directoryOf(file.path));
     for (const std::string& directory : directories)
         removeLeftoverTemporaries(run.fs(), directory, isNightFileName);
-    removeFile(run.fs(), path);
+    removeNightRecord(run.fs(), path);
 }
 
 } // namespace
@@ -85,7 +85,7 @@ bool settleStoppedNight(EngineRun& run) {
         reportNotice(run, file + " was changed after the stopped night left it; its mail and "
                                  "player numbers were left as they are");
     recoverMailboxProgress(run.fs(), run.engineDirectory, run.hostDirectory());
-    removeFile(run.fs(), path);
+    removeNightRecord(run.fs(), path);
     reportNotice(run, whereItStopped(log) + "; files changed since (" + listed(changed) +
                           "), so what it wrote stays and its record is dropped");
     return true;

@@ -115,6 +115,8 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
     auto live = [](FileSystem& fs) {
         appendTextLines(fs, "host/lognow.txt", {"  Aldric woke up."}, false);
         replaceWholeFile(fs, "host/player.dat", std::string(236, 'q'));
+        // Written over in place, then cut: stopped in between it holds both.
+        replaceWholeFile(fs, "host/player.dat", std::string(100, 'r'));
         appendTextLines(fs, "host/mail1.dat", {"a note"}, true);
         removeFile(fs, "host/mail0.dat");
         std::unique_ptr<HeldFile> progress = fs.holdForWritingOver("engine/mailbox.pos");
@@ -122,23 +124,27 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
         progress->writeOver("0000000002");
         appendTextLines(fs, "host/lognow.txt", {"  Aldric slept."}, false);
     };
-    constexpr int changes = 7;
-    for (int stopAt = 1; stopAt <= changes; ++stopAt) {
-        SCOPED_TRACE("stopped at change " + std::to_string(stopAt));
+    constexpr int changes = 8;
+    // Old files kept by a second name, or copied into the record where none can be had.
+    for (int stopAt = 1; stopAt <= 2 * changes; ++stopAt) {
+        bool links = stopAt <= changes;
+        SCOPED_TRACE("stopped at change " + std::to_string((stopAt - 1) % changes + 1) +
+                     (links ? ", old files linked" : ", old files copied"));
         MemoryFileSystem memory;
+        memory.linksFiles = links;
         for (const auto& [path, bytes] : found)
             memory.files()[path] = bytes;
         NightRecord record;
         beginNightRecord(record, memory, "engine/night.rec", "2026-12-15", 42, "host/");
         RecordingFileSystem recording(memory, record.notes);
-        memory.stopAtChange(stopAt);
+        memory.stopAtChange((stopAt - 1) % changes + 1);
         EXPECT_THROW(live(recording), StoppedAtChange);
         leaveNightRecord(record);
 
         NightLog log = readNightLog(memory, "engine/night.rec");
         EXPECT_EQ(filesChangedSince(memory, log), std::vector<std::string>{});
         restoreFiles(memory, log);
-        memory.files().erase("engine/night.rec");
+        removeNightRecord(memory, "engine/night.rec");
         EXPECT_EQ(memory.files(), found);
     }
 }

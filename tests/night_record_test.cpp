@@ -220,6 +220,12 @@ TEST(NightRecord, ARecordNamingAnythingButTheTwoDirectoriesIsRefused) {
                     recordEntry('C', n.engine + "popup.cfg", "mine");
          },
          false},
+        {"a file kept outside the record's folder",
+         [](const MiniNight& n, const std::string& outside) {
+             return recordEntry('H', "2026-12-15", n.host) +
+                    recordEntry('K', n.host + "lognow.txt", outside);
+         },
+         false},
         {"a link named like the record",
          [](const MiniNight& n, const std::string&) {
              return recordEntry('H', "2026-12-15", n.host) +
@@ -302,6 +308,86 @@ TEST(NightRecord, AFileRewrittenInPlaceIsTheNightsOnlyInAStateItLeft) {
             expected)
             << c.what;
     }
+}
+
+// The keep folder's own name, without the "/" that would follow a link to it.
+std::string keptFolderName(const MiniNight& night) {
+    std::string folder = keptFolderOf(night.engine + nightRecordFile);
+    return folder.substr(0, folder.size() - 1);
+}
+
+TEST(NightRecord, AReplacedFileIsKeptByASecondNameOrElseByACopy) {
+    struct Case {
+        const char* what;
+        void (*prepare)(const MiniNight&);
+        bool linked;
+    };
+    const Case cases[] = {
+        {"a plain file", [](const MiniNight&) {}, true},
+        {"a keep folder that is a link to elsewhere",
+         [](const MiniNight& n) {
+             std::filesystem::create_directories(n.folder / "elsewhere");
+             ASSERT_EQ(::symlink((n.folder / "elsewhere").c_str(), keptFolderName(n).c_str()), 0);
+         },
+         false},
+        {"a file with another name",
+         [](const MiniNight& n) {
+             ASSERT_EQ(::link((n.host + "bar.txt").c_str(), (n.folder / "bar.link").c_str()), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MiniNight night;
+        c.prepare(night);
+        std::string bar = night.host + "bar.txt";
+        std::string old = readFileBytes(bar);
+        std::map<std::string, std::string> found = folderContents(night.folder.path());
+        struct stat before;
+        ASSERT_EQ(::stat(bar.c_str(), &before), 0);
+        NightRecord record;
+        beginNightRecord(record, testDisk(), night.engine + nightRecordFile, "2026-12-15", 42,
+                         night.host);
+        RecordingFileSystem recording(testDisk(), record.notes);
+        addBarEntry(recording, night.host, "bar.txt", "Aldric", "Another round!", 80);
+        addBarEntry(recording, night.host, "bar.txt", "Aldric", "And one more.", 80);
+        leaveNightRecord(record);
+        bool copied = readFileBytes(night.engine + nightRecordFile).find(old) != std::string::npos;
+        EXPECT_EQ(copied, !c.linked) << "the record holds a copy only where no link was made";
+        EXPECT_EQ(pathExists(keptFolderOf(night.engine + nightRecordFile) + "0"), c.linked);
+
+        night.rollBack();
+        EXPECT_EQ(folderContents(night.folder.path()), found);
+        struct stat after;
+        ASSERT_EQ(::stat(bar.c_str(), &after), 0);
+        if (c.linked) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the old file itself is back";
+        }
+        EXPECT_FALSE(
+            std::filesystem::is_directory(std::filesystem::symlink_status(keptFolderName(night))))
+            << "the keep folder goes with the record";
+    }
+}
+
+TEST(NightRecord, AKeptFileThatIsNotAsNotedIsNotPutBack) {
+    MiniNight night;
+    NightRecord record;
+    beginNightRecord(record, testDisk(), night.engine + nightRecordFile, "2026-12-15", 42,
+                     night.host);
+    RecordingFileSystem recording(testDisk(), record.notes);
+    addBarEntry(recording, night.host, "bar.txt", "Aldric", "Another round!", 80);
+    leaveNightRecord(record);
+    std::string kept = keptFolderOf(night.engine + nightRecordFile) + "0";
+    ASSERT_TRUE(pathExists(kept));
+    writeFileBytes(kept, "  `%Tobin:\r\n  `2Chairs!\r\n"); // same size, other bytes
+    std::map<std::string, std::string> now = folderContents(night.folder.path());
+    try {
+        night.rollBack();
+        ADD_FAILURE() << "put back a kept file that is not the one the night found";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.file, kept);
+    }
+    EXPECT_EQ(folderContents(night.folder.path()), now) << "nothing was put back";
 }
 
 TEST(NightRecord, RollbackWritesOnlyTheFilesThatNeedIt) {

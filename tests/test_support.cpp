@@ -160,7 +160,9 @@ struct KillingNotes : ChangeNotes {
         if (changes == killAt) ::raise(SIGKILL);
     }
     bool syncsLater() const override { return record.syncsLater(); }
-    bool keepsCopies() const override { return record.keepsCopies(); }
+    bool holdsFormerOf(const std::string& path) const override {
+        return record.holdsFormerOf(path);
+    }
     ChangeNotes& record;
     int killAt;
     bool beforeNote;
