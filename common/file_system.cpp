@@ -972,6 +972,14 @@ EntryKind RealFileSystem::kindOf(const std::string& path) {
     return kindOfMode(status.st_mode);
 }
 
+std::string RealFileSystem::makeNewFolder(const std::string& prefix) {
+    std::string pattern = prefix + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) throwIoError("create", pattern);
+    return name.data();
+}
+
 std::string RealFileSystem::realPath(const std::string& path) {
     char* real = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
     if (real == nullptr) return "";
@@ -1030,6 +1038,18 @@ std::vector<FolderEntry> MemoryFileSystem::listEntries(const std::string& direct
 EntryKind MemoryFileSystem::kindOf(const std::string& path) {
     if (files_.count(path) > 0) return EntryKind::file;
     return status(path).exists ? EntryKind::folder : EntryKind::none;
+}
+
+std::string MemoryFileSystem::makeNewFolder(const std::string& prefix) {
+    for (int number = 0;; ++number) {
+        std::string digits = std::to_string(number);
+        std::string name =
+            prefix + std::string(6 - std::min<std::size_t>(6, digits.size()), '0') + digits;
+        if (!status(name).exists) {
+            makeFolder(name);
+            return name;
+        }
+    }
 }
 
 std::string MemoryFileSystem::realPath(const std::string& path) {

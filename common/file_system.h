@@ -143,6 +143,9 @@ class FileSystem {
     // The one name of a file or folder, whatever way it is written: absolute, every link and
     // "." or ".." taken away; "" when it cannot be had (a folder missing on the way).
     virtual std::string realPath(const std::string& path) = 0;
+    // Makes a new folder, readable by us alone, named prefix followed by six letters no other
+    // folder has; returns its name.
+    virtual std::string makeNewFolder(const std::string& prefix) = 0;
 
     // Keeping a file's content for the night's record without copying it.
     // Gives the file a second name, keptPath, in a folder of our own (made for us alone when
@@ -183,6 +186,7 @@ class RealFileSystem : public FileSystem {
     std::vector<FolderEntry> listEntries(const std::string& directory) override;
     EntryKind kindOf(const std::string& path) override;
     std::string realPath(const std::string& path) override;
+    std::string makeNewFolder(const std::string& prefix) override;
 
     bool keepByLink(const std::string& path, const std::string& keptPath) override;
     void dropKeptFolder(const std::string& folder) override;
@@ -246,6 +250,9 @@ class RecordingFileSystem : public FileSystem {
     }
     EntryKind kindOf(const std::string& path) override { return inner_.kindOf(path); }
     std::string realPath(const std::string& path) override { return inner_.realPath(path); }
+    std::string makeNewFolder(const std::string& prefix) override {
+        return inner_.makeNewFolder(prefix);
+    }
 
     bool keepByLink(const std::string& path, const std::string& keptPath) override {
         return inner_.keepByLink(path, keptPath);
@@ -303,6 +310,7 @@ class MemoryFileSystem : public FileSystem {
     std::vector<FolderEntry> listEntries(const std::string& directory) override;
     EntryKind kindOf(const std::string& path) override;
     std::string realPath(const std::string& path) override;
+    std::string makeNewFolder(const std::string& prefix) override;
 
     // A long run (a simulated year) keeps only the end of its long files in memory: the
     // start of a file longer than longerThan is appended to the same path on disk, and read

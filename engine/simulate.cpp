@@ -17,21 +17,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> regularFiles(const std::string& directory) {
+// The plain files of a directory (through links too), by name.
+std::vector<std::string> regularFiles(FileSystem& disk, const std::string& directory) {
     std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator it(directory.empty() ? "." : directory, error);
-    if (error) throwIoError("list", directory, error.value(), error.message());
-    for (const fs::directory_entry& entry : it) {
-        std::error_code ignored;
-        if (entry.is_regular_file(ignored)) names.push_back(entry.path().filename().string());
+    for (const FolderEntry& entry : disk.listEntries(directory)) {
+        if (entry.kind == EntryKind::file) {
+            names.push_back(entry.name);
+        } else if (entry.kind == EntryKind::link) {
+            FileStatus status = disk.status(directory + entry.name);
+            if (status.exists && !status.directory) names.push_back(entry.name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -71,35 +70,36 @@ void levelFigures(const std::vector<PlayerRecord>& records, NightFigures& night)
     night.averageLevel = npcs == 0 ? 0 : static_cast<double>(levels) / npcs;
 }
 
-// The folder a simulation works in, removed at the end unless the sysop keeps it.
+// The folder a simulation works in, removed at the end unless the sysop keeps it. It is
+// scratch: a crash loses nothing worth a sync.
 struct WorkFolder {
+    RealFileSystem scratch{false};
     std::string path; // ends in "/"
     bool keep = false;
     ~WorkFolder() {
         if (keep || path.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
+        try {
+            scratch.removeFolderTree(path);
+        } catch (const IoError&) {
+        }
     }
 };
 
 void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
+    FileSystem& disk = folder.scratch;
     if (keepDirectory.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brevock-sim-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data()) == nullptr) throwIoError("create", pattern);
-        folder.path = std::string(name.data()) + "/";
+        folder.path =
+            disk.makeNewFolder(std::string(tmp && *tmp ? tmp : "/tmp") + "/brevock-sim-") + "/";
         return;
     }
-    std::error_code error;
-    if (fs::exists(keepDirectory, error) && !fs::is_empty(keepDirectory, error)) {
+    FileStatus status = disk.status(keepDirectory);
+    if (status.exists && (!status.directory || !disk.listEntries(keepDirectory).empty())) {
         throw ProgramExit{exitUsage,
                           "--keep " + keepDirectory + ": the folder must be new or empty"};
     }
-    fs::create_directories(keepDirectory, error);
-    if (error) throwIoError("create", keepDirectory, error.value(), error.message());
-    folder.path = fs::absolute(keepDirectory).lexically_normal().string();
+    disk.makeFolder(keepDirectory);
+    folder.path = disk.realPath(keepDirectory);
     if (folder.path.back() != '/') folder.path += '/';
     folder.keep = true;
 }
@@ -144,13 +144,11 @@ class SimulatedBoard : public MemoryFileSystem {
 
 // The real directory's files into the copy in memory; the copy's directory is made on disk
 // too, for the long files' starts and a kept copy.
-void copyFiles(FileSystem& fromDisk, SimulatedBoard& copy, const std::string& from,
-               const std::string& to) {
-    std::error_code error;
-    fs::create_directories(to, error);
-    if (error) throwIoError("create", to, error.value(), error.message());
-    if (!fs::is_directory(from.empty() ? "." : from, error)) return;
-    for (const std::string& name : regularFiles(from))
+void copyFiles(FileSystem& fromDisk, FileSystem& scratch, SimulatedBoard& copy,
+               const std::string& from, const std::string& to) {
+    scratch.makeFolder(to);
+    if (!fromDisk.status(from.empty() ? "." : from).directory) return;
+    for (const std::string& name : regularFiles(fromDisk, from))
         copy.files()[to + name] = readWholeFile(fromDisk, from + name);
 }
 
@@ -252,18 +250,17 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
                      const std::string& hostDirectory, const SimulateOptions& options,
                      Random& random, Clock& clock, SimulationReport& report) {
     SimulatedBoard copy;
-    // The work folder on disk holds the long files' starts and a kept copy. It is scratch:
-    // a crash loses nothing worth a sync.
-    RealFileSystem scratch(false);
+    // The work folder on disk holds the long files' starts and a kept copy.
+    FileSystem& scratch = folder.scratch;
     makeWorkFolder(folder, options.keepDirectory);
     const std::string engineCopy = folder.path + "brevock/";
     const std::string hostCopy = folder.path + "wyrmhold/";
-    copyFiles(disk, copy, engineDirectory, engineCopy);
+    copyFiles(disk, scratch, copy, engineDirectory, engineCopy);
     // What a stopped real night left behind names the real files: it is the real night's to
     // take back, never the copy's.
     for (const char* state : {nightRecordFile, mailboxProgressFile})
         if (fileExists(copy, engineCopy + state)) removeFile(copy, engineCopy + state);
-    copyFiles(disk, copy, hostDirectory, hostCopy);
+    copyFiles(disk, scratch, copy, hostDirectory, hostCopy);
     pointEngineConfigAt(copy, engineCopy + "brevock.cfg", hostCopy);
     // A stopped simulation keeps what its nights left too; the stop is what is reported.
     auto keepStoppedCopy = [&] {

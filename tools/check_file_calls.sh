@@ -8,7 +8,7 @@ nm=$1
 build=$2
 calls='open open64 openat openat64 creat creat64 rename renameat renameat2 unlink unlinkat
 fsync fdatasync syncfs pwrite pwrite64 ftruncate ftruncate64 mkstemp mkstemp64 mkostemp
-fopen fopen64 mkdir mkdirat rmdir realpath'
+fopen fopen64 mkdir mkdirat mkdtemp rmdir realpath'
 objects=$(find "$build/common" "$build/engine" "$build/editor" "$build/bulletin" \
     "$build/generator" "$build/tools" -name '*.o' 2>/dev/null | sort)
 if [ -z "$objects" ]; then
@@ -24,11 +24,10 @@ found=$("$nm" -u -A $objects | awk -v allowed="$allowed" -v calls="$(echo $calls
         symbol = $NF; sub(/@.*/, "", symbol)
         if (object !~ allowed && symbol in banned) print object " calls " symbol
     }')
-# The library's folder and file changes go round the back-end as well. The simulation still
-# makes and removes its scratch copy itself.
+# The library's folder and file changes must not go round the back-end either.
 folders=$("$nm" -u -A -C $objects | grep -E \
     'std::filesystem::(create_director|remove|rename|copy|resize_file|permissions)' |
-    grep -v -E '/file_system\.cpp\.o:|/simulate\.cpp\.o:' | sed 's/: *U */ calls /')
+    grep -v -E '/file_system\.cpp\.o:' | sed 's/: *U */ calls /')
 found=$(printf '%s\n%s' "$found" "$folders" | sed '/^$/d')
 if [ -n "$found" ]; then
     echo "$found"
