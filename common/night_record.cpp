@@ -2,7 +2,6 @@
 
 #include "io_error.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <set>
@@ -355,8 +354,9 @@ std::string keptFormerOf(FileSystem& fs, const NightLog::File& file) {
     std::string kept = fs.read(file.kept);
     std::string former = kept.substr(0, file.keptLength) + file.keptTail;
     if (kept.size() < file.keptLength || !(stateOf(former) == file.keptState))
-        throwIoError("read", file.kept, EIO,
-                     "is not " + file.path + " as the night found it; nothing was put back");
+        throwRefusedFile("read", file.kept,
+                         "is not " + file.path + " as the night found it; nothing was put back",
+                         exitRollbackRefused);
     return former;
 }
 

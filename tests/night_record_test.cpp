@@ -384,8 +384,9 @@ TEST(NightRecord, AKeptFileThatIsNotAsNotedIsNotPutBack) {
     try {
         night.rollBack();
         ADD_FAILURE() << "put back a kept file that is not the one the night found";
-    } catch (const IoError& error) {
+    } catch (const RefusedFile& error) {
         EXPECT_EQ(error.file, kept);
+        EXPECT_EQ(error.code, exitRollbackRefused);
     }
     EXPECT_EQ(folderContents(night.folder.path()), now) << "nothing was put back";
 }
