@@ -82,6 +82,9 @@ class HeldFile {
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
+    // True when changes are held in memory and written later, all at once (see
+    // held_file_system.h): a change made through it is not on the disk yet.
+    virtual bool holdsChanges() const { return false; }
 
     // The name under which a file is really found: the path itself when it exists, otherwise
     // a file of the same directory whose name differs only in letter case (a DOS

@@ -108,26 +108,39 @@ struct Progress {
     std::string path;
 };
 
-void writeProgress(HeldFile& file, const Progress& progress) {
+std::string progressText(const Progress& progress) {
     char head[80];
     std::snprintf(head, sizeof head, "%010zu %016zu %016" PRIx64 " %06zu\r\n", progress.taken,
                   progress.size, progress.print, progress.path.size());
-    std::string record = head + progress.path + "\r\n";
-    // Ours alone, like the night's record: never through a link, nobody else's to change.
-    file.writeOver(record);
+    return head + progress.path + "\r\n";
 }
 
-std::optional<Progress> readProgress(FileSystem& fs, const std::string& progressPath) {
+void writeProgress(HeldFile& file, const Progress& progress) {
+    // Ours alone, like the night's record: never through a link, nobody else's to change.
+    file.writeOver(progressText(progress));
+}
+
+// One record, or several when held changes emptied several mailboxes in one write; reading
+// stops at the first that is not whole.
+std::vector<Progress> readProgress(FileSystem& fs, const std::string& progressPath) {
     std::string text = readWholeFile(fs, progressPath);
-    Progress progress;
-    std::size_t pathLength = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%zu %zu %" SCNx64 " %zu\r\n%n", &progress.taken, &progress.size,
-                    &progress.print, &pathLength, &used) != 4 ||
-        used <= 0 || static_cast<std::size_t>(used) + pathLength > text.size())
-        return std::nullopt;
-    progress.path = text.substr(static_cast<std::size_t>(used), pathLength);
-    return progress;
+    std::vector<Progress> records;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        Progress progress;
+        std::size_t pathLength = 0;
+        int used = 0;
+        if (std::sscanf(text.c_str() + at, "%zu %zu %" SCNx64 " %zu\r\n%n", &progress.taken,
+                        &progress.size, &progress.print, &pathLength, &used) != 4 ||
+            used <= 0 || at + static_cast<std::size_t>(used) + pathLength > text.size())
+            break;
+        at += static_cast<std::size_t>(used);
+        progress.path = text.substr(at, pathLength);
+        at += pathLength;
+        if (text.compare(at, 2, "\r\n") == 0) at += 2;
+        records.push_back(std::move(progress));
+    }
+    return records;
 }
 
 } // namespace
@@ -159,6 +172,9 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
             message = MailMessage{MailMessage::Kind::note, line,
                                   readNoteBody(mailbox.lines, mailbox.taken)};
         if (message) {
+            // Held changes reach the disk with the mailbox's own rewrite, a day at a time:
+            // their write notes the mailboxes it empties (noteMailboxesEmptied).
+            if (mailbox.fs->holdsChanges()) return message;
             if (!mailbox.progress)
                 mailbox.progress = mailbox.fs->holdForWritingOver(mailbox.progressPath);
             writeProgress(*mailbox.progress,
@@ -189,26 +205,44 @@ void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
                             const std::string& hostDirectory) {
     std::string progressPath = engineDirectory + mailboxProgressFile;
     if (!fileExists(fs, progressPath)) return;
-    std::optional<Progress> progress = readProgress(fs, progressPath);
-    if (progress && !liesIn(fs, progress->path, hostDirectory))
-        throwRefusedFile("read", progressPath,
-                         "names " + progress->path + ", outside the game's directory; refused",
-                         exitOutsideFolders);
-    if (progress && fileExists(fs, progress->path)) {
-        std::string now = readWholeFile(fs, progress->path);
+    std::vector<Progress> records = readProgress(fs, progressPath);
+    for (const Progress& progress : records)
+        if (!liesIn(fs, progress.path, hostDirectory))
+            throwRefusedFile("read", progressPath,
+                             "names " + progress.path + ", outside the game's directory; refused",
+                             exitOutsideFolders);
+    for (const Progress& progress : records) {
+        if (!fileExists(fs, progress.path)) continue;
+        std::string now = readWholeFile(fs, progress.path);
         // Only the mailbox as it was opened may lose its first lines: one already rewritten
         // when the night was killed is left alone.
-        if (now.size() >= progress->size &&
-            fingerprintOf(std::string_view(now).substr(0, progress->size)) == progress->print) {
+        if (now.size() >= progress.size &&
+            fingerprintOf(std::string_view(now).substr(0, progress.size)) == progress.print) {
             std::vector<std::string> opened =
-                splitTextLines(std::string_view(now).substr(0, progress->size));
-            std::size_t taken = std::min(progress->taken, opened.size());
+                splitTextLines(std::string_view(now).substr(0, progress.size));
+            std::size_t taken = std::min(progress.taken, opened.size());
             std::vector<std::string> rest(opened.begin() + static_cast<std::ptrdiff_t>(taken),
                                           opened.end());
-            replaceWholeFile(fs, progress->path, joinTextLines(rest) + now.substr(progress->size));
+            replaceWholeFile(fs, progress.path, joinTextLines(rest) + now.substr(progress.size));
         }
     }
     removeFile(fs, progressPath);
+}
+
+bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
+                          const std::vector<HeldRewrite>& rewrites) {
+    std::string text;
+    for (const HeldRewrite& rewrite : rewrites) {
+        std::string name = rewrite.path.substr(rewrite.path.find_last_of('/') + 1);
+        if (!isMailFileName(name) || !rewrite.existed || rewrite.removed) continue;
+        std::string before = rewrite.before ? *rewrite.before : readWholeFile(fs, rewrite.path);
+        if (before.empty()) continue;
+        text += progressText(
+            {splitTextLines(before).size(), before.size(), fingerprintOf(before), rewrite.path});
+    }
+    if (text.empty()) return false;
+    replaceWholeFile(fs, engineDirectory + mailboxProgressFile, text);
+    return true;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // messages NPCs send, and the mailbox an NPC reads once a night.
 
 #include "file_system.h"
+#include "held_file_system.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,12 @@ void closeMailbox(Mailbox& mailbox);
 // naming a file outside the game's directory is refused.
 void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
                             const std::string& hostDirectory);
+
+// Before held changes are written: notes in the progress file every mailbox they empty, with
+// all the lines it holds on the disk now as taken, so a kill before its rewrite never has its
+// messages answered twice. False when they empty none.
+bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
+                          const std::vector<HeldRewrite>& rewrites);
 
 // Number fields of mail lines.
 int requestSender(const std::string& codeLine);    // "`U" + number: the sender's player number

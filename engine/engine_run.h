@@ -64,6 +64,11 @@ struct EngineRun {
     FileSystem* files = &disk; // what the run writes through: the recording one during a night
     // The night's record while it is kept, for the notes that go with a change.
     struct NightRecord* nightRecord = nullptr;
+    // The NPCs' days hold their changes in memory and write them at the end of the night (or
+    // of a day, when much is held): one append or rewrite per file. Off where a change costs
+    // nothing anyway (a simulation's copy in memory).
+    bool holdNightChanges = true;
+    class HeldFileSystem* heldChanges = nullptr; // while they are held
     NightEvents& events; // the status screen, and whoever else counts the night
     EngineConfig config;
     LogSwitches logSwitches;

@@ -5,6 +5,7 @@
 #include "config_files.h"
 #include "engine_run.h"
 #include "game_day_files.h"
+#include "held_file_system.h"
 #include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"
@@ -15,6 +16,7 @@
 #include "text_file.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -60,7 +62,50 @@ struct NightRecordInUse {
     RecordingFileSystem recording;
 };
 
+// Before a write of held changes, the mailboxes it empties are noted, so a kill before their
+// rewrite never has their messages answered twice; the note goes once the write is over.
+struct EmptiedMailboxNotes : HeldWriteNotes {
+    explicit EmptiedMailboxNotes(const std::string& engineDirectory)
+        : engineDirectory(engineDirectory) {}
+    void beforeWriting(FileSystem& disk, const std::vector<HeldRewrite>& rewrites) override {
+        noted = noteMailboxesEmptied(disk, engineDirectory, rewrites);
+    }
+    void afterWriting(FileSystem& disk) override {
+        if (noted) removeFile(disk, engineDirectory + mailboxProgressFile);
+        noted = false;
+    }
+    std::string engineDirectory;
+    bool noted = false;
+};
+
+// While it lives, the NPCs' changes are held in memory; what is still held when the night
+// stops with an error is never written, so the disk stays as the last write left it.
+struct HeldChanges {
+    explicit HeldChanges(EngineRun& run)
+        : run(run), before(run.files), notes(run.engineDirectory), held(*run.files, &notes) {
+        run.files = &held;
+        run.heldChanges = &held;
+    }
+    ~HeldChanges() {
+        run.files = before;
+        run.heldChanges = nullptr;
+    }
+    HeldChanges(const HeldChanges&) = delete;
+    HeldChanges& operator=(const HeldChanges&) = delete;
+    EngineRun& run;
+    FileSystem* before;
+    EmptiedMailboxNotes notes;
+    HeldFileSystem held;
+};
+
 } // namespace
+
+void writeHeldChangesWhenMany(EngineRun& run) {
+    // A few megabytes: the night's memory stays small whatever the size of its files.
+    constexpr std::size_t heldAtMost = 2 << 20;
+    if (run.heldChanges != nullptr && run.heldChanges->heldBytes() > heldAtMost)
+        run.heldChanges->writeHeld();
+}
 
 void compactPlayerFile(EngineRun& run) {
     const std::string& directory = run.hostDirectory();
@@ -137,8 +182,13 @@ void runNight(EngineRun& run) {
 
     run.console.clearScreen();
     run.events.nightStarted();
-    runAllNpcs(run);
-    writeQuotedNote(run);
+    {
+        std::optional<HeldChanges> held;
+        if (run.holdNightChanges) held.emplace(run);
+        runAllNpcs(run);
+        writeQuotedNote(run);
+        if (held) held->held.writeHeld();
+    }
     savePlayerTable(run.fs(), directory, run.table);
     if (std::optional<IoError> late = finishNightRecord(night.record))
         reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));

@@ -4,6 +4,7 @@
 #include "engine_run.h"
 #include "game_rules.h"
 #include "mail_files.h"
+#include "night.h"
 #include "night_record.h"
 #include "numbers.h"
 
@@ -122,6 +123,7 @@ void runAllNpcs(EngineRun& run) {
         }
         repairMoney(run.npc());
         run.events.npcFinished(run.currentIndex, run.npc());
+        writeHeldChangesWhenMany(run);
         ++run.currentIndex;
     }
 }

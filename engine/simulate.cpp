@@ -287,6 +287,7 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
         QuietConsole console;
         NightCounts counts;
         EngineRun run(console, random, copy, counts, clock);
+        run.holdNightChanges = false; // the copy is in memory already
         run.engineDirectory = engineCopy;
         try {
             runNight(run);

@@ -1,0 +1,344 @@
+#include "held_file_system.h"
+
+#include "dos_text.h"
+#include "io_error.h"
+#include "paths.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// A file read whole is kept for later reads up to this size; a longer one is read again.
+constexpr std::uint64_t keptReadAtMost = 1 << 20;
+
+// What an append leaves in a file: end marks written over, and with textLines the bytes on a
+// line of their own.
+void appendAsTheDiskWould(std::string& file, std::string_view bytes, bool textLines) {
+    std::size_t at = file.size() - endMarksAtEnd(std::string_view(file).substr(
+                                       file.size() - std::min<std::size_t>(file.size(), 16)));
+    file.resize(at);
+    if (textLines && at > 0) file += lineEndBefore(file[at - 1]);
+    file += bytes;
+}
+
+[[noreturn]] void missingFile(const std::string& operation, const std::string& path) {
+    errno = ENOENT;
+    throwIoError(operation, path);
+}
+
+bool liesDirectlyIn(const std::string& path, const std::string& directory) {
+    std::string folder, name;
+    splitPath(path, folder, name);
+    if (folder == directory) return true;
+    return !directory.empty() && directory.back() != '/' && folder == directory + "/";
+}
+
+} // namespace
+
+HeldFileSystem::Held& HeldFileSystem::found(const std::string& path) {
+    auto at = files_.find(path);
+    if (at != files_.end()) return at->second;
+    Held held;
+    held.disk = inner_.status(path);
+    return files_.emplace(path, std::move(held)).first->second;
+}
+
+// The file's whole content with the held changes, read from the disk when not yet known.
+std::string& HeldFileSystem::wholeContent(Held& held, const std::string& path) {
+    if (held.state == Held::State::rewritten) {
+        if (!held.content) missingFile("open", path);
+        return *held.content;
+    }
+    if (!held.base) {
+        if (!held.disk.exists) {
+            held.base = std::string();
+        } else {
+            held.base = inner_.read(path);
+            heldBytes_ += held.base->size();
+        }
+    }
+    if (held.state == Held::State::clean) return *held.base;
+    // Appended: the view is made afresh, the held tail stays what is written.
+    if (!held.content) {
+        held.content = held.disk.exists ? *held.base : std::string();
+        if (held.disk.exists)
+            appendAsTheDiskWould(*held.content, held.tail, held.textLines);
+        else
+            *held.content += held.tail;
+        heldBytes_ += held.content->size();
+    }
+    return *held.content;
+}
+
+// The size an appended file will have, from the disk's last bytes only: a long news file is
+// never read whole for it.
+std::uint64_t HeldFileSystem::appendedSize(Held& held, const std::string& path) {
+    if (held.content || !held.disk.exists) return wholeContent(held, path).size();
+    if (!held.diskEnd) {
+        std::uint64_t size = 0;
+        std::uint64_t from = held.disk.size - std::min<std::uint64_t>(held.disk.size, 17);
+        held.diskEnd = inner_.readFrom(path, from, size);
+        if (size != held.disk.size) return wholeContent(held, path).size();
+    }
+    std::string end = *held.diskEnd;
+    // All end marks, or the whole file: the start decides, so it is read.
+    if (endMarksAtEnd(end) == end.size() && end.size() < held.disk.size)
+        return wholeContent(held, path).size();
+    std::uint64_t before = held.disk.size - end.size();
+    appendAsTheDiskWould(end, held.tail, held.textLines);
+    return before + end.size();
+}
+
+bool HeldFileSystem::existsNow(const Held& held) {
+    switch (held.state) {
+    case Held::State::clean:
+        return held.disk.exists;
+    case Held::State::appended:
+        return true;
+    case Held::State::rewritten:
+        return held.content.has_value();
+    }
+    return false;
+}
+
+void HeldFileSystem::changed(Held& held) {
+    if (held.order == 0) held.order = ++changes_;
+}
+
+FileStatus HeldFileSystem::status(const std::string& path) {
+    Held& held = found(path);
+    switch (held.state) {
+    case Held::State::clean:
+        return held.disk;
+    case Held::State::appended: {
+        FileStatus now = held.disk;
+        now.exists = true;
+        now.size = appendedSize(held, path);
+        return now;
+    }
+    case Held::State::rewritten:
+        if (!held.content) return {};
+        FileStatus now = held.disk;
+        now.exists = true;
+        now.directory = false;
+        now.size = held.content->size();
+        return now;
+    }
+    return held.disk;
+}
+
+std::string HeldFileSystem::read(const std::string& path) {
+    Held& held = found(path);
+    if (held.state == Held::State::clean && !held.base) {
+        if (!held.disk.exists) missingFile("open", path);
+        if (held.disk.directory || held.disk.size > keptReadAtMost) return inner_.read(path);
+    }
+    return wholeContent(held, path);
+}
+
+std::string HeldFileSystem::readFrom(const std::string& path, std::uint64_t offset,
+                                     std::uint64_t& size) {
+    Held& held = found(path);
+    if (held.state == Held::State::clean && !held.base) return inner_.readFrom(path, offset, size);
+    const std::string& whole = wholeContent(held, path);
+    size = whole.size();
+    return offset >= whole.size() ? std::string() : whole.substr(offset);
+}
+
+std::vector<std::string> HeldFileSystem::list(const std::string& directory) {
+    auto listed = listings_.find(directory);
+    if (listed == listings_.end())
+        listed = listings_.emplace(directory, inner_.list(directory)).first;
+    std::vector<std::string> names = listed->second;
+    for (auto& [path, held] : files_) {
+        if (held.state == Held::State::clean || !liesDirectlyIn(path, directory)) continue;
+        std::string folder, name;
+        splitPath(path, folder, name);
+        auto at = std::find(names.begin(), names.end(), name);
+        if (existsNow(held) && at == names.end()) names.push_back(name);
+        if (!existsNow(held) && at != names.end()) names.erase(at);
+    }
+    return names;
+}
+
+void HeldFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes*) {
+    Held& held = found(path);
+    if (held.disk.directory) return inner_.replace(path, bytes, nullptr);
+    if (held.state == Held::State::clean && held.disk.exists && !held.base &&
+        held.disk.size <= keptReadAtMost) {
+        // The disk's content goes with a rewrite, for the owner's notes.
+        held.base = inner_.read(path);
+        heldBytes_ += held.base->size();
+    }
+    held.state = Held::State::rewritten;
+    held.content = std::string(bytes);
+    heldBytes_ += bytes.size();
+    held.tail.clear();
+    changed(held);
+}
+
+void HeldFileSystem::append(const std::string& path, std::string_view bytes,
+                            bool createWhenMissing, bool textLines, ChangeNotes*) {
+    Held& held = found(path);
+    if (!existsNow(held) && !createWhenMissing) missingFile("open", path);
+    if (held.disk.directory) return inner_.append(path, bytes, createWhenMissing, textLines, nullptr);
+    changed(held);
+    heldBytes_ += bytes.size();
+    switch (held.state) {
+    case Held::State::clean:
+        held.state = Held::State::appended;
+        held.tail.assign(bytes);
+        held.textLines = textLines;
+        held.content.reset();
+        return;
+    case Held::State::appended:
+        // Behind bytes of our own that end in no end mark the disk's file decides nothing;
+        // otherwise the whole file is worked out and rewritten.
+        if (!held.tail.empty() && endMarksAtEnd(held.tail) == 0) {
+            if (held.content) appendAsTheDiskWould(*held.content, bytes, textLines);
+            appendAsTheDiskWould(held.tail, bytes, textLines);
+            return;
+        } else {
+            std::string whole = wholeContent(held, path);
+            held.state = Held::State::rewritten;
+            held.content = std::move(whole);
+            held.tail.clear();
+        }
+        [[fallthrough]];
+    case Held::State::rewritten:
+        if (held.content)
+            appendAsTheDiskWould(*held.content, bytes, textLines);
+        else
+            held.content = std::string(bytes);
+        return;
+    }
+}
+
+void HeldFileSystem::writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) {
+    Held& held = found(path);
+    std::string whole = existsNow(held) ? wholeContent(held, path) : std::string();
+    if (whole.size() < bytes.size()) whole.resize(bytes.size());
+    whole.replace(0, bytes.size(), bytes);
+    replace(path, whole, nullptr);
+}
+
+void HeldFileSystem::remove(const std::string& path, ChangeNotes*) {
+    Held& held = found(path);
+    if (!existsNow(held)) missingFile("delete", path);
+    if (held.disk.directory) return inner_.remove(path, nullptr);
+    if (held.state == Held::State::clean && !held.base && held.disk.size <= keptReadAtMost) {
+        held.base = inner_.read(path);
+        heldBytes_ += held.base->size();
+    }
+    held.state = Held::State::rewritten;
+    held.content.reset();
+    held.tail.clear();
+    changed(held);
+}
+
+void HeldFileSystem::forget() {
+    files_.clear();
+    listings_.clear();
+    changes_ = 0;
+    heldBytes_ = 0;
+}
+
+void HeldFileSystem::writeHeld() {
+    std::vector<std::pair<std::size_t, std::string>> appended, rewritten;
+    for (auto& [path, held] : files_) {
+        if (held.state == Held::State::appended) appended.push_back({held.order, path});
+        if (held.state == Held::State::rewritten) {
+            bool same = held.content ? held.disk.exists && held.base && *held.base == *held.content
+                                     : !held.disk.exists;
+            if (!same) rewritten.push_back({held.order, path});
+        }
+    }
+    if (appended.empty() && rewritten.empty()) return forget();
+    std::sort(appended.begin(), appended.end());
+    std::sort(rewritten.begin(), rewritten.end());
+    std::vector<HeldRewrite> rewrites;
+    for (const auto& [order, path] : rewritten) {
+        const Held& held = files_.at(path);
+        rewrites.push_back({path, held.disk.exists, held.base, !held.content});
+    }
+    if (notes_ != nullptr) notes_->beforeWriting(inner_, rewrites);
+    for (const auto& [order, path] : appended) {
+        const Held& held = files_.at(path);
+        inner_.append(path, held.tail, true, held.textLines, nullptr);
+    }
+    for (const auto& [order, path] : rewritten) {
+        const Held& held = files_.at(path);
+        if (held.content)
+            inner_.replace(path, *held.content, nullptr);
+        else
+            inner_.remove(path, nullptr);
+    }
+    if (notes_ != nullptr) notes_->afterWriting(inner_);
+    forget();
+}
+
+void HeldFileSystem::rename(const std::string& from, const std::string& to) {
+    writeHeld();
+    inner_.rename(from, to);
+}
+
+void HeldFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
+    writeHeld();
+    inner_.cutBack(path, keep, tail);
+}
+
+void HeldFileSystem::sync(const std::string& path, bool directory) {
+    writeHeld();
+    inner_.sync(path, directory);
+}
+
+bool HeldFileSystem::syncWholeFileSystem(const std::string& directory) {
+    writeHeld();
+    return inner_.syncWholeFileSystem(directory);
+}
+
+std::unique_ptr<AppendLog> HeldFileSystem::openAppendLog(const std::string& path) {
+    writeHeld();
+    return inner_.openAppendLog(path);
+}
+
+void HeldFileSystem::makeFolder(const std::string& path) {
+    writeHeld();
+    inner_.makeFolder(path);
+}
+
+void HeldFileSystem::removeFolderTree(const std::string& path) {
+    writeHeld();
+    inner_.removeFolderTree(path);
+}
+
+std::vector<FolderEntry> HeldFileSystem::listEntries(const std::string& directory) {
+    writeHeld();
+    return inner_.listEntries(directory);
+}
+
+EntryKind HeldFileSystem::kindOf(const std::string& path) {
+    writeHeld();
+    return inner_.kindOf(path);
+}
+
+std::string HeldFileSystem::realPath(const std::string& path) {
+    writeHeld();
+    return inner_.realPath(path);
+}
+
+std::string HeldFileSystem::makeNewFolder(const std::string& prefix) {
+    writeHeld();
+    return inner_.makeNewFolder(prefix);
+}
+
+bool HeldFileSystem::keepByLink(const std::string& path, const std::string& keptPath) {
+    writeHeld();
+    return inner_.keepByLink(path, keptPath);
+}
+
+void HeldFileSystem::dropKeptFolder(const std::string& folder) {
+    writeHeld();
+    inner_.dropKeptFolder(folder);
+}

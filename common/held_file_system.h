@@ -1,0 +1,105 @@
+#pragma once
+// The NPCs' days change the same few files thousands of times a night: a line of news, a
+// reply in a player's mailbox, a bar entry. Held here, those changes reach the disk in one
+// go, when the owner says: one append for every file only appended to, one rewrite for every
+// file rewritten, whatever the number of changes in between. Until then the disk is as the
+// last write left it, and everything read through this layer sees the held changes.
+//
+// Nothing else may change the files below while changes are held: what was read or listed
+// is kept and answered again until the next write.
+
+#include "file_system.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A file the held changes rewrite or remove, as the disk holds it before they are written.
+struct HeldRewrite {
+    std::string path;
+    bool existed = false;
+    std::optional<std::string> before; // the content on the disk, when it was read
+    bool removed = false;              // the file goes; otherwise it is rewritten
+};
+
+// Hears of a write of the held changes before it starts and once it is over, so the owner
+// can note what a kill in the middle would leave half done.
+class HeldWriteNotes {
+  public:
+    virtual ~HeldWriteNotes() = default;
+    virtual void beforeWriting(FileSystem& disk, const std::vector<HeldRewrite>& rewrites) = 0;
+    virtual void afterWriting(FileSystem& disk) = 0;
+};
+
+class HeldFileSystem : public FileSystem {
+  public:
+    explicit HeldFileSystem(FileSystem& inner, HeldWriteNotes* notes = nullptr)
+        : inner_(inner), notes_(notes) {}
+    // Held changes not written are lost: a night that stops with an error leaves the disk as
+    // the last write left it.
+    ~HeldFileSystem() override = default;
+
+    bool holdsChanges() const override { return true; }
+    // The bytes taken into memory since the last write: changes, and what was read and kept.
+    std::size_t heldBytes() const { return heldBytes_; }
+    // Writes every held change: first the appends, in the order the files were first
+    // changed, then the rewrites and removals, so a kill in between leaves no mailbox emptied
+    // whose answers were not sent. Afterwards nothing is held.
+    void writeHeld();
+
+    FileStatus status(const std::string& path) override;
+    bool isLink(const std::string& path) override { return inner_.isLink(path); }
+    std::string read(const std::string& path) override;
+    std::string readFrom(const std::string& path, std::uint64_t offset,
+                         std::uint64_t& size) override;
+    std::vector<std::string> list(const std::string& directory) override;
+    void replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                bool textLines, ChangeNotes* notes) override;
+    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void remove(const std::string& path, ChangeNotes* notes) override;
+
+    // What cannot be held writes what is held first, then goes to the disk.
+    void rename(const std::string& from, const std::string& to) override;
+    void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) override;
+    void sync(const std::string& path, bool directory) override;
+    bool syncWholeFileSystem(const std::string& directory) override;
+    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override;
+    void makeFolder(const std::string& path) override;
+    void removeFolderTree(const std::string& path) override;
+    std::vector<FolderEntry> listEntries(const std::string& directory) override;
+    EntryKind kindOf(const std::string& path) override;
+    std::string realPath(const std::string& path) override;
+    std::string makeNewFolder(const std::string& prefix) override;
+    bool keepByLink(const std::string& path, const std::string& keptPath) override;
+    void dropKeptFolder(const std::string& folder) override;
+
+  private:
+    struct Held {
+        FileStatus disk;                  // as found on the disk
+        std::optional<std::string> base;  // the disk's content, once read
+        enum class State { clean, appended, rewritten } state = State::clean;
+        // appended: what goes on the end of the disk's file in one append
+        std::string tail;
+        bool textLines = false;
+        // rewritten: the whole new content, or none for a removed file
+        std::optional<std::string> content;
+        std::size_t order = 0; // when it was first changed
+        std::optional<std::string> diskEnd; // the disk's last bytes, for an appended size
+    };
+    static bool existsNow(const Held& held);
+    std::uint64_t appendedSize(Held& held, const std::string& path);
+    Held& found(const std::string& path);
+    std::string& wholeContent(Held& held, const std::string& path);
+    void changed(Held& held);
+    void forget();
+
+    FileSystem& inner_;
+    HeldWriteNotes* notes_;
+    std::map<std::string, Held> files_;
+    std::map<std::string, std::vector<std::string>> listings_;
+    std::size_t changes_ = 0;
+    std::size_t heldBytes_ = 0;
+};
