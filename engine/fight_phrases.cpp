@@ -50,7 +50,7 @@ void separateSecondName(std::string& text, const std::string& coloured) {
          at = text.find(coloured, at + 1)) {
         std::size_t after = at + coloured.size();
         if (after < text.size() && text[after] >= 'a' && text[after] <= 'z')
-            text.insert(after, " ");
+            text.insert(text.begin() + static_cast<std::ptrdiff_t>(after), ' ');
     }
 }
 
