@@ -1,0 +1,190 @@
+#include "held_file_system.h"
+#include "io_error.h"
+#include "mail_files.h"
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace {
+
+// Counts the changes that reach the disk, file by file, in the order they come.
+struct CountedChanges : ChangeNotes {
+    void before(const FileChange& change) override {
+        ++perFile[change.path];
+        order.push_back(change.path);
+    }
+    std::map<std::string, int> perFile;
+    std::vector<std::string> order;
+};
+
+struct Case {
+    const char* name;
+    std::map<std::string, std::string> start;
+    std::vector<std::function<void(FileSystem&)>> steps;
+};
+
+void append(FileSystem& fs, const std::string& path, const std::string& bytes,
+            bool textLines = true) {
+    fs.append(path, bytes, true, textLines);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Every step is made on one disk at once, and through the held layer on another: what is
+// read, listed and sized through the layer is what the first disk holds, the second disk is
+// untouched until the write, and after it both are the same, each file changed once.
+TEST(HeldFiles, WrittenAtOnceAsTheChangesWouldHaveLeftThem) {
+    const std::string news = "g/lognow.txt", mail = "g/mail3.dat", bar = "g/bar.txt";
+    const Case cases[] = {
+        {"appends over end marks, each on a line of its own",
+         {{news, "old\r\nunfinished\x1a\x1a"}},
+         {[&](FileSystem& fs) { append(fs, news, "one\r\n"); },
+          [&](FileSystem& fs) { append(fs, news, "two"); },
+          [&](FileSystem& fs) { append(fs, news, "three\r\n"); },
+          [&](FileSystem& fs) { append(fs, news, "glued", false); }}},
+        {"a file made by its first append",
+         {},
+         {[&](FileSystem& fs) { append(fs, mail, "`U5\r\n"); },
+          [&](FileSystem& fs) { append(fs, mail, "`E 40\r\n"); }}},
+        {"appended, read, then rewritten and appended again",
+         {{bar, "a\r\nb\r\n"}},
+         {[&](FileSystem& fs) { append(fs, bar, "c\r\n"); },
+          [&](FileSystem& fs) { fs.replace(bar, fs.read(bar).substr(3)); },
+          [&](FileSystem& fs) { append(fs, bar, "d\r\n"); }}},
+        {"removed, then made again by an append",
+         {{mail, "`U1\r\n"}},
+         {[&](FileSystem& fs) { fs.remove(mail); },
+          [&](FileSystem& fs) { append(fs, mail, "`U2\r\n"); }}},
+        {"made and removed again: nothing to write",
+         {{news, "kept\r\n"}},
+         {[&](FileSystem& fs) { fs.writeOver("e/mailbox.pos", "0000000002 progress\r\n"); },
+          [&](FileSystem& fs) { fs.writeOver("e/mailbox.pos", "0000000003"); },
+          [&](FileSystem& fs) { fs.remove("e/mailbox.pos"); }}},
+        {"a file whose start is all end marks",
+         {{news, "\x1a\x1a"}},
+         {[&](FileSystem& fs) { append(fs, news, "\x1a"); },
+          [&](FileSystem& fs) { append(fs, news, "after\r\n"); }}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileSystem direct, disk;
+        direct.files() = c.start;
+        disk.files() = c.start;
+        CountedChanges counted;
+        RecordingFileSystem recording(disk, counted);
+        HeldFileSystem held(recording);
+        for (const auto& step : c.steps) {
+            step(direct);
+            step(held);
+            for (const std::string& path : {news, mail, bar, std::string("e/mailbox.pos")}) {
+                FileStatus expected = direct.status(path), seen = held.status(path);
+                EXPECT_EQ(seen.exists, expected.exists) << path;
+                EXPECT_EQ(seen.size, expected.size) << path;
+                if (expected.exists) {
+                    EXPECT_EQ(held.read(path), direct.read(path)) << path;
+                }
+            }
+            EXPECT_EQ(sorted(held.list("g/")), sorted(direct.list("g/")));
+        }
+        EXPECT_EQ(disk.files(), c.start);
+        held.writeHeld();
+        EXPECT_EQ(disk.files(), direct.files());
+        for (const auto& [path, changes] : counted.perFile)
+            EXPECT_EQ(changes, 1) << path;
+    }
+}
+
+TEST(HeldFiles, AnAppendToAMissingFileNotToBeMadeFailsAtOnce) {
+    MemoryFileSystem disk;
+    HeldFileSystem held(disk);
+    FileSystem& fs = held;
+    EXPECT_THROW(fs.append("g/missing.txt", "x", false, true), IoError);
+    EXPECT_THROW(fs.read("g/missing.txt"), IoError);
+    EXPECT_THROW(fs.remove("g/missing.txt"), IoError);
+    held.writeHeld();
+    EXPECT_TRUE(disk.files().empty());
+}
+
+namespace {
+
+struct HeardRewrites : HeldWriteNotes {
+    void beforeWriting(FileSystem&, const std::vector<HeldRewrite>& rewrites) override {
+        heard = rewrites;
+    }
+    void afterWriting(FileSystem&) override { after = true; }
+    std::vector<HeldRewrite> heard;
+    bool after = false;
+};
+
+} // namespace
+
+// Appends go first, so a kill in the middle may leave a mailbox not yet emptied behind the
+// answers to it, never answers missing behind an emptied mailbox.
+TEST(HeldFiles, AppendsGoBeforeRewritesAndTheNotesHearOfEveryRewrite) {
+    MemoryFileSystem disk;
+    disk.files() = {{"g/mail0.dat", "`U1\r\n"}, {"g/bar.txt", "old\r\n"}};
+    CountedChanges counted;
+    RecordingFileSystem recording(disk, counted);
+    HeardRewrites notes;
+    HeldFileSystem held(recording, &notes);
+    FileSystem& fs = held;
+    std::string mailbox = fs.read("g/mail0.dat");
+    fs.replace("g/mail0.dat", "");
+    append(fs, "g/mail1.dat", "answer\r\n");
+    fs.remove("g/bar.txt");
+    append(fs, "g/lognow.txt", "news\r\n");
+    held.writeHeld();
+    EXPECT_EQ(counted.order,
+              (std::vector<std::string>{"g/mail1.dat", "g/lognow.txt", "g/mail0.dat", "g/bar.txt"}));
+    ASSERT_EQ(notes.heard.size(), 2u);
+    EXPECT_EQ(notes.heard[0].path, "g/mail0.dat");
+    EXPECT_EQ(notes.heard[0].before, std::optional<std::string>(mailbox));
+    EXPECT_FALSE(notes.heard[0].removed);
+    EXPECT_TRUE(notes.heard[1].removed);
+    EXPECT_TRUE(notes.after);
+    EXPECT_EQ(held.heldBytes(), 0u);
+}
+
+// The held write of a night emptied two mailboxes and answered them; a kill after the answers
+// and before the mailboxes' rewrites leaves the progress file naming both, and the next run
+// takes their messages out instead of answering them again. Mail that came in since stays.
+TEST(HeldFiles, AKillBeforeTheMailboxesAreEmptiedNeverAnswersTheirMessagesTwice) {
+    const std::string game = "g/", engine = "e/";
+    MemoryFileSystem disk;
+    disk.files() = {{"g/mail0.dat", "`U5\r\n`E 40\r\n"}, {"g/mail1.dat", "`U5\r\n"}};
+    struct EmptiedMailboxes : HeldWriteNotes {
+        void beforeWriting(FileSystem& fs, const std::vector<HeldRewrite>& rewrites) override {
+            noteMailboxesEmptied(fs, "e/", rewrites);
+        }
+        void afterWriting(FileSystem& fs) override { removeFile(fs, "e/mailbox.pos"); }
+    } notes;
+    {
+        HeldFileSystem held(disk, &notes);
+        for (int record : {1, 2}) {
+            Mailbox mailbox = openMailbox(held, game, record, engine);
+            while (takeMailMessage(mailbox))
+                appendMail(held, game, 6, {"answer to " + std::to_string(record)});
+            closeMailbox(mailbox);
+        }
+        EXPECT_FALSE(disk.files().count("e/mailbox.pos")) << "no progress written per message";
+        // The progress note, the answers, then the first mailbox's rewrite: killed there.
+        disk.stopAtChange(3);
+        EXPECT_THROW(held.writeHeld(), StoppedAtChange);
+    }
+    disk.stopAtChange(0);
+    EXPECT_EQ(disk.files().at("g/mail5.dat"), "answer to 1\r\nanswer to 1\r\nanswer to 2\r\n");
+    appendMail(disk, game, 1, {"`U7"}); // the game ran before the next night
+    recoverMailboxProgress(disk, engine, game);
+    EXPECT_EQ(disk.files().at("g/mail0.dat"), "`U7\r\n");
+    EXPECT_EQ(disk.files().at("g/mail1.dat"), "");
+    EXPECT_FALSE(disk.files().count("e/mailbox.pos"));
+}
