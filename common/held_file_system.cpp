@@ -81,13 +81,11 @@ std::uint64_t HeldFileSystem::appendedSize(Held& held, const std::string& path) 
         held.diskEnd = inner_.readFrom(path, from, size);
         if (size != held.disk.size) return wholeContent(held, path).size();
     }
-    std::string end = *held.diskEnd;
-    // All end marks, or the whole file: the start decides, so it is read.
-    if (endMarksAtEnd(end) == end.size() && end.size() < held.disk.size)
-        return wholeContent(held, path).size();
-    std::uint64_t before = held.disk.size - end.size();
-    appendAsTheDiskWould(end, held.tail, held.textLines);
-    return before + end.size();
+    const std::string& end = *held.diskEnd;
+    std::size_t at = end.size() - endMarksAtEnd(std::string_view(end).substr(
+                                      end.size() - std::min<std::size_t>(end.size(), 16)));
+    std::uint64_t lineEnd = held.textLines && at > 0 ? lineEndBefore(end[at - 1]).size() : 0;
+    return held.disk.size - (end.size() - at) + lineEnd + held.tail.size();
 }
 
 bool HeldFileSystem::existsNow(const Held& held) {

@@ -11,7 +11,9 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +58,27 @@ struct PlainBytes {
     }
 };
 const PlainBytes plainBytes;
+
+// The first byte from `at` on that is in a word of eight holding one that is not plain: whole
+// words of plain text are passed over at once, every byte of the word tested together.
+std::size_t pastPlainWords(std::string_view text, std::size_t at, bool toStream) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    auto anyBelow = [](std::uint64_t word, std::uint64_t limit) {
+        return (word - ones * limit) & ~word & highs;
+    };
+    while (at + 8 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        std::uint64_t notPlain = word & highs;
+        if (toStream)
+            notPlain |= anyBelow(word, 0x20) | anyBelow(word ^ (ones * 0x7f), 1);
+        else
+            notPlain |= anyBelow(word ^ (ones * '\n'), 1);
+        if (notPlain != 0) break;
+        at += sizeof word;
+    }
+    return at;
+}
 
 // The cursor move to every place of the screen, built once.
 struct CursorMoves {
@@ -262,7 +285,8 @@ class TerminalConsole : public Console {
         // would act on whoever reads it: it goes out as "?".
         const bool* plain = outputIsTerminal_ ? plainBytes.toTerminal : plainBytes.toStream;
         std::size_t run = 0;
-        for (std::size_t at = 0; at < text.size(); ++at) {
+        for (std::size_t at = pastPlainWords(text, 0, !outputIsTerminal_); at < text.size();
+             ++at) {
             unsigned char byte = static_cast<unsigned char>(text[at]);
             if (plain[byte]) continue;
             out_.append(text.substr(run, at - run));
@@ -273,6 +297,7 @@ class TerminalConsole : public Console {
             else
                 appendCp437AsUtf8(out_, byte);
             run = at + 1;
+            at = pastPlainWords(text, run, !outputIsTerminal_) - 1;
         }
         out_.append(text.substr(run));
         if (out_.size() > outputBuffered) writeOut();

@@ -116,6 +116,33 @@ TEST(TerminalConsole, WritesColoursAndCodePage437AsUtf8) {
     EXPECT_NE(out.rfind("\x1b[0m"), std::string::npos) << "the terminal's colours are restored";
 }
 
+// Plain text goes out in whole words of eight bytes: a byte to translate is found wherever it
+// lies in a word, and the plain bytes around it are kept.
+TEST(TerminalConsole, EveryByteToTranslateIsFoundWhereverItLies) {
+    struct Special {
+        char byte;
+        std::string out;
+    };
+    const Special specials[] = {{'\n', "\r\n"}, {'\x01', "?"},  {'\x1f', "?"},
+                                {'\x7f', "?"},    {'\xB0', "\u2591"}, {' ', " "},
+                                {'~', "~"}};
+    for (const Special& special : specials)
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string text = "abcdefghijklmnopqrst";
+            text[at] = special.byte;
+            std::string expected = "abcdefghijklmnopqrst";
+            expected.replace(at, 1, special.out);
+            std::string out = withStandardStreams("", [&] {
+                std::unique_ptr<Console> console = makeTerminalConsole();
+                console->write(text);
+                console->write(text.substr(at));
+            });
+            std::string wanted = expected + expected.substr(at);
+            EXPECT_NE(out.find(wanted), std::string::npos)
+                << "byte " << int(static_cast<unsigned char>(special.byte)) << " at " << at;
+        }
+}
+
 // What the body writes to standard output when that is a terminal.
 std::string onATerminal(const std::function<void()>& body) {
     int master = -1, slave = -1;
