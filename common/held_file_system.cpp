@@ -149,13 +149,16 @@ std::vector<std::string> HeldFileSystem::list(const std::string& directory) {
     if (listed == listings_.end())
         listed = listings_.emplace(directory, inner_.list(directory)).first;
     std::vector<std::string> names = listed->second;
-    for (auto& [path, held] : files_) {
-        if (held.state == Held::State::clean || !liesDirectlyIn(path, directory)) continue;
-        std::string folder, name;
-        splitPath(path, folder, name);
-        auto at = std::find(names.begin(), names.end(), name);
-        if (existsNow(held) && at == names.end()) names.push_back(name);
-        if (!existsNow(held) && at != names.end()) names.erase(at);
+    // Only a file made or removed by the held changes lists otherwise than on the disk.
+    for (auto at = files_.lower_bound(directory);
+         at != files_.end() && at->first.compare(0, directory.size(), directory) == 0; ++at) {
+        const Held& held = at->second;
+        bool exists = existsNow(held);
+        if (exists == held.disk.exists || !liesDirectlyIn(at->first, directory)) continue;
+        std::string name = at->first.substr(at->first.find_last_of('/') + 1);
+        auto listedName = std::find(names.begin(), names.end(), name);
+        if (exists && listedName == names.end()) names.push_back(name);
+        if (!exists && listedName != names.end()) names.erase(listedName);
     }
     return names;
 }
