@@ -101,8 +101,8 @@ struct HeldChanges {
 } // namespace
 
 void writeHeldChangesWhenMany(EngineRun& run) {
-    // A few megabytes: the night's memory stays small whatever the size of its files.
-    constexpr std::size_t heldAtMost = 2 << 20;
+    // A megabyte: the night's memory stays small whatever the size of its files.
+    constexpr std::size_t heldAtMost = 1 << 20;
     if (run.heldChanges != nullptr && run.heldChanges->heldBytes() > heldAtMost)
         run.heldChanges->writeHeld();
 }
