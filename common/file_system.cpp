@@ -106,20 +106,28 @@ void setNewFileMode(FileSystem& fs, int fd, const std::string& path) {
 // True when the temporary file came out with the old file's owner, group and mode, so that
 // renaming it over the old one changes nothing but the content.
 bool keepsWhatTheFileIs(int fd, const struct stat& old) {
-    ::fchmod(fd, old.st_mode & 07777);
-    // A plain user may not give a file away; a member of its group may still keep the group.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-    }
     struct stat made;
     if (::fstat(fd, &made) != 0) return false;
-    // The group-only change may have cleared the set-group bit: set the mode again.
-    if ((made.st_mode & 07777) != (old.st_mode & 07777)) {
-        ::fchmod(fd, old.st_mode & 07777);
-        ::fstat(fd, &made);
+    const mode_t mode = old.st_mode & 07777;
+    if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+        // A plain user may not give a file away; a member of its group may still keep the
+        // group.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        }
+        if (::fstat(fd, &made) != 0) return false;
+    }
+    // The mode last: a change of group may have cleared the set-group bit.
+    if ((made.st_mode & 07777) != mode) {
+        if (::fchmod(fd, mode) != 0) return false;
+        // Where we are no member of the group, that bit is cleared without an error.
+        if ((mode & S_ISGID) == 0)
+            made.st_mode = (made.st_mode & ~mode_t(07777)) | mode;
+        else if (::fstat(fd, &made) != 0)
+            return false;
     }
     return made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
-           (made.st_mode & 07777) == (old.st_mode & 07777);
+           (made.st_mode & 07777) == mode;
 }
 
 // A write of at most one page at the start of a file is made whole or not at all when the
@@ -540,21 +548,36 @@ bool RealFileSystem::keepByLink(const std::string& path, const std::string& kept
     if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1)
         return false;
     // The folder is ours alone, like the record: a link or someone else's folder is refused.
+    // It is checked once and held open, so the links go into that very folder whatever
+    // comes to stand under its name.
     std::string folder = folderName(directoryOf(keptPath));
-    struct stat made;
-    if (::lstat(folder.c_str(), &made) != 0) {
-        if (errno != ENOENT || ::mkdir(folder.c_str(), 0700) != 0 ||
-            ::lstat(folder.c_str(), &made) != 0)
+    if (keptFolder_.fd < 0 || keptFolder_.name != folder) {
+        closeKeptFolder();
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && ::mkdir(folder.c_str(), 0700) == 0)
+            fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat made;
+        if (::fstat(fd, &made) != 0 || made.st_uid != ::geteuid()) {
+            ::close(fd);
             return false;
+        }
+        keptFolder_ = {fd, folder};
     }
-    if (!S_ISDIR(made.st_mode) || made.st_uid != ::geteuid()) return false;
-    if (::link(path.c_str(), keptPath.c_str()) == 0) return true;
+    std::string name = keptPath.substr(keptPath.find_last_of('/') + 1);
+    if (::linkat(AT_FDCWD, path.c_str(), keptFolder_.fd, name.c_str(), 0) == 0) return true;
     // Left by a night killed between the link and the record's entry naming it.
-    return errno == EEXIST && ::unlink(keptPath.c_str()) == 0 &&
-           ::link(path.c_str(), keptPath.c_str()) == 0;
+    return errno == EEXIST && ::unlinkat(keptFolder_.fd, name.c_str(), 0) == 0 &&
+           ::linkat(AT_FDCWD, path.c_str(), keptFolder_.fd, name.c_str(), 0) == 0;
+}
+
+void RealFileSystem::closeKeptFolder() {
+    if (keptFolder_.fd >= 0) ::close(keptFolder_.fd);
+    keptFolder_ = {};
 }
 
 void RealFileSystem::dropKeptFolder(const std::string& folder) {
+    if (keptFolder_.name == folderName(folder)) closeKeptFolder();
     // Never through a link: a folder of that name that is not a folder is not ours to empty.
     int fd = ::open(folderName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {

@@ -165,6 +165,9 @@ class FileSystem {
 class RealFileSystem : public FileSystem {
   public:
     explicit RealFileSystem(bool syncs = true) : syncs_(syncs) {}
+    ~RealFileSystem() override { closeKeptFolder(); }
+    RealFileSystem(const RealFileSystem&) = delete;
+    RealFileSystem& operator=(const RealFileSystem&) = delete;
     FileStatus status(const std::string& path) override;
     bool isLink(const std::string& path) override;
     std::string read(const std::string& path) override;
@@ -201,6 +204,12 @@ class RealFileSystem : public FileSystem {
     void rewriteInPlace(const std::string& path, std::string_view bytes, ChangeNotes* notes);
     bool writeOverThenCut(const std::string& path, std::string_view bytes, ChangeNotes& notes);
     bool syncs_;
+    // The folder keepByLink links into, held open once checked.
+    struct KeptFolder {
+        int fd = -1;
+        std::string name;
+    } keptFolder_;
+    void closeKeptFolder();
 };
 
 // Passes every change to the back-end with the notes attached, so whoever keeps them (the

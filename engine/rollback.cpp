@@ -94,8 +94,10 @@ bool settleStoppedNight(EngineRun& run) {
 void rollBackNight(EngineRun& run) {
     std::string path = run.enginePath(nightRecordFile);
     if (!fileExists(run.fs(), path)) {
-        // A kill at the night's very first change leaves no record, only a temporary file.
+        // A kill at the night's very first change leaves no record, only a temporary file;
+        // one after its end, while it removed the files it kept, leaves some of them.
         removeLeftoverTemporaries(run.fs(), run.engineDirectory, isNightFileName);
+        run.fs().dropKeptFolder(keptFolderOf(path));
         run.console.writeLine("There is no stopped night to take back.");
         return;
     }

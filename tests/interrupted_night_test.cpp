@@ -243,6 +243,20 @@ TEST_F(StoppedNight, LeftoverTemporaryFilesOfOursAreRemoved) {
         EXPECT_TRUE(pathExists(path)) << path;
 }
 
+// A night killed after it removed its record, while it removed the files it kept, leaves some
+// of them behind: they belong to no record, and the next night or a rollback clears them.
+TEST_F(StoppedNight, KeptFilesLeftWithoutARecordAreCleared) {
+    for (const std::vector<std::string>& run : {std::vector<std::string>{},
+                                                std::vector<std::string>{"--rollback"}}) {
+        const std::string kept = world.engineDirectory + "night.rec.keep";
+        ASSERT_EQ(::mkdir(kept.c_str(), 0700), 0);
+        writeFileBytes(kept + "/7", "an old mailbox");
+        ASSERT_EQ(brevock(run).exitCode, 0);
+        EXPECT_FALSE(pathExists(kept)) << (run.empty() ? "night" : "rollback");
+        std::remove((world.engineDirectory + "npctime.dat").c_str());
+    }
+}
+
 TEST_F(StoppedNight, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
     std::string before = readFileBytes(playerFile());
     rlimit saved;
