@@ -42,7 +42,8 @@ rm -rf "$scene"
 mkdir -p "$scene"
 
 # The engine's directory as a night finds it: no guard stamp, no record, no lock file.
-rm -f "$heavy/brevock/npctime.dat" "$heavy/brevock/night.rec" "$heavy/brevock/brevock.lck"
+rm -rf "$heavy/brevock/npctime.dat" "$heavy/brevock/night.rec" "$heavy/brevock/brevock.lck" \
+    "$heavy/brevock/night.rec.keep"
 cp -a "$heavy/brevock" "$scene/engine"
 cp -a "$heavy/made" "$scene/made"
 if [ "$compaction" = yes ]; then
@@ -106,7 +107,7 @@ for trial in $(seq "$kills"); do
     if [ "$rollback" -ne 0 ]; then
         refused=$((refused + 1))
         echo "kill $trial at $name #$nth: the run after it ended with $rollback:"
-        sed 's/^/    /' "$scene/rollback.out"
+        sed 's/^/    /' "$scene/rollback.out" || true
     fi
     [ "$had_record" = yes ] && taken_back=$((taken_back + 1))
     snapshot "$scene/after"
@@ -115,7 +116,7 @@ for trial in $(seq "$kills"); do
         if ! diff -rq "$scene/finished" "$scene/after" >/dev/null; then
             differing=$((differing + 1))
             echo "kill $trial at $name #$nth (record: $had_record): files differ"
-            diff -rq "$scene/finished" "$scene/after" | head -5 | sed 's/^/    /'
+            diff -rq "$scene/finished" "$scene/after" | head -5 | sed 's/^/    /' || true
         fi
         continue
     fi
@@ -124,7 +125,7 @@ for trial in $(seq "$kills"); do
         { [ "$had_record" = yes ] || ! diff -rq "$scene/finished" "$scene/after" >/dev/null; }; then
         differing=$((differing + 1))
         echo "kill $trial at $name #$nth (record: $had_record): files differ"
-        diff -rq "$scene/found" "$scene/after" | head -5 | sed 's/^/    /'
+        diff -rq "$scene/found" "$scene/after" | head -5 | sed 's/^/    /' || true
     fi
 done
 echo "$kills kills at random system calls of $total (rerun: $rerun, compaction: $compaction):" \

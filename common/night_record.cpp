@@ -512,6 +512,9 @@ void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& 
         }
         record.npcRecord = log.npcRecord;
         record.npcName = log.npcName;
+    } else {
+        // Kept files without a record: a finished night killed while it removed them.
+        disk.dropKeptFolder(keptFolderOf(path));
     }
     record.active = true;
 }
