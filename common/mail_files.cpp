@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 const std::string noteSeparator = [] {
     std::string line = "`0";
@@ -77,13 +78,23 @@ bool isCodeMessage(const std::string& line) {
     return code == 'U' || code == 'Y' || code == 'T' || code == 'I' || code == 'b' || code == 'E';
 }
 
+// Where `what` first stands in text; npos when nowhere. In one pass: a search from each
+// of its first letter's places stops at every blank of a line.
+std::size_t findIn(std::string_view text, std::string_view what) {
+    const void* at = ::memmem(text.data(), text.size(), what.data(), what.size());
+    return at == nullptr ? std::string_view::npos
+                         : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+}
+
 bool isNoteHeader(const std::string& line) {
-    std::size_t at = line.find(" sent you this...");
-    return at != std::string::npos && at >= 1;
+    std::size_t at = findIn(line, " sent you this...");
+    return at != std::string_view::npos && at >= 1;
 }
 
 bool isNoteEnd(const std::string& line) {
-    return cutText(line, noteLineWidth).find("`-") != std::string::npos;
+    std::string_view read = line;
+    return findIn(read.substr(0, std::min(read.size(), noteLineWidth)), "`-") !=
+           std::string_view::npos;
 }
 
 // The body after a note's header, read up to and including its end line (or to the end of
@@ -132,6 +143,24 @@ std::optional<Progress> readProgress(FileSystem& fs, const std::string& progress
 
 } // namespace
 
+namespace {
+
+// The mailbox's bytes behind those it held when opened, and its size now. Only the last of
+// the bytes read at the opening are read again to see that they are still there: a long
+// mailbox is not read twice. A mailbox changed behind our back (shorter, or another end)
+// is kept whole rather than lose mail.
+std::string arrivedSinceOpened(FileSystem& fs, const Mailbox& mailbox, std::uint64_t& size) {
+    const std::string& original = mailbox.original;
+    const std::size_t checked = std::min<std::size_t>(original.size(), 512);
+    const std::size_t from = original.size() - checked;
+    std::string now = fs.readFrom(mailbox.path, from, size);
+    if (size >= original.size() && now.compare(0, checked, original, from, checked) == 0)
+        return now.substr(checked);
+    return from == 0 ? now : readWholeFile(fs, mailbox.path);
+}
+
+} // namespace
+
 Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int recordNumber,
                     const std::string& engineDirectory) {
     Mailbox mailbox;
@@ -172,14 +201,9 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
 void closeMailbox(Mailbox& mailbox) {
     if (!mailbox.exists) return;
     FileSystem& fs = *mailbox.fs;
-    std::string now = readWholeFile(fs, mailbox.path);
-    std::string arrived;
-    if (now.size() >= mailbox.original.size() &&
-        now.compare(0, mailbox.original.size(), mailbox.original) == 0)
-        arrived = now.substr(mailbox.original.size());
-    else
-        arrived = now; // changed behind our back: keep all of it rather than lose mail
-    if (!(now.empty() && arrived.empty())) replaceWholeFile(fs, mailbox.path, arrived);
+    std::uint64_t size = 0;
+    std::string arrived = arrivedSinceOpened(fs, mailbox, size);
+    if (size > 0) replaceWholeFile(fs, mailbox.path, arrived);
     mailbox.progress.reset();
     if (fileExists(fs, mailbox.progressPath)) removeFile(fs, mailbox.progressPath);
     mailbox.exists = false;
