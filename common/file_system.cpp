@@ -811,11 +811,10 @@ void MemoryFileSystem::setAsideStart(FileSystem& disk, const std::string& path, 
     std::size_t cut = end.rfind('\n', end.size() - longerThan / 2 - 1);
     if (cut == std::string::npos) return;
     std::string_view start = std::string_view(end).substr(0, cut + 1);
+    // Scratch, made by the first of these appends (a start is removed when it is dropped):
+    // one write, no temporary file and rename.
     std::uint64_t aside = setAside(path);
-    if (aside == 0)
-        disk.replace(path, start);
-    else
-        disk.append(path, start, false, false);
+    disk.append(path, start, aside == 0, false);
     setAside_[path] = aside + start.size();
     end.erase(0, start.size());
     end.shrink_to_fit();

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 const std::string noteSeparator = [] {
     std::string line = "`0";
@@ -72,38 +71,52 @@ namespace {
 constexpr std::size_t mailLineWidth = 100;
 constexpr std::size_t noteLineWidth = 80;
 
-bool isCodeMessage(const std::string& line) {
+bool isCodeMessage(std::string_view line) {
     if (line.size() < 2 || line[0] != '`') return false;
     char code = line[1];
     return code == 'U' || code == 'Y' || code == 'T' || code == 'I' || code == 'b' || code == 'E';
 }
 
-// Where `what` first stands in text; npos when nowhere. In one pass: a search from each
-// of its first letter's places stops at every blank of a line.
-std::size_t findIn(std::string_view text, std::string_view what) {
-    const void* at = ::memmem(text.data(), text.size(), what.data(), what.size());
-    return at == nullptr ? std::string_view::npos
-                         : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+// Where `what` first stands in text; npos when nowhere. Looked for from the places of its
+// letter at `rare`, one seldom found in mail: a search from its first letter, a blank,
+// would stop at every blank of every line.
+std::size_t findByRareLetter(std::string_view text, std::string_view what, std::size_t rare) {
+    for (std::size_t at = text.find(what[rare], rare); at != std::string_view::npos;
+         at = text.find(what[rare], at + 1)) {
+        if (text.compare(at - rare, what.size(), what) == 0) return at - rare;
+    }
+    return std::string_view::npos;
 }
 
-bool isNoteHeader(const std::string& line) {
-    std::size_t at = findIn(line, " sent you this...");
+bool isNoteHeader(std::string_view line) {
+    // From the first dot of "this...".
+    std::size_t at = findByRareLetter(line, " sent you this...", 14);
     return at != std::string_view::npos && at >= 1;
 }
 
-bool isNoteEnd(const std::string& line) {
-    std::string_view read = line;
-    return findIn(read.substr(0, std::min(read.size(), noteLineWidth)), "`-") !=
-           std::string_view::npos;
+std::string_view cutView(std::string_view text, std::size_t maxLength) {
+    return text.substr(0, std::min(text.size(), maxLength));
+}
+
+bool isNoteEnd(std::string_view line) {
+    return cutView(line, noteLineWidth).find("`-") != std::string_view::npos;
+}
+
+// Line i of the mailbox as read: cut to 100 characters.
+std::string_view mailLine(const Mailbox& mailbox, std::size_t i) {
+    const TextLineSpan& span = mailbox.lines[i];
+    return cutView(std::string_view(mailbox.original).substr(span.begin, span.end - span.begin),
+                   mailLineWidth);
 }
 
 // The body after a note's header, read up to and including its end line (or to the end of
 // the mailbox).
-std::vector<std::string> readNoteBody(const std::vector<std::string>& lines, std::size_t from) {
+std::vector<std::string> readNoteBody(const Mailbox& mailbox, std::size_t from) {
     std::vector<std::string> body;
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        body.push_back(cutText(lines[i], noteLineWidth));
-        if (isNoteEnd(lines[i])) break;
+    for (std::size_t i = from; i < mailbox.lines.size(); ++i) {
+        std::string_view line = mailLine(mailbox, i);
+        body.emplace_back(cutView(line, noteLineWidth));
+        if (isNoteEnd(line)) break;
     }
     if (body.size() > noteLinesHeld) body.erase(body.begin() + (noteLinesHeld - 1), body.end() - 1);
     return body;
@@ -172,21 +185,19 @@ Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int record
     mailbox.original = readWholeFile(fs, mailbox.path);
     // Taken once: the progress file carries it with every message handed out.
     mailbox.print = fingerprintOf(mailbox.original);
-    mailbox.lines = splitTextLines(mailbox.original);
-    for (std::string& line : mailbox.lines)
-        if (line.size() > mailLineWidth) line.resize(mailLineWidth);
+    mailbox.lines = textLineSpans(mailbox.original);
     return mailbox;
 }
 
 std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
     while (mailbox.taken < mailbox.lines.size()) {
-        const std::string& line = mailbox.lines[mailbox.taken++];
+        std::string_view line = mailLine(mailbox, mailbox.taken++);
         std::optional<MailMessage> message;
         if (isCodeMessage(line))
-            message = MailMessage{MailMessage::Kind::codeLine, line, {}};
+            message = MailMessage{MailMessage::Kind::codeLine, std::string(line), {}};
         else if (isNoteHeader(line))
-            message = MailMessage{MailMessage::Kind::note, line,
-                                  readNoteBody(mailbox.lines, mailbox.taken)};
+            message = MailMessage{MailMessage::Kind::note, std::string(line),
+                                  readNoteBody(mailbox, mailbox.taken)};
         if (message) {
             if (!mailbox.progress)
                 mailbox.progress = mailbox.fs->holdForWritingOver(mailbox.progressPath);

@@ -2,6 +2,7 @@
 // The players' mail files in the host game's directory (mail0.dat, mail1.dat, ...): the
 // messages NPCs send, and the mailbox an NPC reads once a night.
 
+#include "dos_text.h"
 #include "file_system.h"
 
 #include <cstdint>
@@ -55,7 +56,7 @@ struct Mailbox {
     bool exists = false;
     std::string original;           // the file's bytes when it was opened
     std::uint64_t print = 0;        // their fingerprint, for the progress file
-    std::vector<std::string> lines; // its lines, each cut to 100 characters
+    std::vector<TextLineSpan> lines; // where its lines lie in original (read cut to 100)
     std::size_t taken = 0;          // lines out of the mailbox so far
 };
 
