@@ -99,7 +99,11 @@ std::string_view cutView(std::string_view text, std::size_t maxLength) {
 }
 
 bool isNoteEnd(std::string_view line) {
-    return cutView(line, noteLineWidth).find("`-") != std::string_view::npos;
+    // A plain walk: quoted lines are full of colour codes, each a stop for a search by "`".
+    std::string_view read = cutView(line, noteLineWidth);
+    for (std::size_t at = 1; at < read.size(); ++at)
+        if (read[at] == '-' && read[at - 1] == '`') return true;
+    return false;
 }
 
 // Line i of the mailbox as read: cut to 100 characters.

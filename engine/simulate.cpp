@@ -209,15 +209,18 @@ std::string fixed2(double value) {
 }
 
 std::string signedNumber(long long value) {
-    return (value > 0 ? "+" : "") + std::to_string(value);
+    std::string text = std::to_string(value);
+    return value > 0 ? "+" + text : text;
 }
 
 // Columns right-aligned under their headings, one blank between them, so that even a
 // figure wider than its column stays apart from its neighbours.
 std::string columns(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
     std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        line += (i == 0 ? "" : " ") + padLeft(cells[i], widths[i]);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) line += ' ';
+        line += padLeft(cells[i], widths[i]);
+    }
     return line;
 }
 
