@@ -51,10 +51,14 @@ std::string formatSenderNumber(int recordNumber) {
 }
 
 std::vector<std::string> noteLines(int senderRecord, const PlayerRecord& sender,
-                                   const std::vector<std::string>& content) {
-    std::vector<std::string> lines = {"", "  `0" + sender.name + "`2 sent you this...",
-                                      noteSeparator};
-    lines.insert(lines.end(), content.begin(), content.end());
+                                   std::vector<std::string> content) {
+    std::vector<std::string> lines;
+    lines.reserve(content.size() + 5);
+    lines.push_back("");
+    lines.push_back("  `0" + sender.name + "`2 sent you this...");
+    lines.push_back(noteSeparator);
+    for (std::string& line : content)
+        lines.push_back(std::move(line));
     lines.push_back("`%");
     lines.push_back("`-" + formatSenderNumber(senderRecord));
     return lines;

@@ -25,9 +25,9 @@ void appendMail(FileSystem& fs, const std::string& directory, int recordNumber,
                 const std::vector<std::string>& lines);
 // The three digits of record r's player number, as end lines carry them.
 std::string formatSenderNumber(int recordNumber);
-// The lines of a note from the sending record with the given content lines.
+// The lines of a note from the sending record with the given content lines (moved in).
 std::vector<std::string> noteLines(int senderRecord, const PlayerRecord& sender,
-                                   const std::vector<std::string>& content);
+                                   std::vector<std::string> content);
 // A note from the sending record to the receiving record with the given content lines.
 void sendNote(FileSystem& fs, const std::string& directory, int senderRecord,
               const PlayerRecord& sender, int receiverRecord,

@@ -54,7 +54,7 @@ void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
     if (content.empty()) content.push_back("`0> ");
     content.push_back("`%  " + reply);
     appendMail(run.fs(), run.hostDirectory(), senderNumber + 1,
-               noteLines(run.currentIndex, run.npc(), content));
+               noteLines(run.currentIndex, run.npc(), std::move(content)));
     run.events.mailAnswered(senderNumber + 1);
 }
 
@@ -91,9 +91,9 @@ int senderRecord(const EngineRun& run, int senderNumber) {
 }
 
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft) {
-    std::string text = capitals(line);
     const ReplyTable& table = replyTable(run);
     if (table.neverAnswer) return false;
+    std::string text = capitals(line);
     for (const ReplyPair& pair : table.pairs) {
         // A keyword at the very first character does not count.
         if (containsInCapitals(text, pair.keyword, 1)) {
