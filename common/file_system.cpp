@@ -667,17 +667,26 @@ std::string& MemoryFileSystem::takenBack(const std::string& path) {
     auto aside = setAside_.find(path);
     if (aside == setAside_.end()) return file;
     std::string whole = startOf(path, 0, aside->second) + file;
-    startsOn_->remove(path);
-    setAside_.erase(aside);
     file = std::move(whole);
+    dropStart(path, true);
     return file;
 }
 
-void MemoryFileSystem::dropStart(const std::string& path) {
+void MemoryFileSystem::dropStart(const std::string& path, bool fileStays) {
     auto aside = setAside_.find(path);
-    if (aside == setAside_.end()) return;
-    startsOn_->remove(path);
-    setAside_.erase(aside);
+    if (aside != setAside_.end()) {
+        // A file that stays keeps its file on disk, cut to nothing, for its next start:
+        // making a file where many were just removed is slow on some file systems.
+        if (fileStays) {
+            startsOn_->cutBack(path, 0, {});
+            emptyStarts_.insert(path);
+        } else {
+            startsOn_->remove(path);
+        }
+        setAside_.erase(aside);
+    } else if (!fileStays && emptyStarts_.erase(path) > 0) {
+        startsOn_->remove(path);
+    }
 }
 
 FileStatus MemoryFileSystem::status(const std::string& path) {
@@ -734,7 +743,7 @@ void MemoryFileSystem::replace(const std::string& path, std::string_view bytes,
         std::string& file = found->second;
         tell(notes, {FileChange::Kind::writeOverThenCut, path, bytes, 0, file});
         ++changes_;
-        dropStart(path);
+        dropStart(path, true);
         if (changes_ == stopAt_) {
             file.replace(0, std::min(bytes.size(), file.size()), bytes);
             throw StoppedAtChange{changes_};
@@ -743,7 +752,7 @@ void MemoryFileSystem::replace(const std::string& path, std::string_view bytes,
         return;
     }
     change(notes, {FileChange::Kind::rewrite, path, bytes, 0});
-    dropStart(path);
+    dropStart(path, true);
     if (found != files_.end())
         found->second.assign(bytes);
     else
@@ -802,7 +811,7 @@ void MemoryFileSystem::remove(const std::string& path, ChangeNotes* notes) {
     auto found = files_.find(path);
     if (found == files_.end()) missing("delete", path);
     change(notes, {FileChange::Kind::remove, path, {}, 0});
-    dropStart(path);
+    dropStart(path, false);
     files_.erase(found);
 }
 
@@ -810,7 +819,8 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
     auto found = files_.find(from);
     if (found == files_.end()) missing("rename", from);
     std::string bytes = std::move(takenBack(from));
-    dropStart(to);
+    dropStart(from, false);
+    dropStart(to, true);
     files_.erase(found);
     files_[to] = std::move(bytes);
 }
@@ -834,11 +844,11 @@ void MemoryFileSystem::setAsideStart(FileSystem& disk, const std::string& path, 
     std::size_t cut = end.rfind('\n', end.size() - longerThan / 2 - 1);
     if (cut == std::string::npos) return;
     std::string_view start = std::string_view(end).substr(0, cut + 1);
+    emptyStarts_.erase(path);
+    // Scratch, made by the first of these appends or kept emptied from an earlier start: one
+    // write, no temporary file and rename.
     std::uint64_t aside = setAside(path);
-    if (aside == 0)
-        disk.replace(path, start);
-    else
-        disk.append(path, start, false, false);
+    disk.append(path, start, aside == 0, false);
     setAside_[path] = aside + start.size();
     end.erase(0, start.size());
     end.shrink_to_fit();
@@ -881,6 +891,10 @@ void MemoryFileSystem::moveAllTo(FileSystem& disk) {
         else
             disk.replace(path, bytes);
     }
+    // Emptied starts of files no longer here are no files of the world.
+    for (const std::string& path : emptyStarts_)
+        if (files_.count(path) == 0) disk.remove(path);
+    emptyStarts_.clear();
     files_.clear();
     setAside_.clear();
     readWhole_.clear();

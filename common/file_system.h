@@ -348,7 +348,8 @@ class MemoryFileSystem : public FileSystem {
     std::uint64_t setAside(const std::string& path) const;
     std::string startOf(const std::string& path, std::uint64_t from, std::uint64_t start);
     std::string& takenBack(const std::string& path);
-    void dropStart(const std::string& path);
+    void dropStart(const std::string& path, bool fileStays);
+    std::set<std::string> emptyStarts_; // files on disk cut to nothing, for their next start
     void setAsideStart(FileSystem& disk, const std::string& path, std::string& end,
                        std::size_t longerThan);
     FileSystem* startsOn_ = nullptr;

@@ -51,10 +51,14 @@ std::string formatSenderNumber(int recordNumber) {
 }
 
 std::vector<std::string> noteLines(int senderRecord, const PlayerRecord& sender,
-                                   const std::vector<std::string>& content) {
-    std::vector<std::string> lines = {"", "  `0" + sender.name + "`2 sent you this...",
-                                      noteSeparator};
-    lines.insert(lines.end(), content.begin(), content.end());
+                                   std::vector<std::string> content) {
+    std::vector<std::string> lines;
+    lines.reserve(content.size() + 5);
+    lines.push_back("");
+    lines.push_back("  `0" + sender.name + "`2 sent you this...");
+    lines.push_back(noteSeparator);
+    for (std::string& line : content)
+        lines.push_back(std::move(line));
     lines.push_back("`%");
     lines.push_back("`-" + formatSenderNumber(senderRecord));
     return lines;
@@ -71,28 +75,56 @@ namespace {
 constexpr std::size_t mailLineWidth = 100;
 constexpr std::size_t noteLineWidth = 80;
 
-bool isCodeMessage(const std::string& line) {
+bool isCodeMessage(std::string_view line) {
     if (line.size() < 2 || line[0] != '`') return false;
     char code = line[1];
     return code == 'U' || code == 'Y' || code == 'T' || code == 'I' || code == 'b' || code == 'E';
 }
 
-bool isNoteHeader(const std::string& line) {
-    std::size_t at = line.find(" sent you this...");
-    return at != std::string::npos && at >= 1;
+// Where `what` first stands in text; npos when nowhere. Looked for from the places of its
+// letter at `rare`, one seldom found in mail: a search from its first letter, a blank,
+// would stop at every blank of every line.
+std::size_t findByRareLetter(std::string_view text, std::string_view what, std::size_t rare) {
+    for (std::size_t at = text.find(what[rare], rare); at != std::string_view::npos;
+         at = text.find(what[rare], at + 1)) {
+        if (text.compare(at - rare, what.size(), what) == 0) return at - rare;
+    }
+    return std::string_view::npos;
 }
 
-bool isNoteEnd(const std::string& line) {
-    return cutText(line, noteLineWidth).find("`-") != std::string::npos;
+bool isNoteHeader(std::string_view line) {
+    // From the first dot of "this...".
+    std::size_t at = findByRareLetter(line, " sent you this...", 14);
+    return at != std::string_view::npos && at >= 1;
+}
+
+std::string_view cutView(std::string_view text, std::size_t maxLength) {
+    return text.substr(0, std::min(text.size(), maxLength));
+}
+
+bool isNoteEnd(std::string_view line) {
+    // A plain walk: quoted lines are full of colour codes, each a stop for a search by "`".
+    std::string_view read = cutView(line, noteLineWidth);
+    for (std::size_t at = 1; at < read.size(); ++at)
+        if (read[at] == '-' && read[at - 1] == '`') return true;
+    return false;
+}
+
+// Line i of the mailbox as read: cut to 100 characters.
+std::string_view mailLine(const Mailbox& mailbox, std::size_t i) {
+    const TextLineSpan& span = mailbox.lines[i];
+    return cutView(std::string_view(mailbox.original).substr(span.begin, span.end - span.begin),
+                   mailLineWidth);
 }
 
 // The body after a note's header, read up to and including its end line (or to the end of
 // the mailbox).
-std::vector<std::string> readNoteBody(const std::vector<std::string>& lines, std::size_t from) {
+std::vector<std::string> readNoteBody(const Mailbox& mailbox, std::size_t from) {
     std::vector<std::string> body;
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        body.push_back(cutText(lines[i], noteLineWidth));
-        if (isNoteEnd(lines[i])) break;
+    for (std::size_t i = from; i < mailbox.lines.size(); ++i) {
+        std::string_view line = mailLine(mailbox, i);
+        body.emplace_back(cutView(line, noteLineWidth));
+        if (isNoteEnd(line)) break;
     }
     if (body.size() > noteLinesHeld) body.erase(body.begin() + (noteLinesHeld - 1), body.end() - 1);
     return body;
@@ -145,6 +177,24 @@ std::vector<Progress> readProgress(FileSystem& fs, const std::string& progressPa
 
 } // namespace
 
+namespace {
+
+// The mailbox's bytes behind those it held when opened, and its size now. Only the last of
+// the bytes read at the opening are read again to see that they are still there: a long
+// mailbox is not read twice. A mailbox changed behind our back (shorter, or another end)
+// is kept whole rather than lose mail.
+std::string arrivedSinceOpened(FileSystem& fs, const Mailbox& mailbox, std::uint64_t& size) {
+    const std::string& original = mailbox.original;
+    const std::size_t checked = std::min<std::size_t>(original.size(), 512);
+    const std::size_t from = original.size() - checked;
+    std::string now = fs.readFrom(mailbox.path, from, size);
+    if (size >= original.size() && now.compare(0, checked, original, from, checked) == 0)
+        return now.substr(checked);
+    return from == 0 ? now : readWholeFile(fs, mailbox.path);
+}
+
+} // namespace
+
 Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int recordNumber,
                     const std::string& engineDirectory) {
     Mailbox mailbox;
@@ -156,21 +206,19 @@ Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int record
     mailbox.original = readWholeFile(fs, mailbox.path);
     // Taken once: the progress file carries it with every message handed out.
     mailbox.print = fingerprintOf(mailbox.original);
-    mailbox.lines = splitTextLines(mailbox.original);
-    for (std::string& line : mailbox.lines)
-        if (line.size() > mailLineWidth) line.resize(mailLineWidth);
+    mailbox.lines = textLineSpans(mailbox.original);
     return mailbox;
 }
 
 std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
     while (mailbox.taken < mailbox.lines.size()) {
-        const std::string& line = mailbox.lines[mailbox.taken++];
+        std::string_view line = mailLine(mailbox, mailbox.taken++);
         std::optional<MailMessage> message;
         if (isCodeMessage(line))
-            message = MailMessage{MailMessage::Kind::codeLine, line, {}};
+            message = MailMessage{MailMessage::Kind::codeLine, std::string(line), {}};
         else if (isNoteHeader(line))
-            message = MailMessage{MailMessage::Kind::note, line,
-                                  readNoteBody(mailbox.lines, mailbox.taken)};
+            message = MailMessage{MailMessage::Kind::note, std::string(line),
+                                  readNoteBody(mailbox, mailbox.taken)};
         if (message) {
             // Held changes reach the disk with the mailbox's own rewrite, a day at a time:
             // their write notes the mailboxes it empties (noteMailboxesEmptied).
@@ -188,14 +236,9 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
 void closeMailbox(Mailbox& mailbox) {
     if (!mailbox.exists) return;
     FileSystem& fs = *mailbox.fs;
-    std::string now = readWholeFile(fs, mailbox.path);
-    std::string arrived;
-    if (now.size() >= mailbox.original.size() &&
-        now.compare(0, mailbox.original.size(), mailbox.original) == 0)
-        arrived = now.substr(mailbox.original.size());
-    else
-        arrived = now; // changed behind our back: keep all of it rather than lose mail
-    if (!(now.empty() && arrived.empty())) replaceWholeFile(fs, mailbox.path, arrived);
+    std::uint64_t size = 0;
+    std::string arrived = arrivedSinceOpened(fs, mailbox, size);
+    if (size > 0) replaceWholeFile(fs, mailbox.path, arrived);
     mailbox.progress.reset();
     if (fileExists(fs, mailbox.progressPath)) removeFile(fs, mailbox.progressPath);
     mailbox.exists = false;

@@ -2,6 +2,7 @@
 // The players' mail files in the host game's directory (mail0.dat, mail1.dat, ...): the
 // messages NPCs send, and the mailbox an NPC reads once a night.
 
+#include "dos_text.h"
 #include "file_system.h"
 #include "held_file_system.h"
 
@@ -25,9 +26,9 @@ void appendMail(FileSystem& fs, const std::string& directory, int recordNumber,
                 const std::vector<std::string>& lines);
 // The three digits of record r's player number, as end lines carry them.
 std::string formatSenderNumber(int recordNumber);
-// The lines of a note from the sending record with the given content lines.
+// The lines of a note from the sending record with the given content lines (moved in).
 std::vector<std::string> noteLines(int senderRecord, const PlayerRecord& sender,
-                                   const std::vector<std::string>& content);
+                                   std::vector<std::string> content);
 // A note from the sending record to the receiving record with the given content lines.
 void sendNote(FileSystem& fs, const std::string& directory, int senderRecord,
               const PlayerRecord& sender, int receiverRecord,
@@ -56,7 +57,7 @@ struct Mailbox {
     bool exists = false;
     std::string original;           // the file's bytes when it was opened
     std::uint64_t print = 0;        // their fingerprint, for the progress file
-    std::vector<std::string> lines; // its lines, each cut to 100 characters
+    std::vector<TextLineSpan> lines; // where its lines lie in original (read cut to 100)
     std::size_t taken = 0;          // lines out of the mailbox so far
 };
 

@@ -47,30 +47,40 @@ bool containsInCapitals(std::string_view text, std::string_view keyword, std::si
 
 void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
     std::vector<std::string> content;
+    content.reserve((run.quotedNote ? run.quotedNote->size() : 0) + 2);
     if (run.quotedNote)
         for (const std::string& quoted : *run.quotedNote)
             content.push_back("`0> " + quoted);
     if (content.empty()) content.push_back("`0> ");
     content.push_back("`%  " + reply);
     appendMail(run.fs(), run.hostDirectory(), senderNumber + 1,
-               noteLines(run.currentIndex, run.npc(), content));
+               noteLines(run.currentIndex, run.npc(), std::move(content)));
     run.events.mailAnswered(senderNumber + 1);
 }
 
-void answerNote(EngineRun& run, const MailMessage& note) {
-    std::vector<std::string> lines = note.noteLines;
+void answerNote(EngineRun& run, MailMessage& note) {
+    std::vector<std::string>& lines = note.noteLines;
     if (lines.empty()) return;
     std::optional<int> sender = noteSenderNumber(lines.back());
     if (!sender || senderRecord(run, *sender) == 0) return;
+    // The lines between the separator and the end line are quoted: they move there rather
+    // than be copied, one note after another all night.
+    const int k = static_cast<int>(lines.size());
+    std::string endLine;
+    if (k > 1) {
+        endLine = std::move(lines.back());
+        lines.pop_back();
+    }
+    lines.erase(lines.begin());
+    run.quotedNote = std::move(lines);
+    const std::vector<std::string>& quoted = *run.quotedNote;
     // The separator under the header is no text of the sender's; the header is searched
     // in its place, so a keyword in it (the sender's name, "sent you") may answer.
-    lines.front() = note.firstLine;
-    std::vector<std::string> quoted;
-    if (lines.size() > 2) quoted.assign(lines.begin() + 1, lines.end() - 1);
-    run.quotedNote = std::move(quoted);
-    int k = static_cast<int>(lines.size());
-    for (int j = 1; j <= k; ++j)
-        if (tryReply(run, lines[static_cast<std::size_t>(j - 1)], *sender, k - j)) return;
+    for (int j = 1; j <= k; ++j) {
+        const std::string& line =
+            j == 1 ? note.firstLine : j == k ? endLine : quoted[static_cast<std::size_t>(j - 2)];
+        if (tryReply(run, line, *sender, k - j)) return;
+    }
 }
 
 } // namespace
@@ -81,9 +91,9 @@ int senderRecord(const EngineRun& run, int senderNumber) {
 }
 
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft) {
-    std::string text = capitals(line);
     const ReplyTable& table = replyTable(run);
     if (table.neverAnswer) return false;
+    std::string text = capitals(line);
     for (const ReplyPair& pair : table.pairs) {
         // A keyword at the very first character does not count.
         if (containsInCapitals(text, pair.keyword, 1)) {

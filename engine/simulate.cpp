@@ -209,7 +209,8 @@ std::string fixed2(double value) {
 }
 
 std::string signedNumber(long long value) {
-    return (value > 0 ? "+" : "") + std::to_string(value);
+    std::string text = std::to_string(value);
+    return value > 0 ? "+" + text : text;
 }
 
 // Columns right-aligned under their headings, one blank between them, so that even a

@@ -277,6 +277,40 @@ TEST_F(HostFilesTest, MailArrivingWhileTheMailboxIsReadIsKeptForTheNextNight) {
     EXPECT_FALSE(disk.status(scratch / mailboxProgressFile).exists);
 }
 
+TEST_F(HostFilesTest, AMailboxChangedWhileReadIsKeptWholeAndOnlyArrivalsAreKeptOtherwise) {
+    // A long mailbox (more than the end that is read again at the close) and a short one.
+    Lines longBox(60, "`E 1 gold found in a pocket of the long coat hanging by the door");
+    const Lines shortBox = {"`E 40", "`E 50"};
+    struct Case {
+        const char* what;
+        Lines opened;
+        Lines now;  // the mailbox as it stands when the NPC is done
+        Lines kept; // what the close leaves
+    };
+    Lines longBoxEdited = longBox;
+    longBoxEdited.back() = "`E 2";
+    longBoxEdited.push_back("`U7 a much longer line than the one it stands in for, and more");
+    Lines longBoxGrown = longBox;
+    longBoxGrown.push_back("`U7");
+    const Case cases[] = {
+        {"a long mailbox that only grew", longBox, longBoxGrown, {"`U7"}},
+        {"a long mailbox rewritten longer", longBox, longBoxEdited, longBoxEdited},
+        {"a short mailbox cut short", shortBox, {"`U9"}, {"`U9"}},
+        {"a short mailbox rewritten as long", shortBox, {"`E 41", "`E 50", "`U7"},
+         {"`E 41", "`E 50", "`U7"}},
+        {"a mailbox emptied", shortBox, {}, {}},
+    };
+    for (const Case& c : cases) {
+        write("mail0.dat", c.opened);
+        Mailbox mailbox = openMailbox(disk, directory, 1, directory);
+        while (takeMailMessage(mailbox))
+            ;
+        write("mail0.dat", c.now);
+        closeMailbox(mailbox);
+        EXPECT_EQ(read("mail0.dat"), c.kept) << c.what;
+    }
+}
+
 TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice) {
     write("mail2.dat", {"`E 1", "`E 2", "`E 3"});
     {
