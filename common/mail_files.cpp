@@ -204,8 +204,6 @@ Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int record
     mailbox.exists = fileExists(fs, mailbox.path);
     if (!mailbox.exists) return mailbox;
     mailbox.original = readWholeFile(fs, mailbox.path);
-    // Taken once: the progress file carries it with every message handed out.
-    mailbox.print = fingerprintOf(mailbox.original);
     mailbox.lines = textLineSpans(mailbox.original);
     return mailbox;
 }
@@ -223,8 +221,11 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
             // Held changes reach the disk with the mailbox's own rewrite, a day at a time:
             // their write notes the mailboxes it empties (noteMailboxesEmptied).
             if (mailbox.fs->holdsChanges()) return message;
-            if (!mailbox.progress)
+            if (!mailbox.progress) {
                 mailbox.progress = mailbox.fs->holdForWritingOver(mailbox.progressPath);
+                // Taken once: the progress file carries it with every message handed out.
+                mailbox.print = fingerprintOf(mailbox.original);
+            }
             writeProgress(*mailbox.progress,
                           {mailbox.taken, mailbox.original.size(), mailbox.print, mailbox.path});
             return message;

@@ -56,7 +56,7 @@ struct Mailbox {
     std::unique_ptr<HeldFile> progress;
     bool exists = false;
     std::string original;           // the file's bytes when it was opened
-    std::uint64_t print = 0;        // their fingerprint, for the progress file
+    std::uint64_t print = 0;        // their fingerprint, once the progress file needs it
     std::vector<TextLineSpan> lines; // where its lines lie in original (read cut to 100)
     std::size_t taken = 0;          // lines out of the mailbox so far
 };
