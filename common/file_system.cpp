@@ -226,12 +226,42 @@ std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offs
 
 std::vector<std::string> RealFileSystem::list(const std::string& directory) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    const char* folder = directory.empty() ? "." : directory.c_str();
+    struct stat info;
+    if (remembersListings_) {
+        if (::stat(folder, &info) != 0) return names;
+        for (const Listing& listing : listings_)
+            if (listing.device == info.st_dev && listing.inode == info.st_ino) return listing.names;
+    }
+    DIR* dir = ::opendir(folder);
     if (dir == nullptr) return names;
     while (dirent* entry = ::readdir(dir))
         names.emplace_back(entry->d_name);
     ::closedir(dir);
+    if (remembersListings_)
+        listings_.push_back({static_cast<std::uint64_t>(info.st_dev),
+                             static_cast<std::uint64_t>(info.st_ino), names});
     return names;
+}
+
+void RealFileSystem::noteName(const std::string& path, bool made) {
+    if (listings_.empty()) return;
+    std::string directory, base;
+    splitPath(path, directory, base);
+    struct stat info;
+    if (base.empty() || base == "." || base == ".." ||
+        ::stat(directory.empty() ? "." : directory.c_str(), &info) != 0) {
+        listings_.clear(); // not known where the name went: list again when asked
+        return;
+    }
+    for (Listing& listing : listings_) {
+        if (listing.device != static_cast<std::uint64_t>(info.st_dev) ||
+            listing.inode != static_cast<std::uint64_t>(info.st_ino))
+            continue;
+        auto found = std::find(listing.names.begin(), listing.names.end(), base);
+        if (made && found == listing.names.end()) listing.names.push_back(base);
+        if (!made && found != listing.names.end()) listing.names.erase(found);
+    }
 }
 
 // Writes the file over itself, for a file that must stay the one it is. The old bytes are
@@ -343,6 +373,7 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
         errno = saved;
         throwIoError("rename", path);
     }
+    nameMade(path);
     if (synced) sync(directoryOf(path), true);
 }
 
@@ -355,7 +386,10 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
         tell(notes, {FileChange::Kind::append, path, bytes, 0});
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
-        if (created) setNewFileMode(*this, fd, path);
+        if (created) {
+            nameMade(path);
+            setNewFileMode(*this, fd, path);
+        }
     }
     if (fd < 0) throwIoError("open", path);
     struct stat info;
@@ -400,6 +434,7 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
         // Half an entry would run into the next night's: the file goes back as it was.
         if (created) {
             ::unlink(path.c_str());
+            nameRemoved(path);
         } else if (::ftruncate(fd, at) == 0 && !marks.empty()) {
             if (::pwrite(fd, marks.data(), marks.size(), at) != 0) {
             }
@@ -416,6 +451,7 @@ void RealFileSystem::writeOver(const std::string& path, std::string_view bytes,
     tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throwIoError("open", path);
+    nameMade(path);
     ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), 0);
     int saved = errno;
     ::close(fd);
@@ -431,15 +467,19 @@ namespace {
 // close as well.
 class RealHeldFile : public HeldFile {
   public:
-    RealHeldFile(std::string path, ChangeNotes* notes) : path_(std::move(path)), notes_(notes) {}
+    RealHeldFile(std::string path, ChangeNotes* notes, std::function<void()> made)
+        : path_(std::move(path)), notes_(notes), made_(std::move(made)) {}
     ~RealHeldFile() override {
         if (fd_ >= 0) ::close(fd_);
     }
     void writeOver(std::string_view bytes) override {
         tell(notes_, {FileChange::Kind::rewriteInPlace, path_, bytes, 0});
         // Ours alone, like the night's record: never through a link.
-        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0) throwIoError("open", path_);
+        if (fd_ < 0) {
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ < 0) throwIoError("open", path_);
+            made_();
+        }
         ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), 0);
         if (written != static_cast<ssize_t>(bytes.size())) {
             if (written >= 0) errno = ENOSPC;
@@ -450,6 +490,7 @@ class RealHeldFile : public HeldFile {
   private:
     std::string path_;
     ChangeNotes* notes_;
+    std::function<void()> made_; // tells the back-end the name stands
     int fd_ = -1;
 };
 
@@ -475,7 +516,7 @@ std::unique_ptr<HeldFile> FileSystem::holdForWritingOver(const std::string& path
 
 std::unique_ptr<HeldFile> RealFileSystem::holdForWritingOver(const std::string& path,
                                                              ChangeNotes* notes) {
-    return std::make_unique<RealHeldFile>(path, notes);
+    return std::make_unique<RealHeldFile>(path, notes, [this, path] { nameMade(path); });
 }
 
 void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
@@ -483,10 +524,13 @@ void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
     if (notes != nullptr && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
         notes->before({FileChange::Kind::remove, path, {}, 0});
     if (::unlink(path.c_str()) != 0) throwIoError("delete", path);
+    nameRemoved(path);
 }
 
 void RealFileSystem::rename(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) throwIoError("rename", from);
+    nameRemoved(from);
+    nameMade(to);
 }
 
 void RealFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
@@ -523,6 +567,7 @@ bool RealFileSystem::syncWholeFileSystem(const std::string& directory) {
 std::unique_ptr<AppendLog> RealFileSystem::openAppendLog(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throwIoError("open", path);
+    nameMade(path);
     return std::make_unique<RealAppendLog>(fd, path, syncs_);
 }
 
@@ -543,12 +588,15 @@ bool RealFileSystem::keepByLink(const std::string& path, const std::string& kept
     std::string folder = folderName(directoryOf(keptPath));
     struct stat made;
     if (::lstat(folder.c_str(), &made) != 0) {
-        if (errno != ENOENT || ::mkdir(folder.c_str(), 0700) != 0 ||
-            ::lstat(folder.c_str(), &made) != 0)
-            return false;
+        if (errno != ENOENT || ::mkdir(folder.c_str(), 0700) != 0) return false;
+        nameMade(folder);
+        if (::lstat(folder.c_str(), &made) != 0) return false;
     }
     if (!S_ISDIR(made.st_mode) || made.st_uid != ::geteuid()) return false;
-    if (::link(path.c_str(), keptPath.c_str()) == 0) return true;
+    if (::link(path.c_str(), keptPath.c_str()) == 0) {
+        nameMade(keptPath);
+        return true;
+    }
     // Left by a night killed between the link and the record's entry naming it.
     return errno == EEXIST && ::unlink(keptPath.c_str()) == 0 &&
            ::link(path.c_str(), keptPath.c_str()) == 0;
@@ -561,6 +609,8 @@ void RealFileSystem::dropKeptFolder(const std::string& folder) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return;
         throwIoError("open", folder);
     }
+    // The folder goes, and with it what was known of it.
+    listings_.clear();
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         closeKeepingErrno(fd);
@@ -938,12 +988,14 @@ EntryKind kindOfMode(mode_t mode) {
 } // namespace
 
 void RealFileSystem::makeFolder(const std::string& path) {
+    listings_.clear(); // folders made or removed: their names are listed again when asked
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error) throwIoError("create", path, error.value(), error.message());
 }
 
 void RealFileSystem::removeFolderTree(const std::string& path) {
+    listings_.clear();
     std::error_code error;
     std::filesystem::remove_all(path, error);
     if (error) throwIoError("delete", path, error.value(), error.message());
@@ -973,6 +1025,7 @@ EntryKind RealFileSystem::kindOf(const std::string& path) {
 }
 
 std::string RealFileSystem::makeNewFolder(const std::string& prefix) {
+    listings_.clear();
     std::string pattern = prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

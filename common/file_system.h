@@ -162,6 +162,10 @@ class FileSystem {
 class RealFileSystem : public FileSystem {
   public:
     explicit RealFileSystem(bool syncs = true) : syncs_(syncs) {}
+    // For a run that has its directories to itself (the night, under its lock): each directory
+    // is listed once, and every name this back-end makes or removes keeps that listing true.
+    // Never for a program that runs on beside the game: a name made by another would go unseen.
+    void rememberListings() { remembersListings_ = true; }
     FileStatus status(const std::string& path) override;
     bool isLink(const std::string& path) override;
     std::string read(const std::string& path) override;
@@ -198,6 +202,19 @@ class RealFileSystem : public FileSystem {
     void rewriteInPlace(const std::string& path, std::string_view bytes, ChangeNotes* notes);
     bool writeOverThenCut(const std::string& path, std::string_view bytes, ChangeNotes& notes);
     bool syncs_;
+
+    // A directory's names as listed, known by the directory itself (any way its path is
+    // written), brought up to date by each name made or removed here.
+    struct Listing {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::vector<std::string> names;
+    };
+    void nameMade(const std::string& path) { noteName(path, true); }
+    void nameRemoved(const std::string& path) { noteName(path, false); }
+    void noteName(const std::string& path, bool made);
+    bool remembersListings_ = false;
+    std::vector<Listing> listings_;
 };
 
 // Passes every change to the back-end with the notes attached, so whoever keeps them (the
