@@ -225,43 +225,58 @@ std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offs
 }
 
 std::vector<std::string> RealFileSystem::list(const std::string& directory) {
-    std::vector<std::string> names;
-    const char* folder = directory.empty() ? "." : directory.c_str();
-    struct stat info;
     if (remembersListings_) {
-        if (::stat(folder, &info) != 0) return names;
-        for (const Listing& listing : listings_)
-            if (listing.device == info.st_dev && listing.inode == info.st_ino) return listing.names;
+        const Listing* listing = listingOf(directory, true);
+        return listing != nullptr ? listing->names : std::vector<std::string>{};
     }
-    DIR* dir = ::opendir(folder);
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
     if (dir == nullptr) return names;
     while (dirent* entry = ::readdir(dir))
         names.emplace_back(entry->d_name);
     ::closedir(dir);
-    if (remembersListings_)
-        listings_.push_back({static_cast<std::uint64_t>(info.st_dev),
-                             static_cast<std::uint64_t>(info.st_ino), names});
     return names;
+}
+
+RealFileSystem::Listing* RealFileSystem::listingOf(const std::string& directory,
+                                                   bool listWhenUnknown) {
+    const char* folder = directory.empty() ? "." : directory.c_str();
+    auto known = folders_.find(directory);
+    if (known == folders_.end()) {
+        struct stat info;
+        if (::stat(folder, &info) != 0) return nullptr;
+        known = folders_
+                    .emplace(directory, std::make_pair(static_cast<std::uint64_t>(info.st_dev),
+                                                       static_cast<std::uint64_t>(info.st_ino)))
+                    .first;
+    }
+    for (Listing& listing : listings_)
+        if (listing.device == known->second.first && listing.inode == known->second.second)
+            return &listing;
+    if (!listWhenUnknown) return nullptr;
+    DIR* dir = ::opendir(folder);
+    if (dir == nullptr) return nullptr;
+    Listing listing{known->second.first, known->second.second, {}};
+    while (dirent* entry = ::readdir(dir))
+        listing.names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    listings_.push_back(std::move(listing));
+    return &listings_.back();
 }
 
 void RealFileSystem::noteName(const std::string& path, bool made) {
     if (listings_.empty()) return;
     std::string directory, base;
     splitPath(path, directory, base);
-    struct stat info;
-    if (base.empty() || base == "." || base == ".." ||
-        ::stat(directory.empty() ? "." : directory.c_str(), &info) != 0) {
-        listings_.clear(); // not known where the name went: list again when asked
+    if (base.empty() || base == "." || base == "..") {
+        forgetListings(); // not known where the name went: list again when asked
         return;
     }
-    for (Listing& listing : listings_) {
-        if (listing.device != static_cast<std::uint64_t>(info.st_dev) ||
-            listing.inode != static_cast<std::uint64_t>(info.st_ino))
-            continue;
-        auto found = std::find(listing.names.begin(), listing.names.end(), base);
-        if (made && found == listing.names.end()) listing.names.push_back(base);
-        if (!made && found != listing.names.end()) listing.names.erase(found);
-    }
+    Listing* listing = listingOf(directory, false);
+    if (listing == nullptr) return; // a directory not listed yet is listed as it is then
+    auto found = std::find(listing->names.begin(), listing->names.end(), base);
+    if (made && found == listing->names.end()) listing->names.push_back(base);
+    if (!made && found != listing->names.end()) listing->names.erase(found);
 }
 
 // Writes the file over itself, for a file that must stay the one it is. The old bytes are
@@ -610,7 +625,7 @@ void RealFileSystem::dropKeptFolder(const std::string& folder) {
         throwIoError("open", folder);
     }
     // The folder goes, and with it what was known of it.
-    listings_.clear();
+    forgetListings();
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         closeKeepingErrno(fd);
@@ -988,14 +1003,14 @@ EntryKind kindOfMode(mode_t mode) {
 } // namespace
 
 void RealFileSystem::makeFolder(const std::string& path) {
-    listings_.clear(); // folders made or removed: their names are listed again when asked
+    forgetListings(); // folders made or removed: their names are listed again when asked
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error) throwIoError("create", path, error.value(), error.message());
 }
 
 void RealFileSystem::removeFolderTree(const std::string& path) {
-    listings_.clear();
+    forgetListings();
     std::error_code error;
     std::filesystem::remove_all(path, error);
     if (error) throwIoError("delete", path, error.value(), error.message());
@@ -1025,7 +1040,7 @@ EntryKind RealFileSystem::kindOf(const std::string& path) {
 }
 
 std::string RealFileSystem::makeNewFolder(const std::string& prefix) {
-    listings_.clear();
+    forgetListings();
     std::string pattern = prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -213,8 +213,15 @@ class RealFileSystem : public FileSystem {
     void nameMade(const std::string& path) { noteName(path, true); }
     void nameRemoved(const std::string& path) { noteName(path, false); }
     void noteName(const std::string& path, bool made);
+    // The listing of a directory written this way; null when it cannot be had.
+    Listing* listingOf(const std::string& directory, bool listWhenUnknown);
+    void forgetListings() {
+        listings_.clear();
+        folders_.clear();
+    }
     bool remembersListings_ = false;
     std::vector<Listing> listings_;
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> folders_; // path: device, inode
 };
 
 // Passes every change to the back-end with the notes attached, so whoever keeps them (the
