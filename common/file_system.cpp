@@ -233,6 +233,10 @@ std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offs
 }
 
 std::vector<std::string> RealFileSystem::list(const std::string& directory) {
+    if (remembersListings_) {
+        const Listing* listing = listingOf(directory, true);
+        return listing != nullptr ? listing->names : std::vector<std::string>{};
+    }
     std::vector<std::string> names;
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
     if (dir == nullptr) return names;
@@ -240,6 +244,47 @@ std::vector<std::string> RealFileSystem::list(const std::string& directory) {
         names.emplace_back(entry->d_name);
     ::closedir(dir);
     return names;
+}
+
+RealFileSystem::Listing* RealFileSystem::listingOf(const std::string& directory,
+                                                   bool listWhenUnknown) {
+    const char* folder = directory.empty() ? "." : directory.c_str();
+    auto known = folders_.find(directory);
+    if (known == folders_.end()) {
+        struct stat info;
+        if (::stat(folder, &info) != 0) return nullptr;
+        known = folders_
+                    .emplace(directory, std::make_pair(static_cast<std::uint64_t>(info.st_dev),
+                                                       static_cast<std::uint64_t>(info.st_ino)))
+                    .first;
+    }
+    for (Listing& listing : listings_)
+        if (listing.device == known->second.first && listing.inode == known->second.second)
+            return &listing;
+    if (!listWhenUnknown) return nullptr;
+    DIR* dir = ::opendir(folder);
+    if (dir == nullptr) return nullptr;
+    Listing listing{known->second.first, known->second.second, {}};
+    while (dirent* entry = ::readdir(dir))
+        listing.names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    listings_.push_back(std::move(listing));
+    return &listings_.back();
+}
+
+void RealFileSystem::noteName(const std::string& path, bool made) {
+    if (listings_.empty()) return;
+    std::string directory, base;
+    splitPath(path, directory, base);
+    if (base.empty() || base == "." || base == "..") {
+        forgetListings(); // not known where the name went: list again when asked
+        return;
+    }
+    Listing* listing = listingOf(directory, false);
+    if (listing == nullptr) return; // a directory not listed yet is listed as it is then
+    auto found = std::find(listing->names.begin(), listing->names.end(), base);
+    if (made && found == listing->names.end()) listing->names.push_back(base);
+    if (!made && found != listing->names.end()) listing->names.erase(found);
 }
 
 // Writes the file over itself, for a file that must stay the one it is. The old bytes are
@@ -351,6 +396,7 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
         errno = saved;
         throwIoError("rename", path);
     }
+    nameMade(path);
     if (synced) sync(directoryOf(path), true);
 }
 
@@ -363,7 +409,10 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
         tell(notes, {FileChange::Kind::append, path, bytes, 0});
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
-        if (created) setNewFileMode(*this, fd, path);
+        if (created) {
+            nameMade(path);
+            setNewFileMode(*this, fd, path);
+        }
     }
     if (fd < 0) throwIoError("open", path);
     struct stat info;
@@ -408,6 +457,7 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
         // Half an entry would run into the next night's: the file goes back as it was.
         if (created) {
             ::unlink(path.c_str());
+            nameRemoved(path);
         } else if (::ftruncate(fd, at) == 0 && !marks.empty()) {
             if (::pwrite(fd, marks.data(), marks.size(), at) != 0) {
             }
@@ -424,6 +474,7 @@ void RealFileSystem::writeOver(const std::string& path, std::string_view bytes,
     tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throwIoError("open", path);
+    nameMade(path);
     ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), 0);
     int saved = errno;
     ::close(fd);
@@ -439,15 +490,19 @@ namespace {
 // close as well.
 class RealHeldFile : public HeldFile {
   public:
-    RealHeldFile(std::string path, ChangeNotes* notes) : path_(std::move(path)), notes_(notes) {}
+    RealHeldFile(std::string path, ChangeNotes* notes, std::function<void()> made)
+        : path_(std::move(path)), notes_(notes), made_(std::move(made)) {}
     ~RealHeldFile() override {
         if (fd_ >= 0) ::close(fd_);
     }
     void writeOver(std::string_view bytes) override {
         tell(notes_, {FileChange::Kind::rewriteInPlace, path_, bytes, 0});
         // Ours alone, like the night's record: never through a link.
-        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0) throwIoError("open", path_);
+        if (fd_ < 0) {
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ < 0) throwIoError("open", path_);
+            made_();
+        }
         ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), 0);
         if (written != static_cast<ssize_t>(bytes.size())) {
             if (written >= 0) errno = ENOSPC;
@@ -458,6 +513,7 @@ class RealHeldFile : public HeldFile {
   private:
     std::string path_;
     ChangeNotes* notes_;
+    std::function<void()> made_; // tells the back-end the name stands
     int fd_ = -1;
 };
 
@@ -483,7 +539,7 @@ std::unique_ptr<HeldFile> FileSystem::holdForWritingOver(const std::string& path
 
 std::unique_ptr<HeldFile> RealFileSystem::holdForWritingOver(const std::string& path,
                                                              ChangeNotes* notes) {
-    return std::make_unique<RealHeldFile>(path, notes);
+    return std::make_unique<RealHeldFile>(path, notes, [this, path] { nameMade(path); });
 }
 
 void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
@@ -491,10 +547,13 @@ void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
     if (notes != nullptr && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
         notes->before({FileChange::Kind::remove, path, {}, 0});
     if (::unlink(path.c_str()) != 0) throwIoError("delete", path);
+    nameRemoved(path);
 }
 
 void RealFileSystem::rename(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) throwIoError("rename", from);
+    nameRemoved(from);
+    nameMade(to);
 }
 
 void RealFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
@@ -531,6 +590,7 @@ bool RealFileSystem::syncWholeFileSystem(const std::string& directory) {
 std::unique_ptr<AppendLog> RealFileSystem::openAppendLog(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throwIoError("open", path);
+    nameMade(path);
     return std::make_unique<RealAppendLog>(fd, path, syncs_);
 }
 
@@ -554,8 +614,10 @@ bool RealFileSystem::keepByLink(const std::string& path, const std::string& kept
     if (keptFolder_.fd < 0 || keptFolder_.name != folder) {
         closeKeptFolder();
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && ::mkdir(folder.c_str(), 0700) == 0)
+        if (fd < 0 && errno == ENOENT && ::mkdir(folder.c_str(), 0700) == 0) {
+            nameMade(folder);
             fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
         if (fd < 0) return false;
         struct stat made;
         if (::fstat(fd, &made) != 0 || made.st_uid != ::geteuid()) {
@@ -565,10 +627,17 @@ bool RealFileSystem::keepByLink(const std::string& path, const std::string& kept
         keptFolder_ = {fd, folder};
     }
     std::string name = keptPath.substr(keptPath.find_last_of('/') + 1);
-    if (::linkat(AT_FDCWD, path.c_str(), keptFolder_.fd, name.c_str(), 0) == 0) return true;
+    if (::linkat(AT_FDCWD, path.c_str(), keptFolder_.fd, name.c_str(), 0) == 0) {
+        nameMade(keptPath);
+        return true;
+    }
     // Left by a night killed between the link and the record's entry naming it.
-    return errno == EEXIST && ::unlinkat(keptFolder_.fd, name.c_str(), 0) == 0 &&
-           ::linkat(AT_FDCWD, path.c_str(), keptFolder_.fd, name.c_str(), 0) == 0;
+    if (errno == EEXIST && ::unlinkat(keptFolder_.fd, name.c_str(), 0) == 0 &&
+        ::linkat(AT_FDCWD, path.c_str(), keptFolder_.fd, name.c_str(), 0) == 0) {
+        nameMade(keptPath);
+        return true;
+    }
+    return false;
 }
 
 void RealFileSystem::closeKeptFolder() {
@@ -584,6 +653,8 @@ void RealFileSystem::dropKeptFolder(const std::string& folder) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return;
         throwIoError("open", folder);
     }
+    // The folder goes, and with it what was known of it.
+    forgetListings();
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         closeKeepingErrno(fd);
@@ -975,12 +1046,14 @@ EntryKind kindOfMode(mode_t mode) {
 } // namespace
 
 void RealFileSystem::makeFolder(const std::string& path) {
+    forgetListings(); // folders made or removed: their names are listed again when asked
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error) throwIoError("create", path, error.value(), error.message());
 }
 
 void RealFileSystem::removeFolderTree(const std::string& path) {
+    forgetListings();
     std::error_code error;
     std::filesystem::remove_all(path, error);
     if (error) throwIoError("delete", path, error.value(), error.message());
@@ -1010,6 +1083,7 @@ EntryKind RealFileSystem::kindOf(const std::string& path) {
 }
 
 std::string RealFileSystem::makeNewFolder(const std::string& prefix) {
+    forgetListings();
     std::string pattern = prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -168,6 +168,10 @@ class RealFileSystem : public FileSystem {
     ~RealFileSystem() override { closeKeptFolder(); }
     RealFileSystem(const RealFileSystem&) = delete;
     RealFileSystem& operator=(const RealFileSystem&) = delete;
+    // For a run that has its directories to itself (the night, under its lock): each directory
+    // is listed once, and every name this back-end makes or removes keeps that listing true.
+    // Never for a program that runs on beside the game: a name made by another would go unseen.
+    void rememberListings() { remembersListings_ = true; }
     FileStatus status(const std::string& path) override;
     bool isLink(const std::string& path) override;
     std::string read(const std::string& path) override;
@@ -210,6 +214,26 @@ class RealFileSystem : public FileSystem {
         std::string name;
     } keptFolder_;
     void closeKeptFolder();
+
+    // A directory's names as listed, known by the directory itself (any way its path is
+    // written), brought up to date by each name made or removed here.
+    struct Listing {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::vector<std::string> names;
+    };
+    void nameMade(const std::string& path) { noteName(path, true); }
+    void nameRemoved(const std::string& path) { noteName(path, false); }
+    void noteName(const std::string& path, bool made);
+    // The listing of a directory written this way; null when it cannot be had.
+    Listing* listingOf(const std::string& directory, bool listWhenUnknown);
+    void forgetListings() {
+        listings_.clear();
+        folders_.clear();
+    }
+    bool remembersListings_ = false;
+    std::vector<Listing> listings_;
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> folders_; // path: device, inode
 };
 
 // Passes every change to the back-end with the notes attached, so whoever keeps them (the

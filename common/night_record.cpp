@@ -128,7 +128,13 @@ std::vector<NightEntry> decodeEntries(const std::string& text, std::size_t& whol
 }
 
 void writeEntries(NightRecord& record, const std::string& bytes, bool sync) {
-    record.file->append(bytes);
+    if (record.npcUnwritten) {
+        // In the same write as the change it comes with: a kill never splits them.
+        record.file->append(encodeEntry({'N', record.npcRecord, 0, 0, record.npcName, ""}) + bytes);
+        record.npcUnwritten = false;
+    } else {
+        record.file->append(bytes);
+    }
     // What the record holds must be on the disk before the change it allows is made.
     if (sync) record.file->syncData();
 }
@@ -162,9 +168,9 @@ void openRecord(NightRecord& record) {
     // The one sync of the record's start. Its name needs no sync of the folder: the journal
     // commits its creation before any later rename or link, and with those the night's
     // changes stand or fall.
-    writeEntries(record,
-                 encodeEntry({'H', record.dayNumber, 0, 0, record.night, record.hostDirectory}),
-                 true);
+    record.file->append(
+        encodeEntry({'H', record.dayNumber, 0, 0, record.night, record.hostDirectory}));
+    record.file->syncData();
 }
 
 // A write in place of at most one sector over a file of the same size is one write that
@@ -531,11 +537,13 @@ bool NightRecord::Notes::holdsFormerOf(const std::string& path) const {
 
 void noteNightNpc(NightRecord* record, int recordNumber, const std::string& name) {
     if (record == nullptr || !record->active) return;
-    openRecord(*record);
-    writeEntries(*record, encodeEntry({'N', recordNumber, 0, 0, name, ""}), false);
+    record->npcRecord = recordNumber;
+    record->npcName = name;
+    record->npcUnwritten = true;
 }
 
 std::optional<IoError> finishNightRecord(NightRecord& record) {
+    record.npcUnwritten = false; // the night is saved: nothing left to tell
     syncChangedFiles(record);
     leaveNightRecord(record);
     FileSystem& fs = *record.disk;
@@ -558,6 +566,15 @@ void removeNightRecord(FileSystem& fs, const std::string& path) {
 }
 
 void leaveNightRecord(NightRecord& record) {
+    // A night ended by an error tells the NPC under way; failing that, the record names the
+    // one of its last change, which is as true.
+    if (record.active && record.npcUnwritten) {
+        try {
+            openRecord(record);
+            writeEntries(record, "", false);
+        } catch (const IoError&) {
+        }
+    }
     record.active = false;
     record.file.reset();
 }

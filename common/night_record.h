@@ -131,6 +131,9 @@ struct NightRecord {
     } notes{*this};
     int npcRecord = 0;
     std::string npcName;
+    // The NPC under way is written into the record with the next entry, not on its own: a day
+    // that changes nothing costs the record nothing.
+    bool npcUnwritten = false;
 };
 
 // Reads the record; one that is a link is refused.
@@ -155,7 +158,9 @@ void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& 
                       const std::string& night, long long dayNumber,
                       const std::string& hostDirectory);
 // The notes below do nothing without a record being kept (null, or not begun).
-// The NPC whose day is being played, for the message about a stopped night.
+// The NPC whose day is being played, for the message about a stopped night. It reaches the
+// record with the next change (or when the night ends with an error), so a killed night names
+// the NPC in whose day the last change was made.
 void noteNightNpc(NightRecord* record, int recordNumber, const std::string& name);
 // At the end of a night that saved the player file: syncs every changed file and its
 // directory once, then removes the record. A failure after the removal (the directory's

@@ -197,6 +197,9 @@ int main(int argc, char** argv) {
                               : "simulation stopped (exit " + std::to_string(outcome.code) +
                                     "): " + outcome.line);
     } else {
+        // The night and the rollback hold the lock and run while nobody plays: no name is made
+        // in their directories but by them, so each is listed once.
+        disk.rememberListings();
         SeededRandom random(seed);
         StatusScreen screen(*console);
         NightCounts counts;

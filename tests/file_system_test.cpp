@@ -91,6 +91,70 @@ TEST(FileSystem, ARangedReadGivesTheBytesFromTheOffsetAndTheSize) {
     }
 }
 
+// A run that lists each directory once still finds a file under the name it has now, after
+// any change of names made through the back-end, however the directory's path is written.
+TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
+    struct Case {
+        const char* what;
+        std::function<void(FileSystem&, const std::string& folder)> change;
+        const char* asked;    // under the folder written another way ("folder/./")
+        std::string expected; // the name resolve gives, under that folder
+    };
+    const Case cases[] = {
+        {"nothing changed", [](FileSystem&, const std::string&) {}, "news.txt", "NEWS.TXT"},
+        {"removed, then made in another case",
+         [](FileSystem& fs, const std::string& folder) {
+             fs.remove(folder + "NEWS.TXT");
+             fs.replace(folder + "News.Txt", "y");
+         },
+         "news.txt", "News.Txt"},
+        {"renamed",
+         [](FileSystem& fs, const std::string& folder) {
+             fs.rename(folder + "NEWS.TXT", folder + "News.txt");
+         },
+         "news.txt", "News.txt"},
+        {"removed",
+         [](FileSystem& fs, const std::string& folder) { fs.remove(folder + "NEWS.TXT"); },
+         "news.txt", "news.txt"},
+        {"made by an append",
+         [](FileSystem& fs, const std::string& folder) {
+             fs.append(folder + "MAIL3.DAT", "x", true, false);
+         },
+         "mail3.dat", "MAIL3.DAT"},
+        {"made by a write over",
+         [](FileSystem& fs, const std::string& folder) { fs.writeOver(folder + "POS.DAT", "1"); },
+         "pos.dat", "POS.DAT"},
+        {"made by a held file",
+         [](FileSystem& fs, const std::string& folder) {
+             fs.holdForWritingOver(folder + "HELD.DAT")->writeOver("1");
+         },
+         "held.dat", "HELD.DAT"},
+        {"made by a log",
+         [](FileSystem& fs, const std::string& folder) { fs.openAppendLog(folder + "LOG.REC"); },
+         "log.rec", "LOG.REC"},
+        {"the folder removed and made again",
+         [](FileSystem& fs, const std::string& folder) {
+             fs.removeFolderTree(folder);
+             fs.makeFolder(folder);
+             fs.replace(folder + "News.Txt", "z");
+         },
+         "news.txt", "News.Txt"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        std::string folder = scratch.path() + "/";
+        RealFileSystem disk;
+        disk.rememberListings();
+        FileSystem& fs = disk;
+        fs.replace(folder + "NEWS.TXT", "x");
+        ASSERT_EQ(fs.resolve(folder + "news.txt"), folder + "NEWS.TXT") << c.what;
+        c.change(fs, folder);
+        std::string other = scratch.path() + "/./";
+        EXPECT_EQ(fs.resolve(other + c.asked), other + c.expected) << c.what;
+        EXPECT_EQ(fs.resolve(folder + c.asked), folder + c.expected) << c.what;
+    }
+}
+
 TEST(FileSystem, MissingFilesAreErrorsNamingThem) {
     MemoryFileSystem memory;
     for (FileSystem* fs : {static_cast<FileSystem*>(&memory), &testDisk()}) {

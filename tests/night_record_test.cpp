@@ -190,6 +190,43 @@ TEST(NightRecord, KnowsTheNightAndTheNpcItStoppedAt) {
     EXPECT_EQ(log.npcName, "Brisa Vale");
 }
 
+// A day that changes nothing costs the record nothing; the NPC under way goes in with the
+// next change, so a kill names the NPC in whose day the last change was made.
+TEST(NightRecord, TheNpcUnderWayIsWrittenWithTheNextChangeOnly) {
+    struct Case {
+        const char* what;
+        bool changeInTheLastDay;
+        bool endedByAnError;
+        int npcRecord; // as the record tells it after a kill (or the error)
+    };
+    const Case cases[] = {
+        {"days that change nothing, then a kill", false, false, 0},
+        {"a change in the third NPC's day, then a kill", true, false, 7},
+        {"days that change nothing, then an error", false, true, 7},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::string path = folder / nightRecordFile;
+        std::string news = folder / "lognow.txt";
+        writeFileBytes(news, "The news\r\n");
+        NightRecord record;
+        beginNightRecord(record, testDisk(), path, "2026-12-15", 42, folder.path() + "/");
+        RecordingFileSystem recording(testDisk(), record.notes);
+        appendTextLines(recording, news, {"before the NPCs"}, false);
+        std::string started = readFileBytes(path);
+        noteNightNpc(&record, 3, "Aldric");
+        noteNightNpc(&record, 5, "Brisa Vale");
+        noteNightNpc(&record, 7, "Corm");
+        EXPECT_EQ(readFileBytes(path), started) << c.what;
+        if (c.changeInTheLastDay) appendTextLines(recording, news, {"in Corm's day"}, false);
+        if (c.endedByAnError) leaveNightRecord(record);
+        NightLog log = readNightLog(testDisk(), path);
+        EXPECT_EQ(log.npcRecord, c.npcRecord) << c.what;
+        EXPECT_EQ(log.npcName, c.npcRecord == 0 ? "" : "Corm") << c.what;
+        leaveNightRecord(record);
+    }
+}
+
 // One entry of the record as the night writes it, for records made by hand.
 std::string recordEntry(char tag, const std::string& path, const std::string& data) {
     return std::string(1, tag) + " 42 0 0000000000000000 " + std::to_string(path.size()) + " " +

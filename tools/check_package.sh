@@ -14,6 +14,7 @@ for field in Package Version Architecture Maintainer Description Depends; do
     fi
 done
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]
-dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6'
+# The C++ runtime is linked in (BREVOCK_STATIC_RUNTIME): the C library is what is left.
+dpkg-deb -f "$deb" Depends | grep -q 'libc6'
 dpkg-deb -x "$deb" "$scratch/root"
 "$scratch/root/usr/bin/brevock" --version
