@@ -128,9 +128,15 @@ FileStatus HeldFileSystem::status(const std::string& path) {
 
 std::string HeldFileSystem::read(const std::string& path) {
     Held& held = found(path);
-    if (held.state == Held::State::clean && !held.base) {
-        if (!held.disk.exists) missingFile("open", path);
-        if (held.disk.directory || held.disk.size > keptReadAtMost) return inner_.read(path);
+    if (held.state != Held::State::rewritten && !held.base) {
+        if (!held.disk.exists && held.state == Held::State::clean) missingFile("open", path);
+        // A long file is read for this once and not kept.
+        if (held.disk.directory || held.disk.size > keptReadAtMost) {
+            std::string whole = inner_.read(path);
+            if (held.state == Held::State::appended)
+                appendAsTheDiskWould(whole, held.tail, held.textLines);
+            return whole;
+        }
     }
     return wholeContent(held, path);
 }
