@@ -48,6 +48,10 @@ std::size_t endMarksAtEnd(std::string_view bytes) {
     return marks;
 }
 
+std::size_t endMarksAppendedOver(std::string_view bytes) {
+    return endMarksAtEnd(bytes.substr(bytes.size() - std::min(bytes.size(), endMarksLookedAt)));
+}
+
 std::string_view lineEndBefore(char last) {
     if (last == '\n') return "";
     return last == '\r' ? "\n" : "\r\n";

@@ -19,6 +19,10 @@ std::string joinTextLines(const std::vector<std::string>& lines);
 
 // How many end marks (Ctrl-Z) close the bytes: what is appended goes in their place.
 std::size_t endMarksAtEnd(std::string_view bytes);
+// An append looks for end marks among the file's last bytes only, this many.
+constexpr std::size_t endMarksLookedAt = 16;
+// The end marks an append goes over: those among the last endMarksLookedAt bytes.
+std::size_t endMarksAppendedOver(std::string_view bytes);
 // What goes before lines appended behind last, the last byte before the end marks, so they
 // start on a line of their own: nothing after a line end, else the rest of CR LF.
 std::string_view lineEndBefore(char last);

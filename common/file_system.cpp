@@ -232,17 +232,27 @@ std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offs
     return bytes;
 }
 
+namespace {
+
+// The names in a folder; false when it cannot be read.
+bool namesIn(const char* folder, std::vector<std::string>& names) {
+    DIR* dir = ::opendir(folder);
+    if (dir == nullptr) return false;
+    while (dirent* entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return true;
+}
+
+} // namespace
+
 std::vector<std::string> RealFileSystem::list(const std::string& directory) {
     if (remembersListings_) {
         const Listing* listing = listingOf(directory, true);
         return listing != nullptr ? listing->names : std::vector<std::string>{};
     }
     std::vector<std::string> names;
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) return names;
-    while (dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    namesIn(directory.empty() ? "." : directory.c_str(), names);
     return names;
 }
 
@@ -262,12 +272,8 @@ RealFileSystem::Listing* RealFileSystem::listingOf(const std::string& directory,
         if (listing.device == known->second.first && listing.inode == known->second.second)
             return &listing;
     if (!listWhenUnknown) return nullptr;
-    DIR* dir = ::opendir(folder);
-    if (dir == nullptr) return nullptr;
     Listing listing{known->second.first, known->second.second, {}};
-    while (dirent* entry = ::readdir(dir))
-        listing.names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    if (!namesIn(folder, listing.names)) return nullptr;
     listings_.push_back(std::move(listing));
     return &listings_.back();
 }
@@ -422,14 +428,14 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
     }
     off_t size = info.st_size;
     // The DOS end mark: readers stop there, so the new lines go in its place.
-    char tail[16];
+    char tail[endMarksLookedAt];
     off_t tailLength = std::min<off_t>(size, sizeof tail);
     off_t at = size;
     bool tailRead = tailLength > 0 && ::pread(fd, tail, static_cast<std::size_t>(tailLength),
                                               size - tailLength) == tailLength;
     if (tailRead)
         at -= static_cast<off_t>(
-            endMarksAtEnd(std::string_view(tail, static_cast<std::size_t>(tailLength))));
+            endMarksAppendedOver(std::string_view(tail, static_cast<std::size_t>(tailLength))));
     std::string marks(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
     // Lines glued to an unfinished last line would change it and lose their first one. The
     // last byte is read again only when end marks filled all of the tail.
@@ -841,13 +847,12 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
     }
     // The end marks and the byte before them must lie in memory.
     std::uint64_t start = setAside(path);
-    if (start > 0 && found->second.size() <= 16) {
+    if (start > 0 && found->second.size() <= endMarksLookedAt) {
         takenBack(path);
         start = 0;
     }
     std::string& file = found->second;
-    std::size_t at = file.size() - endMarksAtEnd(std::string_view(file).substr(
-                                       file.size() - std::min<std::size_t>(file.size(), 16)));
+    std::size_t at = file.size() - endMarksAppendedOver(file);
     std::string joined;
     std::string_view added = bytes;
     if (textLines && at > 0) {

@@ -15,8 +15,7 @@ constexpr std::uint64_t keptReadAtMost = 1 << 20;
 // What an append leaves in a file: end marks written over, and with textLines the bytes on a
 // line of their own.
 void appendAsTheDiskWould(std::string& file, std::string_view bytes, bool textLines) {
-    std::size_t at = file.size() - endMarksAtEnd(std::string_view(file).substr(
-                                       file.size() - std::min<std::size_t>(file.size(), 16)));
+    std::size_t at = file.size() - endMarksAppendedOver(file);
     file.resize(at);
     if (textLines && at > 0) file += lineEndBefore(file[at - 1]);
     file += bytes;
@@ -77,13 +76,14 @@ std::uint64_t HeldFileSystem::appendedSize(Held& held, const std::string& path) 
     if (held.content || !held.disk.exists) return wholeContent(held, path).size();
     if (!held.diskEnd) {
         std::uint64_t size = 0;
-        std::uint64_t from = held.disk.size - std::min<std::uint64_t>(held.disk.size, 17);
+        // The byte before the marks too, for the line end.
+        std::uint64_t from =
+            held.disk.size - std::min<std::uint64_t>(held.disk.size, endMarksLookedAt + 1);
         held.diskEnd = inner_.readFrom(path, from, size);
         if (size != held.disk.size) return wholeContent(held, path).size();
     }
     const std::string& end = *held.diskEnd;
-    std::size_t at = end.size() - endMarksAtEnd(std::string_view(end).substr(
-                                      end.size() - std::min<std::size_t>(end.size(), 16)));
+    std::size_t at = end.size() - endMarksAppendedOver(end);
     std::uint64_t lineEnd = held.textLines && at > 0 ? lineEndBefore(end[at - 1]).size() : 0;
     return held.disk.size - (end.size() - at) + lineEnd + held.tail.size();
 }
@@ -151,10 +151,7 @@ std::string HeldFileSystem::readFrom(const std::string& path, std::uint64_t offs
 }
 
 std::vector<std::string> HeldFileSystem::list(const std::string& directory) {
-    auto listed = listings_.find(directory);
-    if (listed == listings_.end())
-        listed = listings_.emplace(directory, inner_.list(directory)).first;
-    std::vector<std::string> names = listed->second;
+    std::vector<std::string> names = inner_.list(directory);
     // Only a file made or removed by the held changes lists otherwise than on the disk.
     for (auto at = files_.lower_bound(directory);
          at != files_.end() && at->first.compare(0, directory.size(), directory) == 0; ++at) {
@@ -246,7 +243,6 @@ void HeldFileSystem::remove(const std::string& path, ChangeNotes*) {
 
 void HeldFileSystem::forget() {
     files_.clear();
-    listings_.clear();
     changes_ = 0;
     heldBytes_ = 0;
 }

@@ -5,8 +5,8 @@
 // file rewritten, whatever the number of changes in between. Until then the disk is as the
 // last write left it, and everything read through this layer sees the held changes.
 //
-// Nothing else may change the files below while changes are held: what was read or listed
-// is kept and answered again until the next write.
+// Nothing else may change the files below while changes are held: what was read is kept and
+// answered again until the next write.
 
 #include "file_system.h"
 
@@ -99,7 +99,6 @@ class HeldFileSystem : public FileSystem {
     FileSystem& inner_;
     HeldWriteNotes* notes_;
     std::map<std::string, Held> files_;
-    std::map<std::string, std::vector<std::string>> listings_;
     std::size_t changes_ = 0;
     std::size_t heldBytes_ = 0;
 };
