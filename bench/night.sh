@@ -36,25 +36,30 @@ minimum=$root/$build/minimum_night
 simulate_nights=${BENCH_SIMULATE:-100}
 export BREVOCK_SEED=${BREVOCK_SEED:-1}
 
-# reset WORLD: both directories as they were made.
+# reset WORLD: both directories as they were made, and on the disk. A sysop's files have been
+# on the disk for hours when the night starts; a copy still in the page cache would make the
+# first sync of either night write the whole world, and a truncation in place free nothing.
 reset() {
     local world=$1
     rm -rf "$world/wyrmhold" "$world/brevock"
     cp -a "$world/made" "$world/wyrmhold"
     cp -a "$world/made-engine" "$world/brevock"
+    sync -f "$world/wyrmhold"
 }
 
-# Runs the engine's night of WORLD, already reset; any arguments go before the engine.
+# Runs the engine's night of WORLD, already reset; any arguments go before the engine. Both
+# nights are started the same way, by exec from the subshell: with a redirection and no exec,
+# bash forks once more, a few milliseconds here, and only the side with it would pay.
 engine_night() {
     local world=$1
     shift
-    (cd "$world/brevock" && "$@" "$brevock" </dev/null >/dev/null)
+    (cd "$world/brevock" && exec "$@" "$brevock" </dev/null >/dev/null)
 }
 
 minimum_night() {
     local world=$1
     shift
-    (cd "$world" && "$@" "$minimum" "$world/plan")
+    (cd "$world" && exec "$@" "$minimum" "$world/plan" </dev/null >/dev/null)
 }
 
 one_night() {
