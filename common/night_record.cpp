@@ -455,8 +455,9 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
             break;
         }
         case 'S':
-            log.arrivals =
-                NightLog::Arrivals{entry.path, entry.data, "", std::nullopt, entry.first, false};
+            log.arrivals = NightLog::Arrivals{
+                entry.path,  entry.data, static_cast<std::uint64_t>(entry.second), "", std::nullopt,
+                entry.first, false};
             break;
         case 'T':
             if (log.arrivals) {
@@ -579,13 +580,14 @@ void leaveNightRecord(NightRecord& record) {
     record.file.reset();
 }
 
-void noteArrivals(NightRecord* record, const std::string& playerPath, std::string_view appended,
-                  const std::string& listPath, const std::optional<std::string>& list,
-                  long long date) {
+void noteArrivals(NightRecord* record, const std::string& playerPath, std::uint64_t appendedAt,
+                  std::string_view appended, const std::string& listPath,
+                  const std::optional<std::string>& list, long long date) {
     if (record == nullptr || !record->active) return;
     openRecord(*record);
     writeEntries(*record,
-                 encodeEntry({'S', date, 0, 0, playerPath, std::string(appended)}) +
+                 encodeEntry({'S', date, static_cast<long long>(appendedAt), 0, playerPath,
+                              std::string(appended)}) +
                      encodeEntry({'T', list ? 1 : 0, 0, 0, listPath, list.value_or("")}),
                  true);
 }
@@ -601,9 +603,13 @@ long long finishStoppedArrivals(FileSystem& fs, const NightLog& log) {
     if (!arrivals.done) {
         std::string players = contentOf(fs, arrivals.playerPath).value_or("");
         const std::string& appended = arrivals.appended;
-        bool appendedAlready =
-            players.size() >= appended.size() &&
-            players.compare(players.size() - appended.size(), appended.size(), appended) == 0;
+        // Where they went; a record that does not say looks at the file's end.
+        std::uint64_t at = arrivals.appendedAt != 0            ? arrivals.appendedAt
+                           : players.size() >= appended.size() ? players.size() - appended.size()
+                                                               : players.size();
+        bool appendedAlready = players.size() >= appended.size() &&
+                               at <= players.size() - appended.size() &&
+                               players.compare(at, appended.size(), appended) == 0;
         if (!appendedAlready) return 0;
         if (arrivals.list)
             replaceWholeFile(fs, arrivals.listPath, *arrivals.list);

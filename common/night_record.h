@@ -75,6 +75,7 @@ struct NightLog {
     struct Arrivals {
         std::string playerPath;
         std::string appended;
+        std::uint64_t appendedAt = 0; // the player file's size before them; 0: not noted
         std::string listPath;
         std::optional<std::string> list; // the list's new content; none: removed
         long long date = 0;
@@ -173,10 +174,11 @@ void removeNightRecord(FileSystem& fs, const std::string& path);
 
 // Arrivals come in two steps, the records appended to the player file and then the list
 // rewritten (or removed). The record holds both before the first, so the run after a kill
-// finishes the list instead of adding the same NPCs twice.
-void noteArrivals(NightRecord* record, const std::string& playerPath, std::string_view appended,
-                  const std::string& listPath, const std::optional<std::string>& list,
-                  long long date);
+// finishes the list instead of adding the same NPCs twice. appendedAt is the player file's
+// size before them: the game may have added a player behind them since.
+void noteArrivals(NightRecord* record, const std::string& playerPath, std::uint64_t appendedAt,
+                  std::string_view appended, const std::string& listPath,
+                  const std::optional<std::string>& list, long long date);
 void noteArrivalsDone(NightRecord* record);
 // For a stopped night whose files are kept: brings a list it left behind up to date. Returns
 // the date (yyyymmdd) of the arrivals it made, 0 when it made none.

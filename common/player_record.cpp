@@ -158,7 +158,14 @@ std::string playerFileBytes(const PlayerTable& table) {
 }
 
 void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table) {
-    replaceWholeFile(fs, playerFilePath(fs, directory), playerFileBytes(table));
+    std::string path = playerFilePath(fs, directory);
+    std::string bytes = playerFileBytes(table);
+    // A table that changed nothing leaves the file as it stands: no copy to keep for the
+    // night's record, nothing renamed.
+    FileStatus standing = fs.status(path);
+    if (standing.exists && standing.size == bytes.size() && readWholeFile(fs, path) == bytes)
+        return;
+    replaceWholeFile(fs, path, bytes);
 }
 
 PlayerTable loadRankingTable(FileSystem& fs, const std::string& directory) {

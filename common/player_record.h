@@ -103,7 +103,8 @@ PlayerTable loadPlayerTable(FileSystem& fs, const std::string& directory,
                             const std::string& changedSoFar = "");
 // The record numbers of the records marked on-line (onlineNow not 0), in file order.
 std::vector<int> onlineRecords(const PlayerTable& table);
-// The engine's save: rewrites player.dat whole, leaving out records with an empty name.
+// The engine's save: rewrites player.dat whole, leaving out records with an empty name; a
+// file that already holds those bytes is left alone.
 void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table);
 // The bytes that save writes.
 std::string playerFileBytes(const PlayerTable& table);

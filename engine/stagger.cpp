@@ -97,7 +97,8 @@ void addStaggeredNpcs(EngineRun& run) {
     if (listStays) newList = joinTextLines(lines);
     // The records go in with one write, and the list follows; a kill between the two is
     // finished by the next run instead of adding the same NPCs twice.
-    noteArrivals(run.nightRecord, run.fs().resolve(directory + "player.dat"), arrivals,
+    std::string playerPath = run.fs().resolve(directory + "player.dat");
+    noteArrivals(run.nightRecord, playerPath, run.fs().status(playerPath).size, arrivals,
                  run.enginePath(staggerList), newList,
                  date.year * 10000LL + date.month * 100 + date.day);
     if (!arrivals.empty()) appendToFile(run.fs(), directory + "player.dat", arrivals, false);

@@ -145,8 +145,8 @@ TEST_F(StoppedNight, PlainRerunOfAnUntouchedKilledNightEqualsAnUninterruptedOne)
 }
 
 TEST_F(StoppedNight, RerunAfterAKillInTheArrivalsDoesNotAddThemTwice) {
-    // Untouched, the stopped night is taken back and run again; with the game's news
-    // written since, what it did stays and only the list is finished.
+    // Untouched, the stopped night is taken back and run again; with a player the game added
+    // since, what it did stays and only the list is finished.
     const std::string players = readFileBytes(playerFile());
     for (bool gameRanSince : {false, true}) {
         SCOPED_TRACE(gameRanSince ? "the game ran since" : "nothing ran since");
@@ -156,10 +156,10 @@ TEST_F(StoppedNight, RerunAfterAKillInTheArrivalsDoesNotAddThemTwice) {
         std::size_t before = readPlayerFile(testDisk(), world.hostDirectory).size();
         killAtTheLastArrivalDay();
         if (gameRanSince) {
-            // A player's day in the game, saved into the file the night had changed.
-            std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
-            records.front().gold += 10;
-            writePlayerFile(testDisk(), world.hostDirectory, records);
+            // A new player signed up in the game, behind the night's arrivals.
+            PlayerRecord newcomer = readPlayerFile(testDisk(), world.hostDirectory).front();
+            newcomer.name = "Tamsin Vell";
+            appendPlayerRecord(testDisk(), world.hostDirectory, newcomer);
         }
         std::remove((world.engineDirectory + "npctime.dat").c_str());
         ProgramResult night = brevock();
@@ -170,7 +170,7 @@ TEST_F(StoppedNight, RerunAfterAKillInTheArrivalsDoesNotAddThemTwice) {
         std::vector<std::string> names;
         for (const PlayerRecord& record : readPlayerFile(testDisk(), world.hostDirectory))
             names.push_back(record.name);
-        EXPECT_EQ(names.size(), before + 2);
+        EXPECT_EQ(names.size(), before + 2 + (gameRanSince ? 1 : 0));
         EXPECT_EQ(std::count(names.begin(), names.end(), "Quillon Dray"), 1);
         EXPECT_EQ(std::count(names.begin(), names.end(), "Sefa Orrin"), 1);
         EXPECT_FALSE(pathExists(world.engineDirectory + "stagger.dat"))
