@@ -23,20 +23,23 @@ namespace {
 // PC colour numbers 0 to 7 in ANSI order.
 const int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The escape sequence of every text colour (0 to 15) on every background (0 to 7), built
-// once: a status screen night sets colours tens of thousands of times.
-struct ColourEscapes {
-    std::string of[16][8];
-    ColourEscapes() {
-        for (int colour = 0; colour < 16; ++colour)
-            for (int background = 0; background < 8; ++background) {
-                int foreground = colour < 8 ? 30 + ansiOfPc[colour] : 90 + ansiOfPc[colour - 8];
-                of[colour][background] = "\x1b[0;" + std::to_string(foreground) + ";" +
-                                         std::to_string(40 + ansiOfPc[background]) + "m";
-            }
-    }
-};
-const ColourEscapes colourEscapes;
+// The escape sequence of a text colour (0 to 15) on a background (0 to 7): always ten bytes,
+// so it is put together in place, as cheap as a copy from a table and nothing to build at
+// start-up.
+void appendColourEscape(std::string& out, int colour, int background) {
+    int foreground = colour < 8 ? 30 + ansiOfPc[colour] : 90 + ansiOfPc[colour - 8];
+    char escape[10] = {'\x1b',
+                       '[',
+                       '0',
+                       ';',
+                       static_cast<char>('0' + foreground / 10),
+                       static_cast<char>('0' + foreground % 10),
+                       ';',
+                       '4',
+                       static_cast<char>('0' + ansiOfPc[background]),
+                       'm'};
+    out.append(escape, sizeof escape);
+}
 
 // Appends a small positive number's digits without building a string.
 void appendNumber(std::string& out, int number) {
@@ -79,23 +82,6 @@ std::size_t pastPlainWords(std::string_view text, std::size_t at, bool toStream)
     }
     return at;
 }
-
-// The cursor move to every place of the screen, built once.
-struct CursorMoves {
-    std::string to[screenRows][screenColumns];
-    CursorMoves() {
-        for (int row = 1; row <= screenRows; ++row)
-            for (int column = 1; column <= screenColumns; ++column) {
-                std::string& move = to[row - 1][column - 1];
-                move = "\x1b[";
-                appendNumber(move, row);
-                move += ';';
-                appendNumber(move, column);
-                move += 'H';
-            }
-    }
-};
-const CursorMoves cursorMoves;
 
 // The terminal state to restore, and the raw state to take again after a stop; shared with
 // the signal handlers.
@@ -285,8 +271,7 @@ class TerminalConsole : public Console {
         // would act on whoever reads it: it goes out as "?".
         const bool* plain = outputIsTerminal_ ? plainBytes.toTerminal : plainBytes.toStream;
         std::size_t run = 0;
-        for (std::size_t at = pastPlainWords(text, 0, !outputIsTerminal_); at < text.size();
-             ++at) {
+        for (std::size_t at = pastPlainWords(text, 0, !outputIsTerminal_); at < text.size(); ++at) {
             unsigned char byte = static_cast<unsigned char>(text[at]);
             if (plain[byte]) continue;
             out_.append(text.substr(run, at - run));
@@ -441,7 +426,7 @@ class TerminalConsole : public Console {
     }
     void applyColours() {
         coloured_ = true;
-        if (!shadowed_) out_ += colourEscapes.of[colour_][background_];
+        if (!shadowed_) appendColourEscape(out_, colour_, background_);
     }
 
     ScreenCell currentBlank() const {
@@ -483,7 +468,7 @@ class TerminalConsole : public Console {
     // cursor and colour where the program left them.
     void draw() {
         if (clearPending_) {
-            out_ += colourEscapes.of[clearColours_.colour][clearColours_.background];
+            appendColourEscape(out_, clearColours_.colour, clearColours_.background);
             out_ += "\x1b[2J";
             for (auto& line : shown_)
                 line.fill(clearColours_);
@@ -501,7 +486,7 @@ class TerminalConsole : public Console {
                 if (want.colour != colour || want.background != background) {
                     colour = want.colour;
                     background = want.background;
-                    out_ += colourEscapes.of[colour][background];
+                    appendColourEscape(out_, colour, background);
                 }
                 appendCharacter(want.character);
                 has = want;
@@ -510,14 +495,10 @@ class TerminalConsole : public Console {
             }
         }
         moveTo(column_, row_);
-        out_ += colourEscapes.of[colour_][background_];
+        appendColourEscape(out_, colour_, background_);
         lastDrawn_ = std::chrono::steady_clock::now();
     }
     void moveTo(int column, int row) {
-        if (row >= 1 && row <= screenRows && column >= 1 && column <= screenColumns) {
-            out_ += cursorMoves.to[row - 1][column - 1];
-            return;
-        }
         out_ += "\x1b[";
         appendNumber(out_, row);
         out_ += ';';
