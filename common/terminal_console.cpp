@@ -41,11 +41,15 @@ void appendColourEscape(std::string& out, int colour, int background) {
     out.append(escape, sizeof escape);
 }
 
-// Appends a small positive number's digits without building a string.
-void appendNumber(std::string& out, int number) {
-    char digits[12];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, end);
+// Puts a number's digits at `at`, returns the end. A night moves the cursor a hundred
+// thousand times, each move two numbers of one or two digits: those are written directly.
+char* putNumber(char* at, int number) {
+    if (number >= 0 && number < 100) {
+        if (number >= 10) *at++ = static_cast<char>('0' + number / 10);
+        *at++ = static_cast<char>('0' + number % 10);
+        return at;
+    }
+    return std::to_chars(at, at + 11, number).ptr;
 }
 
 // The bytes that go out as they are: plain ASCII but the line end; into a file or a pipe not
@@ -499,11 +503,12 @@ class TerminalConsole : public Console {
         lastDrawn_ = std::chrono::steady_clock::now();
     }
     void moveTo(int column, int row) {
-        out_ += "\x1b[";
-        appendNumber(out_, row);
-        out_ += ';';
-        appendNumber(out_, column);
-        out_ += 'H';
+        char move[28] = {'\x1b', '['};
+        char* end = putNumber(move + 2, row);
+        *end++ = ';';
+        end = putNumber(end, column);
+        *end++ = 'H';
+        out_.append(move, end);
     }
     // Takes back the character before the cursor of a line being typed; at the start of a row
     // that character is at the end of the row above.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -61,14 +62,14 @@ void drawLabelRow(Console& console, int row, const std::string& left, const std:
 // nothing of the one before it. The fights write fields tens of thousands of times a night,
 // so nothing is built here.
 void writeField(Console& console, const Field& field, std::string_view text, int colour) {
-    static constexpr std::string_view blanks =
-        "                                                                                ";
-    const std::size_t width = static_cast<std::size_t>(field.width);
-    std::string_view shown = text.substr(0, std::min(text.size(), width));
+    char filled[screenColumns];
+    const std::size_t width = std::min(static_cast<std::size_t>(field.width), sizeof filled);
+    std::size_t shown = std::min(text.size(), width);
+    std::memcpy(filled, text.data(), shown);
+    std::memset(filled + shown, ' ', width - shown);
     console.gotoXY(field.column, field.row);
     console.setTextColour(colour);
-    console.write(shown);
-    if (shown.size() < width) console.write(blanks.substr(0, width - shown.size()));
+    console.write(std::string_view(filled, width));
 }
 
 void writeNumberField(Console& console, const Field& field, long long number, int colour) {
