@@ -126,8 +126,7 @@ bool keepsWhatTheFileIs(int fd, const struct stat& old) {
         else if (::fstat(fd, &made) != 0)
             return false;
     }
-    return made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
-           (made.st_mode & 07777) == mode;
+    return made.st_uid == old.st_uid && made.st_gid == old.st_gid && (made.st_mode & 07777) == mode;
 }
 
 // A write of at most one page at the start of a file is made whole or not at all when the
@@ -453,7 +452,8 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
     }
     if (!created) {
         try {
-            tell(notes, {FileChange::Kind::append, path, bytes, static_cast<std::uint64_t>(at)});
+            tell(notes, {FileChange::Kind::append, path, bytes, static_cast<std::uint64_t>(at),
+                         marks, true});
         } catch (...) {
             ::close(fd);
             throw;
@@ -863,7 +863,8 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
             added = joined;
         }
     }
-    change(notes, {FileChange::Kind::append, path, added, start + at});
+    change(notes, {FileChange::Kind::append, path, added, start + at,
+                   std::string_view(file).substr(at), true});
     file.resize(at);
     file += added;
     held_ += added.size();

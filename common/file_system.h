@@ -21,10 +21,13 @@ struct FileChange {
     // the new bytes followed by the rest of `former`.
     enum class Kind { append, rewrite, rewriteInPlace, writeOverThenCut, remove };
     Kind kind = Kind::append;
-    std::string path;             // the name the file is really found under
-    std::string_view bytes;       // what is appended, or the whole new content
-    std::uint64_t offset = 0;     // append: where the new bytes go (end marks are written over)
-    std::string_view former = {}; // writeOverThenCut: the content written over
+    std::string path;         // the name the file is really found under
+    std::string_view bytes;   // what is appended, or the whole new content
+    std::uint64_t offset = 0; // append: where the new bytes go (end marks are written over)
+    // writeOverThenCut: the content written over; append with formerKnown: the file's bytes
+    // from offset to its end (the end marks written over), so its size needs no second look.
+    std::string_view former = {};
+    bool formerKnown = false;
 };
 
 // Whoever keeps account of a run's changes (the night's record). It hears of each change

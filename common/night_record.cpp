@@ -200,9 +200,10 @@ FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileCh
     std::uint64_t from = tracked.appendedOnly ? tracked.keep : 0;
     if (!tracked.state || !tracked.state->exists || tracked.state->size != change.offset) {
         // The appended bytes go over end marks (or the state was not known): start from
-        // the bytes they follow.
+        // the bytes they follow, none when they start where the fingerprint does.
         std::uint64_t size = 0;
-        std::string content = bytesFrom(fs, change.path, from, size).value_or("");
+        std::string content;
+        if (from < change.offset) content = bytesFrom(fs, change.path, from, size).value_or("");
         content.resize(std::min<std::uint64_t>(content.size(),
                                                change.offset > from ? change.offset - from : 0));
         tracked.state = stateOf(content, from);
@@ -250,7 +251,12 @@ void noteChange(NightRecord& record, const FileChange& change) {
             // Only what the appends go over is read: the size and those bytes are enough to
             // take them back.
             std::uint64_t size = 0;
-            content = bytesFrom(*record.disk, change.path, change.offset, size);
+            if (change.formerKnown) {
+                content = std::string(change.former);
+                size = change.offset + change.former.size();
+            } else {
+                content = bytesFrom(*record.disk, change.path, change.offset, size);
+            }
             if (content) {
                 tracked.appendedOnly = true;
                 tracked.keep = size - content->size();
