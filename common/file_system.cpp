@@ -168,7 +168,7 @@ class RealAppendLog : public AppendLog {
 } // namespace
 
 std::string FileSystem::resolve(const std::string& path) {
-    if (path.empty() || status(path).exists) return path;
+    if (path.empty() || presence(path).exists) return path;
     std::string directory, base;
     splitPath(path, directory, base);
     if (base.empty()) return path;
@@ -996,7 +996,7 @@ void MemoryFileSystem::dropKeptFolder(const std::string& folder) {
 // Whole-file helpers.
 
 bool fileExists(FileSystem& fs, const std::string& path) {
-    FileStatus status = fs.status(fs.resolve(path));
+    FileStatus status = fs.presence(fs.resolve(path));
     return status.exists && !status.directory;
 }
 

@@ -94,6 +94,9 @@ class FileSystem {
     // installation's PLAYER.DAT), otherwise the path unchanged.
     std::string resolve(const std::string& path);
     virtual FileStatus status(const std::string& path) = 0;
+    // The status without the size where finding it takes work (a held file's size after its
+    // appends needs the disk file's last bytes): for whoever asks only whether it is there.
+    virtual FileStatus presence(const std::string& path) { return status(path); }
     // True when the name itself is a symbolic link.
     virtual bool isLink(const std::string& path) = 0;
     virtual std::string read(const std::string& path) = 0;
@@ -245,6 +248,7 @@ class RecordingFileSystem : public FileSystem {
   public:
     RecordingFileSystem(FileSystem& inner, ChangeNotes& notes) : inner_(inner), notes_(notes) {}
     FileStatus status(const std::string& path) override { return inner_.status(path); }
+    FileStatus presence(const std::string& path) override { return inner_.presence(path); }
     bool isLink(const std::string& path) override { return inner_.isLink(path); }
     std::string read(const std::string& path) override { return inner_.read(path); }
     std::string readFrom(const std::string& path, std::uint64_t offset,

@@ -104,6 +104,15 @@ void HeldFileSystem::changed(Held& held) {
     if (held.order == 0) held.order = ++changes_;
 }
 
+FileStatus HeldFileSystem::presence(const std::string& path) {
+    Held& held = found(path);
+    if (held.state != Held::State::appended) return status(path);
+    FileStatus now = held.disk;
+    now.exists = true;
+    now.size = 0;
+    return now;
+}
+
 FileStatus HeldFileSystem::status(const std::string& path) {
     Held& held = found(path);
     switch (held.state) {
@@ -182,11 +191,12 @@ void HeldFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     changed(held);
 }
 
-void HeldFileSystem::append(const std::string& path, std::string_view bytes,
-                            bool createWhenMissing, bool textLines, ChangeNotes*) {
+void HeldFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                            bool textLines, ChangeNotes*) {
     Held& held = found(path);
     if (!existsNow(held) && !createWhenMissing) missingFile("open", path);
-    if (held.disk.directory) return inner_.append(path, bytes, createWhenMissing, textLines, nullptr);
+    if (held.disk.directory)
+        return inner_.append(path, bytes, createWhenMissing, textLines, nullptr);
     changed(held);
     heldBytes_ += bytes.size();
     switch (held.state) {

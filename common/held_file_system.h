@@ -50,6 +50,7 @@ class HeldFileSystem : public FileSystem {
     void writeHeld();
 
     FileStatus status(const std::string& path) override;
+    FileStatus presence(const std::string& path) override;
     bool isLink(const std::string& path) override { return inner_.isLink(path); }
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
@@ -78,15 +79,15 @@ class HeldFileSystem : public FileSystem {
 
   private:
     struct Held {
-        FileStatus disk;                  // as found on the disk
-        std::optional<std::string> base;  // the disk's content, once read
+        FileStatus disk;                 // as found on the disk
+        std::optional<std::string> base; // the disk's content, once read
         enum class State { clean, appended, rewritten } state = State::clean;
         // appended: what goes on the end of the disk's file in one append
         std::string tail;
         bool textLines = false;
         // rewritten: the whole new content, or none for a removed file
         std::optional<std::string> content;
-        std::size_t order = 0; // when it was first changed
+        std::size_t order = 0;              // when it was first changed
         std::optional<std::string> diskEnd; // the disk's last bytes, for an appended size
     };
     static bool existsNow(const Held& held);
