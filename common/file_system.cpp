@@ -24,21 +24,25 @@ void closeKeepingErrno(int fd) {
 
 // The whole of an open file, read from its start.
 std::string readOpen(int fd, const std::string& path) {
-    std::string bytes;
+    // A regular file's size is known: one read asking for a byte more takes it all, as a
+    // read shorter than asked for is its end; a file that grew meanwhile is read on.
     struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (off_t at = 0;;) {
-        ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+    bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::size_t ask = regular ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
+    std::string bytes;
+    std::size_t at = 0;
+    for (;;) {
+        bytes.resize(at + ask);
+        ssize_t got = ::pread(fd, bytes.data() + at, ask, static_cast<off_t>(at));
         if (got < 0) {
             if (errno == EINTR) continue;
             throwIoError("read", path);
         }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        at += got;
+        at += static_cast<std::size_t>(got);
+        if (got == 0 || (regular && static_cast<std::size_t>(got) < ask)) break;
+        ask = 65536;
     }
+    bytes.resize(at);
     return bytes;
 }
 
