@@ -21,7 +21,7 @@ std::string whereItStopped(const NightLog& log) {
 
 bool isNightFileName(const std::string& name) {
     for (const char* fixed : {"player.dat", "marrage.dat", "lognow.txt", "bar.txt", "darkbar.txt",
-                              "npctime.dat", "stagger.dat", "temp.fil"})
+                              "npctime.dat", "stagger.dat", "temp.fil", mailboxProgressFile})
         if (::strcasecmp(name.c_str(), fixed) == 0) return true;
     return isMailFileName(name);
 }

@@ -229,7 +229,8 @@ TEST_F(StoppedNight, NightEndedWithAnErrorIsTakenBackOnceItsCauseIsMended) {
 TEST_F(StoppedNight, LeftoverTemporaryFilesOfOursAreRemoved) {
     const std::string ours[] = {world.hostDirectory + ".player.dat.Ab12Cd",
                                 world.hostDirectory + ".mail3.dat.x9Y8z7",
-                                world.engineDirectory + ".npctime.dat.QQ11ww"};
+                                world.engineDirectory + ".npctime.dat.QQ11ww",
+                                world.engineDirectory + ".mailbox.pos.Zq7Lm2"};
     const std::string others[] = {world.hostDirectory + ".profile.backup",
                                   world.hostDirectory + ".notes.txt.Ab12Cd"};
     for (const std::string& path : ours)
@@ -246,8 +247,8 @@ TEST_F(StoppedNight, LeftoverTemporaryFilesOfOursAreRemoved) {
 // A night killed after it removed its record, while it removed the files it kept, leaves some
 // of them behind: they belong to no record, and the next night or a rollback clears them.
 TEST_F(StoppedNight, KeptFilesLeftWithoutARecordAreCleared) {
-    for (const std::vector<std::string>& run : {std::vector<std::string>{},
-                                                std::vector<std::string>{"--rollback"}}) {
+    for (const std::vector<std::string>& run :
+         {std::vector<std::string>{}, std::vector<std::string>{"--rollback"}}) {
         const std::string kept = world.engineDirectory + "night.rec.keep";
         ASSERT_EQ(::mkdir(kept.c_str(), 0700), 0);
         writeFileBytes(kept + "/7", "an old mailbox");
