@@ -391,6 +391,7 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
     for (const NightEntry& entry : entries) {
         switch (entry.tag) {
         case 'H':
+            log.begun = true;
             log.night = entry.path;
             log.hostDirectory = entry.data;
             log.dayNumber = entry.first;
@@ -685,6 +686,7 @@ void requireConfined(FileSystem& fs, const NightLog& log, const std::string& rec
                          what + "; the record is refused and nothing was changed",
                          exitOutsideFolders);
     };
+    if (!log.begun && log.files.empty() && !log.arrivals && !log.dueWrites) return; // names nothing
     if (!liesIn(fs, log.hostDirectory + "player.dat", hostDirectory))
         refuse("made for the game directory \"" + log.hostDirectory + "\", not \"" + hostDirectory +
                "\"");

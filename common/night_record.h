@@ -50,6 +50,9 @@ struct FileState {
 
 // The record as read back: the night, where it stopped, and how to put every file back.
 struct NightLog {
+    // Its first entry reached the disk. A record killed before that names no file: its night
+    // changed nothing yet.
+    bool begun = false;
     std::string night; // the date the night ran
     std::string hostDirectory;
     long long dayNumber = 0;

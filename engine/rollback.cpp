@@ -12,6 +12,7 @@
 #include <strings.h>
 
 std::string whereItStopped(const NightLog& log) {
+    if (!log.begun) return "a night stopped as it began, before it changed a file";
     std::string night =
         "the night of " + log.night + " (day " + std::to_string(log.dayNumber) + ")";
     if (log.npcRecord == 0) return night + " stopped before the first NPC's day";
@@ -57,7 +58,8 @@ std::string listed(const std::vector<std::string>& names) {
 // Puts the files back, clears our temporaries and removes the record.
 void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
     restoreFiles(run.fs(), log);
-    std::set<std::string> directories = {run.engineDirectory, log.hostDirectory};
+    std::set<std::string> directories = {run.engineDirectory, run.hostDirectory()};
+    if (!log.hostDirectory.empty()) directories.insert(log.hostDirectory);
     for (const NightLog::File& file : log.files)
         directories.insert(directoryOf(file.path));
     for (const std::string& directory : directories)

@@ -258,6 +258,25 @@ TEST_F(StoppedNight, KeptFilesLeftWithoutARecordAreCleared) {
     }
 }
 
+// A night killed as it opened its record, before the record's first entry, changed nothing:
+// the empty record goes with the temporary file of the first change.
+TEST_F(StoppedNight, ARecordKilledBeforeItsFirstEntryIsDropped) {
+    for (const std::vector<std::string>& run :
+         {std::vector<std::string>{}, std::vector<std::string>{"--rollback"}}) {
+        SCOPED_TRACE(run.empty() ? "night" : "rollback");
+        writeFileBytes(world.engineDirectory + nightRecordFile, "");
+        const std::string temporary = world.engineDirectory + ".npctime.dat.k1LLed";
+        writeFileBytes(temporary, "");
+        ProgramResult result = brevock(run);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE((result.out + result.err).find("before it changed a file"), std::string::npos)
+            << result.out << result.err;
+        EXPECT_FALSE(pathExists(world.engineDirectory + nightRecordFile));
+        EXPECT_FALSE(pathExists(temporary));
+        std::remove((world.engineDirectory + "npctime.dat").c_str());
+    }
+}
+
 TEST_F(StoppedNight, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
     std::string before = readFileBytes(playerFile());
     rlimit saved;
