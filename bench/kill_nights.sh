@@ -3,7 +3,7 @@
 # kill, that `brevock --rollback` gives back every file of the host game's directory and of
 # the engine's directory byte for byte as the night found them.
 #
-#   bench/kill_nights.sh [--rerun] [--compaction] [KILLS]     default 200; needs strace
+#   bench/kill_nights.sh [--rerun] [--compaction] [--edges] [KILLS]   default 200; needs strace
 #
 # --rerun: after each kill a plain night runs instead of the rollback (npctime.dat left as
 # the kill left it); it must take the stopped night back and give, byte for byte, the files
@@ -11,7 +11,10 @@
 # first, so every night compacts player.dat and moves the mail files of the players behind.
 #
 # A kill is a SIGKILL that strace sends at one invocation of one system call, drawn
-# uniformly from all the system calls a whole night makes. A kill that lands after the
+# uniformly from all the system calls a whole night makes. --edges kills instead, for every
+# kind of system call the night makes, at its first two and its last two invocations: where
+# the night opens its record, makes its first changes, syncs and clears up, windows one call
+# wide that random kills seldom hit (KILLS is then ignored). A kill that lands after the
 # night has removed its record leaves a finished night: its files must then be those of a
 # night that was never killed. BREVOCK_SEED (default 1) fixes the night's draws.
 set -euo pipefail
@@ -19,11 +22,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BENCH_BUILD:-build-bench}
 work=${BENCH_DIR:-scratch/bench}
-rerun=no compaction=no
+rerun=no compaction=no edges=no
 while [ $# -gt 0 ]; do
     case $1 in
     --rerun) rerun=yes ;;
     --compaction) compaction=yes ;;
+    --edges) edges=yes ;;
     *) break ;;
     esac
     shift
@@ -84,10 +88,23 @@ call_at() {
     awk -v n="$1" '{ if (n <= $2) { print $1, n; exit } n -= $2 }' "$scene/counts"
 }
 
+# The kills, one "name invocation" a line.
+if [ "$edges" = yes ]; then
+    awk '{ n[1] = 1; n[2] = 2; n[3] = $2 - 1; n[4] = $2
+           for (i = 1; i <= 4; i++) if (n[i] >= 1 && n[i] <= $2 && !((n[i]) in seen)) {
+               seen[n[i]] = 1; print $1, n[i] }
+           delete seen }' "$scene/counts" >"$scene/kills"
+else
+    for _ in $(seq "$kills"); do call_at $(((RANDOM * 32768 + RANDOM) % total + 1)); done \
+        >"$scene/kills"
+fi
+kills=$(wc -l <"$scene/kills")
+
 killed=0 finished=0 differing=0 refused=0 taken_back=0
-for trial in $(seq "$kills"); do
+trial=0
+while read -r name nth <&3; do
+    trial=$((trial + 1))
     reset_world
-    read -r name nth < <(call_at $(((RANDOM * 32768 + RANDOM) % total + 1)))
     status=0
     (cd "$heavy/brevock" &&
         strace -f -o /dev/null -e trace="$name" -e inject="$name":signal=KILL:when="$nth" \
@@ -127,8 +144,10 @@ for trial in $(seq "$kills"); do
         echo "kill $trial at $name #$nth (record: $had_record): files differ"
         diff -rq "$scene/found" "$scene/after" | head -5 | sed 's/^/    /' || true
     fi
-done
-echo "$kills kills at random system calls of $total (rerun: $rerun, compaction: $compaction):" \
+done 3<"$scene/kills"
+what="random system calls"
+[ "$edges" = yes ] && what="the first and last two calls of each kind"
+echo "$kills kills at $what of $total (rerun: $rerun, compaction: $compaction):" \
     "$killed killed the night, $finished came too late (the night had finished);" \
     "$taken_back records taken back, $refused runs after a kill that failed;" \
     "$differing with files that differ from the expected ones"
