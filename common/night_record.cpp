@@ -222,16 +222,20 @@ FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileCh
 // change, so neither needs a sync. Otherwise a copy goes into the record and must be on the
 // disk before the change: true then.
 bool keepFormer(NightRecord& record, std::size_t number, const FileChange& change,
-                const std::string& now, std::uint64_t keep, const std::string& tail,
-                std::string& entries) {
-    std::string former = now.substr(0, keep) + tail;
+                const FileState& nowState, const std::string& now, std::uint64_t keep,
+                const std::string& tail, std::string& entries) {
+    // Mostly the former content is the file as it is, whose fingerprint is known.
+    bool whole = nowState.exists && keep >= now.size() && tail.empty();
+    std::string joined = whole ? std::string() : now.substr(0, keep) + tail;
+    const std::string& former = whole ? now : joined;
     bool leavesOldFile =
         change.kind == FileChange::Kind::rewrite || change.kind == FileChange::Kind::remove;
     std::string kept = keptFolderOf(record.path) + std::to_string(number);
     if (leavesOldFile && record.disk->keepByLink(change.path, kept)) {
-        entries += encodeEntry(
-            {'K', static_cast<long long>(std::min<std::uint64_t>(keep, now.size())),
-             static_cast<long long>(former.size()), fingerprintOf(former), change.path, kept});
+        entries +=
+            encodeEntry({'K', static_cast<long long>(std::min<std::uint64_t>(keep, now.size())),
+                         static_cast<long long>(former.size()),
+                         whole ? nowState.hash : fingerprintOf(former), change.path, kept});
         return false;
     }
     entries += encodeEntry({'C', 0, 0, 0, change.path, former});
@@ -268,12 +272,12 @@ void noteChange(NightRecord& record, const FileChange& change) {
             }
         } else {
             content = contentOf(*record.disk, change.path);
+            tracked.state = stateOf(content);
             if (content) {
-                sync = keepFormer(record, tracked.number, change, *content, content->size(), "",
-                                  entries);
+                sync = keepFormer(record, tracked.number, change, *tracked.state, *content,
+                                  content->size(), "", entries);
                 tracked.apart = true;
             }
-            tracked.state = stateOf(content);
         }
         if (!content) {
             entries += encodeEntry({'M', 0, 0, 0, change.path, ""});
@@ -288,12 +292,12 @@ void noteChange(NightRecord& record, const FileChange& change) {
         // Truncating no longer undoes what comes now: keep the whole former content.
         NightRecord::Tracked& tracked = found->second;
         std::optional<std::string> now = contentOf(*record.disk, change.path);
-        sync = keepFormer(record, tracked.number, change, now.value_or(""), tracked.keep,
-                          tracked.tail, entries);
-        tracked.appendedOnly = false;
-        tracked.apart = true;
         // From here on the fingerprints cover the whole file.
         tracked.state = stateOf(now);
+        sync = keepFormer(record, tracked.number, change, *tracked.state, now.value_or(""),
+                          tracked.keep, tracked.tail, entries);
+        tracked.appendedOnly = false;
+        tracked.apart = true;
     }
     NightRecord::Tracked& tracked = found->second;
     FileState after = stateAfter(*record.disk, tracked, change);
