@@ -456,8 +456,8 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
     }
     if (!created) {
         try {
-            tell(notes, {FileChange::Kind::append, path, bytes, static_cast<std::uint64_t>(at),
-                         marks, true});
+            tell(notes,
+                 {FileChange::Kind::append, path, bytes, static_cast<std::uint64_t>(at), marks});
         } catch (...) {
             ::close(fd);
             throw;
@@ -867,8 +867,8 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
             added = joined;
         }
     }
-    change(notes, {FileChange::Kind::append, path, added, start + at,
-                   std::string_view(file).substr(at), true});
+    change(notes,
+           {FileChange::Kind::append, path, added, start + at, std::string_view(file).substr(at)});
     file.resize(at);
     file += added;
     held_ += added.size();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,10 +25,10 @@ struct FileChange {
     std::string path;         // the name the file is really found under
     std::string_view bytes;   // what is appended, or the whole new content
     std::uint64_t offset = 0; // append: where the new bytes go (end marks are written over)
-    // writeOverThenCut: the content written over; append with formerKnown: the file's bytes
-    // from offset to its end (the end marks written over), so its size needs no second look.
-    std::string_view former = {};
-    bool formerKnown = false;
+    // writeOverThenCut: the content written over. append: the file's bytes from offset to
+    // its end (the end marks written over), so its size needs no second look; none from a
+    // back-end that did not look.
+    std::optional<std::string_view> former = std::nullopt;
 };
 
 // Whoever keeps account of a run's changes (the night's record). It hears of each change

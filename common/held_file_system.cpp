@@ -213,12 +213,10 @@ void HeldFileSystem::append(const std::string& path, std::string_view bytes, boo
             if (held.content) appendAsTheDiskWould(*held.content, bytes, textLines);
             appendAsTheDiskWould(held.tail, bytes, textLines);
             return;
-        } else {
-            std::string whole = wholeContent(held, path);
-            held.state = Held::State::rewritten;
-            held.content = std::move(whole);
-            held.tail.clear();
         }
+        held.content = std::string(wholeContent(held, path));
+        held.state = Held::State::rewritten;
+        held.tail.clear();
         [[fallthrough]];
     case Held::State::rewritten:
         if (held.content)

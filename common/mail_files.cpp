@@ -175,10 +175,6 @@ std::vector<Progress> readProgress(FileSystem& fs, const std::string& progressPa
     return records;
 }
 
-} // namespace
-
-namespace {
-
 // The mailbox's bytes behind those it held when opened, and its size now. Only the last of
 // the bytes read at the opening are read again to see that they are still there: a long
 // mailbox is not read twice. A mailbox changed behind our back (shorter, or another end)
@@ -279,10 +275,12 @@ bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
     for (const HeldRewrite& rewrite : rewrites) {
         std::string name = rewrite.path.substr(rewrite.path.find_last_of('/') + 1);
         if (!isMailFileName(name) || !rewrite.existed || rewrite.removed) continue;
-        std::string before = rewrite.before ? *rewrite.before : readWholeFile(fs, rewrite.path);
+        std::string read;
+        const std::string& before =
+            rewrite.before ? *rewrite.before : (read = readWholeFile(fs, rewrite.path));
         if (before.empty()) continue;
         text += progressText(
-            {splitTextLines(before).size(), before.size(), fingerprintOf(before), rewrite.path});
+            {textLineSpans(before).size(), before.size(), fingerprintOf(before), rewrite.path});
     }
     if (text.empty()) return false;
     replaceWholeFile(fs, engineDirectory + mailboxProgressFile, text);

@@ -255,9 +255,9 @@ void noteChange(NightRecord& record, const FileChange& change) {
             // Only what the appends go over is read: the size and those bytes are enough to
             // take them back.
             std::uint64_t size = 0;
-            if (change.formerKnown) {
-                content = std::string(change.former);
-                size = change.offset + change.former.size();
+            if (change.former) {
+                content = std::string(*change.former);
+                size = change.offset + change.former->size();
             } else {
                 content = bytesFrom(*record.disk, change.path, change.offset, size);
             }
@@ -305,12 +305,12 @@ void noteChange(NightRecord& record, const FileChange& change) {
     // written over holds the new bytes and the rest of the old: a kill there leaves a state
     // of the night's too.
     std::string place = std::to_string(tracked.number);
-    if (change.kind == FileChange::Kind::writeOverThenCut &&
-        change.former.size() > change.bytes.size()) {
+    if (change.kind == FileChange::Kind::writeOverThenCut && change.former &&
+        change.former->size() > change.bytes.size()) {
         std::uint64_t between = extendFingerprint(fingerprintOf(change.bytes),
-                                                  change.former.substr(change.bytes.size()));
-        entries +=
-            encodeEntry({'F', static_cast<long long>(change.former.size()), 0, between, place, ""});
+                                                  change.former->substr(change.bytes.size()));
+        entries += encodeEntry(
+            {'F', static_cast<long long>(change.former->size()), 0, between, place, ""});
     }
     entries += encodeEntry({'F', after.exists ? static_cast<long long>(after.size) : -1,
                             after.torn ? 1 : 0, after.hash, place, after.content.value_or("")});
@@ -615,11 +615,10 @@ long long finishStoppedArrivals(FileSystem& fs, const NightLog& log) {
         std::string players = contentOf(fs, arrivals.playerPath).value_or("");
         const std::string& appended = arrivals.appended;
         // Where they went; a record that does not say looks at the file's end.
-        std::uint64_t at = arrivals.appendedAt != 0            ? arrivals.appendedAt
-                           : players.size() >= appended.size() ? players.size() - appended.size()
-                                                               : players.size();
-        bool appendedAlready = players.size() >= appended.size() &&
-                               at <= players.size() - appended.size() &&
+        std::uint64_t at = arrivals.appendedAt != 0
+                               ? arrivals.appendedAt
+                               : players.size() - std::min(players.size(), appended.size());
+        bool appendedAlready = at + appended.size() <= players.size() &&
                                players.compare(at, appended.size(), appended) == 0;
         if (!appendedAlready) return 0;
         if (arrivals.list)

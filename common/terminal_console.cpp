@@ -28,17 +28,11 @@ const int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // start-up.
 void appendColourEscape(std::string& out, int colour, int background) {
     int foreground = colour < 8 ? 30 + ansiOfPc[colour] : 90 + ansiOfPc[colour - 8];
-    char escape[10] = {'\x1b',
-                       '[',
-                       '0',
-                       ';',
-                       static_cast<char>('0' + foreground / 10),
-                       static_cast<char>('0' + foreground % 10),
-                       ';',
-                       '4',
-                       static_cast<char>('0' + ansiOfPc[background]),
-                       'm'};
-    out.append(escape, sizeof escape);
+    char escape[] = "\x1b[0;FF;4Bm";
+    escape[4] = static_cast<char>('0' + foreground / 10);
+    escape[5] = static_cast<char>('0' + foreground % 10);
+    escape[8] = static_cast<char>('0' + ansiOfPc[background]);
+    out.append(escape, sizeof escape - 1);
 }
 
 // Puts a number's digits at `at`, returns the end. A night moves the cursor a hundred

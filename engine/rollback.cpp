@@ -58,8 +58,8 @@ std::string listed(const std::vector<std::string>& names) {
 // Puts the files back, clears our temporaries and removes the record.
 void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
     restoreFiles(run.fs(), log);
+    // The record was confined to the game's directory: that one, however it is written.
     std::set<std::string> directories = {run.engineDirectory, run.hostDirectory()};
-    if (!log.hostDirectory.empty()) directories.insert(log.hostDirectory);
     for (const NightLog::File& file : log.files)
         directories.insert(directoryOf(file.path));
     for (const std::string& directory : directories)

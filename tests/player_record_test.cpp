@@ -192,6 +192,24 @@ TEST_F(PlayerFile, SaveLeavesOutEmptyNamesAndKeepsTheDeletedMark) {
     EXPECT_EQ(table.count(), 4) << "the save changes neither the table nor its count";
 }
 
+// A save that would write the bytes the file holds makes no change: a night in which no
+// player changed leaves player.dat alone, with nothing for its record to keep.
+TEST_F(PlayerFile, ASaveOfAnUnchangedTableChangesNothing) {
+    struct Changes : ChangeNotes {
+        void before(const FileChange& change) override { paths.push_back(change.path); }
+        std::vector<std::string> paths;
+    } changes;
+    RecordingFileSystem recording(disk, changes);
+    writePlayerFile(disk, directory, someRecords(3));
+    PlayerTable table = loadPlayerTable(recording, directory);
+    savePlayerTable(recording, directory, table);
+    EXPECT_TRUE(changes.paths.empty());
+    table[2].gold += 1;
+    savePlayerTable(recording, directory, table);
+    EXPECT_EQ(changes.paths, std::vector<std::string>{directory + "player.dat"});
+    EXPECT_EQ(readPlayerFile(disk, directory)[1].gold, table[2].gold);
+}
+
 TEST_F(PlayerFile, OnlineRecordsAreReportedToTheCaller) {
     std::vector<PlayerRecord> records = someRecords(4);
     records[1].onlineNow = 1;
