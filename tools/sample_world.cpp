@@ -17,24 +17,29 @@ const char* const monsterKinds[11] = {"Newt",     "Boar",     "Wight", "Troll", 
                                       "Basilisk", "Wyrmling", "Ogre",  "Revenant", "Gorgon"};
 const char* const levelAdjectives[12] = {"Mossy",  "Bog",   "Thorn", "Ashen",  "Howling", "Grave",
                                          "Cinder", "Frost", "Iron",  "Shadow", "Storm",   "Elder"};
-// Per level: strength, hit points, gold and experience of the weakest monster.
+// Per level: strength, hit points, gold and experience of the weakest monster; the
+// others of the level give up to twice as much.
 struct LevelScale {
     int strength, hitPoints, gold, experience;
 };
-// Monsters a fresh NPC of the level can beat most of the time, and whose gold and
-// experience let it buy its next piece of gear and see its master within a few nights.
-const LevelScale levelScales[12] = {{3, 12, 80, 15},
-                                    {10, 18, 250, 50},
-                                    {17, 26, 700, 120},
-                                    {27, 38, 2000, 450},
-                                    {46, 53, 5000, 1200},
-                                    {75, 77, 12000, 4500},
-                                    {118, 119, 25000, 12000},
-                                    {185, 179, 60000, 45000},
-                                    {300, 269, 150000, 120000},
-                                    {450, 400, 400000, 450000},
-                                    {675, 580, 1000000, 1200000},
-                                    {975, 820, 2500000, 2000000}};
+// Monsters a fresh NPC of the level can beat most of the time, and whose gold buys its next
+// piece of gear every night or two. Their experience is what the master asks for the next
+// level spread over four nights of forest wins at the first levels and up to twelve at the
+// last, so an NPC stands before the dragon after two or three months, in gear that can beat
+// it: with one purchase a night, an NPC that rose a level a night met the dragon in its
+// seventh weapon and armour and died to it every night from then on.
+const LevelScale levelScales[12] = {{3, 12, 80, 2},
+                                    {10, 18, 250, 7},
+                                    {17, 26, 700, 11},
+                                    {27, 38, 2000, 45},
+                                    {46, 53, 5000, 80},
+                                    {75, 77, 12000, 350},
+                                    {118, 119, 25000, 630},
+                                    {185, 179, 60000, 2850},
+                                    {300, 269, 150000, 5200},
+                                    {450, 400, 400000, 24000},
+                                    {675, 580, 1000000, 48000},
+                                    {975, 820, 2500000, 100000}};
 
 std::string monsterFile() {
     std::string bytes;
