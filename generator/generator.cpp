@@ -27,15 +27,58 @@ std::string argument(const GeneratorRun& run, std::size_t place) {
     return place <= run.arguments.size() ? run.arguments[place - 1] : std::string();
 }
 
+bool isSwitch(const std::string& given, char letter) {
+    return given.size() == 2 && given[0] == '-' &&
+           std::toupper(static_cast<unsigned char>(given[1])) == letter;
+}
+
 // A switch counts only as a whole second or third argument.
 bool switchGiven(const GeneratorRun& run, char letter) {
-    for (std::size_t place : {2u, 3u}) {
-        std::string given = argument(run, place);
-        if (given.size() == 2 && given[0] == '-' &&
-            std::toupper(static_cast<unsigned char>(given[1])) == letter)
-            return true;
-    }
+    for (std::size_t place : {2u, 3u})
+        if (isSwitch(argument(run, place), letter)) return true;
     return false;
+}
+
+// The arguments that switchGiven passes over, as the sysop should hear of them: a typing
+// slip ("orvane 5 x -a") costs nothing but should not go unseen.
+std::vector<std::string> passedOver(const std::vector<std::string>& arguments) {
+    std::vector<std::string> notes;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& given = arguments[i];
+        if (i >= 3)
+            notes.push_back("ignored \"" + given +
+                            "\" (only the second and third arguments are read)");
+        else if (!isSwitch(given, 'A') && !isSwitch(given, 'S'))
+            notes.push_back("ignored \"" + given + "\" (a switch is -a or -s)");
+    }
+    return notes;
+}
+
+std::string joined(const std::vector<std::string>& texts, const char* between) {
+    std::string line;
+    for (const std::string& text : texts)
+        line += (line.empty() ? "" : between) + text;
+    return line;
+}
+
+std::string npcCountText(std::size_t count) {
+    return count == 1 ? "1 NPC" : std::to_string(count) + " NPCs";
+}
+
+// What the run has done so far, for the line on standard error.
+std::string addedLine(const GeneratorRun& run) {
+    std::string where = run.staggered ? "listed " + npcCountText(run.added.size()) + " in " +
+                                            run.engineDirectory + staggerList
+                                      : "added " + npcCountText(run.added.size()) + " to " +
+                                            run.wyrmholdPath + "player.dat";
+    if (run.added.empty()) where = run.staggered ? "listed no NPC" : "added no NPC";
+    std::string line = where + (run.added.empty() ? "" : ": " + joined(run.added, ", "));
+    // Only a typed name can be empty, and then the Part's rule adds nobody for it.
+    std::size_t skipped = static_cast<std::size_t>(run.npcCount) - run.added.size();
+    if (!run.autoAdd && !run.staggered && skipped > 0)
+        line += skipped == 1 ? "; an empty name added nobody"
+                             : "; " + std::to_string(skipped) + " empty names added nobody";
+    return line;
 }
 
 void showSyntaxScreen(Console& console) {
@@ -71,9 +114,11 @@ void takePoolName(GeneratorRun& run) {
     run.console.writeLine(first);
     // A line of blanks would make an NPC nobody can see or mail.
     if (blank(first)) {
-        throw ProgramExit{0,
-                          "no names left in " + run.engineDirectory + namePool,
-                          {{"NAMES.TXT out of names.  Please put new ones in!"}}};
+        std::string reason = "no names left in " + run.engineDirectory + namePool;
+        if (!run.added.empty())
+            reason += " after " + std::to_string(run.added.size()) + " of " +
+                      npcCountText(static_cast<std::size_t>(run.npcCount)) + "; " + addedLine(run);
+        throw ProgramExit{0, reason, {{"NAMES.TXT out of names.  Please put new ones in!"}}};
     }
     // Into names.old first: a stop between the two writes leaves a name twice, never lost.
     appendTextLines(run.fs, run.engineDirectory + usedNames, {first}, true);
@@ -117,6 +162,7 @@ void buildNpcRecord(GeneratorRun& run, const NewNpcGear& gear) {
     }
     setNewNpcFields(run.buffer, run.buffer.name, sex, dayNumber, gear, run.random);
     appendPlayerRecord(run.fs, run.wyrmholdPath, run.buffer);
+    if (!run.buffer.name.empty()) run.added.push_back(run.buffer.name);
 }
 
 bool isMaleOrFemale(const std::string& answer) {
@@ -139,6 +185,7 @@ void writeStaggerList(GeneratorRun& run) {
         } else {
             run.console.write("Name? > ");
             lines.push_back(run.console.readLine());
+            run.added.push_back(lines.back());
             std::string answer;
             do {
                 run.console.write("Sex? [M/F] > ");
@@ -146,6 +193,7 @@ void writeStaggerList(GeneratorRun& run) {
             } while (!isMaleOrFemale(answer));
             lines.push_back(answer);
         }
+        if (run.autoAdd) run.added.push_back(run.buffer.name);
         writeTextLines(run.fs, run.engineDirectory + staggerList, lines);
     }
 }
@@ -169,9 +217,8 @@ void stopWithNothingToAdd(const GeneratorRun& run) {
                              "first, as in \"orvane 5 -a\")"};
 }
 
-} // namespace
-
-void generate(GeneratorRun& run) {
+// Everything up to the last NPC; the fixed stops end it with ProgramExit.
+void makeNpcs(GeneratorRun& run) {
     run.wyrmholdPath = readWyrmholdPath(run.fs, run.engineDirectory + "brevock.cfg");
 
     // The counts and the appends below must not meet a night's compaction or final save.
@@ -196,9 +243,16 @@ void generate(GeneratorRun& run) {
     // The whole number counts: 300 must not pass the check as 300 - 256 = 44, nor -5 as
     // nothing to do.
     run.npcCount = wholeNumberOrZero(argument(run, 1));
-    if (run.npcCount < 0 || run.npcCount + run.recordCount > recordLimit)
-        stopWith("Too Many NPCs!",
-                 "too many NPCs for the player file: " + run.wyrmholdPath + "player.dat");
+    if (run.npcCount < 0 || run.npcCount + run.recordCount > recordLimit) {
+        std::size_t room = static_cast<std::size_t>(recordLimit - run.recordCount);
+        stopWith("Too Many NPCs!", run.wyrmholdPath + "player.dat has room for " +
+                                       (room == 0   ? "no more NPCs"
+                                        : room == 1 ? "1 more NPC"
+                                                    : std::to_string(room) + " more NPCs") +
+                                       " (" + std::to_string(run.recordCount) + " of at most " +
+                                       std::to_string(recordLimit) + " records), not " +
+                                       argument(run, 1));
+    }
     if (run.npcCount == 0) stopWithNothingToAdd(run);
 
     run.staggered = switchGiven(run, 'S');
@@ -209,4 +263,23 @@ void generate(GeneratorRun& run) {
     NewNpcGear gear = loadNewNpcGear(run.fs, run.engineDirectory);
     for (long long i = 0; i < run.npcCount; ++i)
         buildNpcRecord(run, gear);
+}
+
+std::string withPassedOver(const GeneratorRun& run, const std::string& line) {
+    std::string notes = joined(run.unread, "; ");
+    if (notes.empty()) return line;
+    return line.empty() ? notes : line + "; " + notes;
+}
+
+} // namespace
+
+void generate(GeneratorRun& run) {
+    run.unread = passedOver(run.arguments);
+    try {
+        makeNpcs(run);
+    } catch (ProgramExit& stop) {
+        stop.reason = withPassedOver(run, stop.reason);
+        throw;
+    }
+    throw ProgramExit{0, withPassedOver(run, addedLine(run))};
 }

@@ -25,8 +25,11 @@ struct GeneratorRun {
     long long npcCount = 0;
     bool autoAdd = false;
     bool staggered = false;
-    PlayerRecord buffer; // the last record read, then each new NPC in turn
+    PlayerRecord buffer;             // the last record read, then each new NPC in turn
+    std::vector<std::string> added;  // the NPCs appended or listed so far, by name
+    std::vector<std::string> unread; // what the arguments held that orvane passed over
 };
 
-// One run of orvane with its command line: stops with ProgramExit after a fixed message.
-void generate(GeneratorRun& run);
+// One run of orvane with its command line. It ends with ProgramExit, whose line for
+// standard error says what was added and which arguments were passed over.
+[[noreturn]] void generate(GeneratorRun& run);

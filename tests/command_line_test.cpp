@@ -18,11 +18,12 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsTouchNoFile) {
     struct Case {
         const char* program;
         std::vector<std::string> before; // what goes before an unknown argument
+        bool refusesUnknown = true;      // orvane names what it passes over and goes on
     };
     const Case cases[] = {{"brevock", {}},
                           {"brevbull", {}},
                           {"brevedit", {}},
-                          {"orvane", {"2"}},
+                          {"orvane", {"2"}, false},
                           {"make_sample_world", {"world"}}};
     std::map<std::string, std::string> before = folderContents(folder.path());
     for (const Case& c : cases) {
@@ -40,6 +41,7 @@ TEST(CommandLine, HelpVersionAndUnknownArgumentsTouchNoFile) {
         EXPECT_EQ(version.exitCode, 0) << program;
         EXPECT_EQ(version.out, program + " (Brevock) 1.0\n");
 
+        if (!c.refusesUnknown) continue;
         std::vector<std::string> arguments = c.before;
         arguments.push_back("--tonight");
         ProgramResult unknown = runProgram(program, arguments, world.engineDirectory);

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <map>
 #include <set>
 
 namespace {
@@ -121,6 +120,11 @@ TEST(OrvaneNothingToAdd, SaysWhyOnStandardErrorAndChangesNothing) {
         {{"5-", "-s"}, "orvane: \"5-\"" + notANumber},
         {{"0"}, "orvane: the count of NPCs is 0; nothing was added\n"},
         {{" 00", "-s", "-a"}, "orvane: the count of NPCs is 0; nothing was added\n"},
+        // Once refused as an unknown option; now it is a count that is no number.
+        {{"--bogus"}, "orvane: \"--bogus\"" + notANumber},
+        {{"0", "-q"},
+         "orvane: the count of NPCs is 0; nothing was added; ignored \"-q\" (a switch is -a or "
+         "-s)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
@@ -147,17 +151,35 @@ TEST(OrvaneLimits, NeverLetsThePlayerFilePass148Records) {
         std::vector<std::string> arguments;
         std::string message; // empty: the run goes through
         int recordsAfter;
+        std::string room; // what standard error says of the room left, after "has room for "
     };
     const Case cases[] = {
-        {148, {"0"}, "", 148},
-        {148, {"1", "-a"}, "Too Many NPCs!", 148},
-        {147, {"1", "-a"}, "", 148},
-        {149, {}, "Too Many Players Already!", 149},
-        {149, {"0"}, "Too Many Players Already!", 149},
+        {148, {"0"}, "", 148, ""},
+        {148,
+         {"1", "-a"},
+         "Too Many NPCs!",
+         148,
+         "no more NPCs (148 of at most 148 records), not 1"},
+        {147, {"1", "-a"}, "", 148, ""},
+        {147,
+         {"2", "-s", "-a"},
+         "Too Many NPCs!",
+         147,
+         "1 more NPC (147 of at most 148 records), not 2"},
+        {149, {}, "Too Many Players Already!", 149, ""},
+        {149, {"0"}, "Too Many Players Already!", 149, ""},
         // 300 held in 8 bits would be 44 and pass.
-        {10, {"300", "-a"}, "Too Many NPCs!", 10},
-        {10, {"-5", "-a"}, "Too Many NPCs!", 10},
-        {0, {"1", "-a"}, "PLAYER.DAT does not exist!", 0},
+        {10,
+         {"300", "-a"},
+         "Too Many NPCs!",
+         10,
+         "138 more NPCs (10 of at most 148 records), not 300"},
+        {10,
+         {"-5", "-a"},
+         "Too Many NPCs!",
+         10,
+         "138 more NPCs (10 of at most 148 records), not -5"},
+        {0, {"1", "-a"}, "PLAYER.DAT does not exist!", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.records) + " records, count " +
@@ -178,6 +200,10 @@ TEST(OrvaneLimits, NeverLetsThePlayerFilePass148Records) {
         } else {
             EXPECT_EQ(lines, std::vector<std::string>{c.message});
         }
+        if (!c.room.empty()) {
+            EXPECT_EQ(result.err, "orvane: " + world.hostDirectory + "player.dat has room for " +
+                                      c.room + "\n");
+        }
         if (c.records > 0) {
             EXPECT_EQ(static_cast<int>(readPlayerFile(testDisk(), world.hostDirectory).size()),
                       c.recordsAfter);
@@ -197,6 +223,8 @@ TEST(OrvaneTyped, AsksNameUntilConfirmedThenSexAndAppendsTheNpc) {
     ASSERT_EQ(records.size(), 7u);
     expectNewNpc(records[5], "Grimwald the Bold an", femaleSex, 42);
     expectNewNpc(records[6], "Brask", maleSex, 42);
+    EXPECT_EQ(result.err, "orvane: added 2 NPCs to " + world.hostDirectory +
+                              "player.dat: Grimwald the Bold an, Brask\n");
 
     std::string screen = result.out;
     EXPECT_NE(screen.find(lightCyan + "What will his/her name be? > Wrong Name, Correct? (Y/N)"),
@@ -213,6 +241,12 @@ TEST(OrvaneTyped, AnEmptyNameAddsNobodyAndEndOfInputKeepsWhatWasAdded) {
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(names(readPlayerFile(testDisk(), world.hostDirectory), 5),
               std::vector<std::string>{"Corvin"});
+
+    // The summary counts only the NPCs that were added.
+    result = orvane(world, {"2"}, "\nyM\nBrask\nyM\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "orvane: added 1 NPC to " + world.hostDirectory +
+                              "player.dat: Brask; an empty name added nobody\n");
 }
 
 TEST(OrvaneAutoAdd, TakesNamesFromThePoolInOrderAndKeepsEveryOtherLine) {
@@ -234,6 +268,8 @@ TEST(OrvaneAutoAdd, TakesNamesFromThePoolInOrderAndKeepsEveryOtherLine) {
     for (std::size_t i = 5; i < 8; ++i)
         expectNewNpc(records[i], records[i].name, records[i].sex, 42);
     EXPECT_TRUE(shows(result, "Name: Aurelian of the Long Marches"));
+    EXPECT_EQ(result.err, "orvane: added 3 NPCs to " + world.hostDirectory +
+                              "player.dat: Aurelian of the Long, Pool Name 2, Pool Name 3\n");
     EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.old"),
               (std::vector<std::string>{"Used Long Ago", "Aurelian of the Long Marches",
                                         "Pool Name 2", "Pool Name 3"}));
@@ -242,17 +278,45 @@ TEST(OrvaneAutoAdd, TakesNamesFromThePoolInOrderAndKeepsEveryOtherLine) {
               std::vector<std::string>(pool.begin() + 3, pool.end()));
 }
 
-TEST(OrvaneAutoAdd, StopsWhenThePoolHasNoNameLeft) {
+// The shipped names.txt fills a player file with NPCs whose names are whole and distinct,
+// and some are left for the NPCs that come after.
+TEST(OrvaneAutoAdd, TheShippedPoolNamesAFullPlayerFile) {
+    ScratchFolder folder;
+    SampleWorld world = makeSampleWorld(folder.path());
+    const std::vector<std::string> pool =
+        readTextLines(testDisk(), world.engineDirectory + "names.txt");
+    ASSERT_GE(pool.size(), 150u);
+
+    ProgramResult result = orvane(world, {"143", "-a"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> added = names(readPlayerFile(testDisk(), world.hostDirectory), 5);
+    EXPECT_EQ(added, std::vector<std::string>(pool.begin(), pool.begin() + 143));
+    EXPECT_EQ(std::set<std::string>(pool.begin(), pool.end()).size(), pool.size());
+}
+
+TEST(OrvaneAutoAdd, StopsWhenThePoolHasNoNameLeftAndSaysHowFarItGot) {
     struct Case {
         std::vector<std::string> pool;
+        bool staggered;
         std::vector<std::string> added;
         std::vector<std::string> poolAfter;
+        std::string err; // HOST stands for the game's directory
     };
+    const std::string noNames = "orvane: no names left in names.txt";
     const Case cases[] = {
-        {{"", "Later Name"}, {}, {"", "Later Name"}},
-        {{"   ", "Later Name"}, {}, {"   ", "Later Name"}},
-        {{}, {}, {}},
-        {{"Only One", ""}, {"Only One"}, {""}},
+        {{"", "Later Name"}, false, {}, {"", "Later Name"}, noNames + "\n"},
+        {{"   ", "Later Name"}, false, {}, {"   ", "Later Name"}, noNames + "\n"},
+        {{}, false, {}, {}, noNames + "\n"},
+        {{"Only One", ""},
+         false,
+         {"Only One"},
+         {""},
+         noNames + " after 1 of 3 NPCs; added 1 NPC to HOSTplayer.dat: Only One\n"},
+        {{"Only One", "Two", ""},
+         true,
+         {"Only One", "Two"},
+         {""},
+         noNames + " after 2 of 3 NPCs; listed 2 NPCs in stagger.dat: Only One, Two\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pool.empty() ? "empty pool" : "first line '" + c.pool[0] + "'");
@@ -260,11 +324,26 @@ TEST(OrvaneAutoAdd, StopsWhenThePoolHasNoNameLeft) {
         SampleWorld world = makeSampleWorld(folder.path());
         writeTextLines(testDisk(), world.engineDirectory + "names.txt", c.pool);
 
-        ProgramResult result = orvane(world, {"3", "-a"});
+        ProgramResult result = orvane(world,
+                                      c.staggered ? std::vector<std::string>{"3", "-s", "-a"}
+                                                  : std::vector<std::string>{"3", "-a"},
+                                      "4\n");
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(screenLines(result.out).back(),
                   "NAMES.TXT out of names.  Please put new ones in!");
-        EXPECT_EQ(names(readPlayerFile(testDisk(), world.hostDirectory), 5), c.added);
+        std::string err = c.err;
+        if (std::size_t host = err.find("HOST"); host != std::string::npos)
+            err.replace(host, 4, world.hostDirectory);
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(names(readPlayerFile(testDisk(), world.hostDirectory), 5),
+                  c.staggered ? std::vector<std::string>{} : c.added);
+        if (c.staggered) {
+            std::vector<std::string> list =
+                readTextLines(testDisk(), world.engineDirectory + "stagger.dat");
+            ASSERT_EQ(list.size(), 2 + 2 * c.added.size());
+            for (std::size_t i = 0; i < c.added.size(); ++i)
+                EXPECT_EQ(list[2 + 2 * i], c.added[i]);
+        }
         EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.txt"), c.poolAfter);
         EXPECT_EQ(pathExists(world.engineDirectory + "names.old"), !c.added.empty());
     }
@@ -308,56 +387,61 @@ TEST(OrvaneAutoAdd, DrawsFollowTheSeedSoRunsDiffer) {
     EXPECT_GT(std::set<std::string>(first.begin(), first.end()).size(), 5u);
 }
 
-TEST(OrvaneSwitches, OnlyWholeSwitchesAfterTheCountAnythingElseIsRefused) {
+TEST(OrvaneSwitches, OnlyWholeSwitchesSecondOrThirdCountAndTheRestIsNamedAndPassedOver) {
+    const std::string notASwitch = " (a switch is -a or -s)";
+    const std::string pastThird = " (only the second and third arguments are read)";
     struct Case {
         std::vector<std::string> arguments;
         bool staggered;
         int added;
-        std::string refused; // the argument named in the refusal; empty: accepted
+        std::string passedOver; // what standard error adds after the summary
     };
     const Case cases[] = {
-        {{"2", "-s", "-a"}, true, 0, ""},
-        {{"2", "-A", "-S"}, true, 0, ""},
+        {{"2", "-s", "-a"}, true, 2, ""},
+        {{"2", "-A", "-S"}, true, 2, ""},
         {{"2", "-a"}, false, 2, ""},
-        {{"2", "x", "-a"}, false, 0, "x"},
-        {{"2", "-a", "x", "-s"}, false, 0, "x"},
-        {{"2", "-as", "-a"}, false, 0, "-as"},
-        {{"2", "-z"}, false, 0, "-z"},
-        {{"--bogus"}, false, 0, "--bogus"},
+        {{"2", "x", "-a"}, false, 2, "; ignored \"x\"" + notASwitch},
+        {{"2", "-a", "x", "-s"},
+         false,
+         2,
+         "; ignored \"x\"" + notASwitch + "; ignored \"-s\"" + pastThird},
+        {{"2", "-as", "-a"}, false, 2, "; ignored \"-as\"" + notASwitch},
+        {{"2", "-a", "-z"}, false, 2, "; ignored \"-z\"" + notASwitch},
+        {{"2", "-s", "-a", "-a", "more"},
+         true,
+         2,
+         "; ignored \"-a\"" + pastThird + "; ignored \"more\"" + pastThird},
     };
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& argument : c.arguments)
             shown += argument + " ";
         SCOPED_TRACE(shown);
-        if (!c.refused.empty()) {
-            ScratchFolder folder;
-            SampleWorld world = makeSampleWorld(folder.path());
-            std::map<std::string, std::string> before = folderContents(folder.path());
-            ProgramResult result = orvane(world, c.arguments, "3\n");
-            EXPECT_EQ(result.exitCode, exitUsage);
-            EXPECT_EQ(
-                result.err.rfind("orvane: unknown argument \"" + c.refused + "\"; usage: ", 0), 0u)
-                << result.err;
-            EXPECT_EQ(folderContents(folder.path()), before);
-            continue;
-        }
         ScratchFolder folder;
         SampleWorld world = makeSampleWorld(folder.path());
+        const std::vector<std::string> pool =
+            readTextLines(testDisk(), world.engineDirectory + "names.txt");
 
         ProgramResult result = orvane(world, c.arguments, "3\n");
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(), 5u + c.added);
+        std::string names = pool[0] + ", " + pool[1];
+        EXPECT_EQ(result.err,
+                  "orvane: " +
+                      (c.staggered ? "listed 2 NPCs in stagger.dat: "
+                                   : "added 2 NPCs to " + world.hostDirectory + "player.dat: ") +
+                      names + c.passedOver + "\n");
+        EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(),
+                  5u + (c.staggered ? 0 : c.added));
         EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.old"),
-                  (std::vector<std::string>{"Aldric Fenn", "Brisa Vale"}));
+                  (std::vector<std::string>{pool[0], pool[1]}));
         ASSERT_EQ(pathExists(world.engineDirectory + "stagger.dat"), c.staggered);
         if (!c.staggered) continue;
         std::vector<std::string> list =
             readTextLines(testDisk(), world.engineDirectory + "stagger.dat");
         ASSERT_EQ(list.size(), 6u);
         EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + 3),
-                  (std::vector<std::string>{"3", "2", "Aldric Fenn"}));
-        EXPECT_EQ(list[4], "Brisa Vale");
+                  (std::vector<std::string>{"3", "2", pool[0]}));
+        EXPECT_EQ(list[4], pool[1]);
         for (std::size_t sexLine : {3u, 5u})
             EXPECT_TRUE(list[sexLine] == "M" || list[sexLine] == "F");
     }
