@@ -63,6 +63,12 @@ void askSetUpQuestions(EditorRun& run) {
     console.write(std::string(54, '\xB0'));
     console.gotoXY(1, 2);
     config.wyrmholdPath = withClosingSeparator(console.readLine(80));
+    // A slip in the path shows at once, not on the first night; row 3 is free.
+    if (!fileExists(run.fs, config.wyrmholdPath + "player.dat")) {
+        console.gotoXY(1, 3);
+        console.setTextColour(colour::yellow);
+        console.write("There is no player.dat in that directory yet; it is written as typed.");
+    }
     for (const NumberQuestion& question : numberQuestions)
         config.*question.setting = askNumber(console, question);
     console.setTextColour(colour::white);
@@ -74,10 +80,11 @@ void askSetUpQuestions(EditorRun& run) {
     config.handOverKids = askYesNo(console);
     console.writeLine("Writing to File...");
     saveEngineConfig(run.fs, config, run.editorPath("brevock.cfg"));
-    showMissingFiles(run);
+    // Shown on the menu, which takes the next key, instead of a pause of its own.
+    run.namingMissingFiles = true;
 }
 
-void showMissingFiles(EditorRun& run) {
+std::vector<std::string> missingFilesNotice(EditorRun& run) {
     std::vector<std::string> lines;
     std::string names;
     for (const ShippedFile& file : shippedFiles()) {
@@ -88,13 +95,11 @@ void showMissingFiles(EditorRun& run) {
         }
         names += "  " + file.name;
     }
-    if (lines.empty() && names.empty()) return;
+    if (lines.empty() && names.empty()) return {};
     lines.insert(lines.begin(), "Still missing in this directory:");
     lines.push_back(names);
     lines.push_back("\"brevock --init WYRMHOLD_DIR\" writes them (it never writes over a file).");
-    lines.push_back("Press Enter to go on.");
-    run.console.writeLine();
-    pauseForEnter(run.console, lines);
+    return lines;
 }
 
 void loadEditorConfig(EditorRun& run) {
@@ -107,6 +112,23 @@ void runEditor(EditorRun& run) {
     loadEditorConfig(run);
     runMainMenu(run);
 }
+
+namespace {
+
+// Below the menu's last line; the menu's own colour is left in effect, as the next screen's
+// title takes it.
+void drawMissingFiles(EditorRun& run) {
+    std::vector<std::string> lines = missingFilesNotice(run);
+    if (lines.empty()) return;
+    Console& console = run.console;
+    console.setTextColour(colour::yellow);
+    console.writeLine();
+    for (const std::string& line : lines)
+        console.writeLine(line);
+    console.setTextColour(colour::lightGreen);
+}
+
+} // namespace
 
 void runMainMenu(EditorRun& run) {
     Console& console = run.console;
@@ -134,6 +156,7 @@ void runMainMenu(EditorRun& run) {
         console.writeLine();
         console.setTextColour(colour::lightGreen);
         drawMenuLines(console, menu);
+        if (run.namingMissingFiles) drawMissingFiles(run);
         runMenuKey(console, menu);
     }
     console.setTextColour(colour::white);

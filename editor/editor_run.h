@@ -5,6 +5,7 @@
 #include "file_system.h"
 
 #include <string>
+#include <vector>
 
 class Console;
 
@@ -13,6 +14,8 @@ struct EditorRun {
     FileSystem& fs;
     EngineConfig config;
     std::string editorDirectory; // "" for the current directory, else ending in "/"
+    // The set-up ran: the menu names the files a night needs that are still missing.
+    bool namingMissingFiles = false;
 
     std::string editorPath(const std::string& file) const { return editorDirectory + file; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
@@ -27,9 +30,9 @@ std::string withClosingSeparator(std::string path);
 void runEditor(EditorRun& run);
 // The first-run questions; writes brevock.cfg.
 void askSetUpQuestions(EditorRun& run);
-// After the set-up: the files a night needs that are not here yet, and how to get them;
-// waits for Enter. Nothing when none is missing.
-void showMissingFiles(EditorRun& run);
+// The files a night needs that are not here yet, and how to get them, as lines for the
+// menu screen after the set-up; none when nothing is missing.
+std::vector<std::string> missingFilesNotice(EditorRun& run);
 // Reads brevock.cfg as the editor keeps it.
 void loadEditorConfig(EditorRun& run);
 // The main menu until Q.

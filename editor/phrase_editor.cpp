@@ -47,6 +47,7 @@ void runPhraseEditor(EditorRun& run) {
     for (std::string& phrase : list.items)
         phrase = textWithinLimit(list, phrase);
     if (list.items.empty()) list.current = 0;
+    const std::vector<std::string> loaded = list.items;
     const std::string fullNotice =
         "The phrase list is full: it holds " + std::to_string(phrasesHeld) + " phrases.";
     auto draw = [&] {
@@ -79,9 +80,14 @@ void runPhraseEditor(EditorRun& run) {
         } else if (key == 'C') {
             if (list.current >= 1)
                 insertItem(console, list, list.items[list.current - 1], fullNotice);
+        } else if (key == 'Q') {
+            savePhraseFile(run.fs, run.editorDirectory, list.items);
+            return ListKey::leave;
+        } else if (list.items != loaded) {
+            // Leaving without saving would throw the edits away unseen; with edits only Q
+            // leaves, as on the other list screens.
+            return ListKey::passed;
         } else {
-            // Q saves; any other key leaves without saving.
-            if (key == 'Q') savePhraseFile(run.fs, run.editorDirectory, list.items);
             return ListKey::leave;
         }
         return ListKey::done;

@@ -19,8 +19,7 @@ TEST(EditorSetUp, FirstRunAsksTheQuestionsAndWritesElevenLines) {
                    "4\n"
                    "x\n\n5\n"
                    "yN"
-                   "\n" // past the list of missing files
-                   "Q");
+                   "Q"); // the menu takes the first key after the questions
     runEditor(f.run);
     EXPECT_EQ(f.lines("brevock.cfg"),
               (Lines{"44", "2", "3", "/bbs/wyrm/", "", "", "", "4", "5", "TRUE", "FALSE"}));
@@ -35,34 +34,60 @@ TEST(EditorSetUp, FirstRunAsksTheQuestionsAndWritesElevenLines) {
     EXPECT_LT(questions, writing);
     EXPECT_NE(writing, std::string::npos);
     EXPECT_LT(writing, menu) << "the questions come before the menu";
-    // The fixture holds the two item lists.
-    std::size_t missing =
-        seen.find("Still missing in this directory:\n"
-                  "  names.txt  phrases.txt  aireply.cfg  aimail.cfg  attached.cfg"
-                  "  popup.cfg\n  logwrite.cfg\n"
-                  "\"brevock --init WYRMHOLD_DIR\" writes them");
-    EXPECT_LT(writing, missing);
-    EXPECT_LT(missing, menu) << seen.substr(writing, menu - writing);
+    // The fixture holds the two item lists; the others are named under the menu, which
+    // waits for its key as always.
+    EXPECT_EQ(f.console.row(17).substr(0, 7), " <Q>uit");
+    const Lines notice = {"Still missing in this directory:",
+                          "  names.txt  phrases.txt  aireply.cfg  aimail.cfg  attached.cfg  "
+                          "popup.cfg",
+                          "  logwrite.cfg",
+                          "\"brevock --init WYRMHOLD_DIR\" writes them (it never writes over a "
+                          "file)."};
+    for (std::size_t i = 0; i < notice.size(); ++i) {
+        std::string row = f.console.row(19 + static_cast<int>(i));
+        EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), notice[i]) << 19 + i;
+    }
+    EXPECT_EQ(f.console.cell(1, 19).colour, 14);
+    EXPECT_EQ(seen.find("Press Enter"), std::string::npos);
 }
 
-// Only the files still missing are named; with none, the menu follows at once.
+// Only the files still missing are named; with none, nothing.
 TEST(EditorSetUp, NamesOnlyTheFilesStillMissing) {
     EditorFixture f;
     for (const char* name : {"weapons.txt", "armor.txt", "names.txt", "phrases.txt", "aireply.cfg",
                              "aimail.cfg", "attached.cfg", "logwrite.cfg"})
         writeTextLines(f.disk, f.file(name), {"1"});
-    f.console.type("x\n");
-    showMissingFiles(f.run);
-    EXPECT_FALSE(f.console.inputLeft()) << "waits for Enter";
-    EXPECT_NE(f.console.transcript().find("Still missing in this directory:\n  popup.cfg\n"),
-              std::string::npos)
-        << f.console.transcript();
+    EXPECT_EQ(
+        missingFilesNotice(f.run),
+        (Lines{"Still missing in this directory:", "  popup.cfg",
+               "\"brevock --init WYRMHOLD_DIR\" writes them (it never writes over a file)."}));
     writeTextLines(f.disk, f.file("popup.cfg"), {"1"});
-    EditorFixture none;
-    none.disk.files() = f.disk.files();
-    none.run.editorDirectory = f.run.editorDirectory;
-    showMissingFiles(none.run); // waits for no key: none is typed
-    EXPECT_EQ(none.console.transcript(), "");
+    EXPECT_EQ(missingFilesNotice(f.run), Lines{});
+}
+
+// The path is written as typed either way; a directory without player.dat is said on the
+// free row under the entry bar, while the questions go on.
+TEST(EditorSetUp, APathWithoutAPlayerFileIsWarnedOfAndKept) {
+    const std::string warning =
+        "There is no player.dat in that directory yet; it is written as typed.";
+    for (bool playerFile : {false, true}) {
+        SCOPED_TRACE(playerFile ? "player.dat there" : "no player.dat");
+        EditorFixture f;
+        if (playerFile) f.writePlayers({editorHuman("Hal")});
+        f.console.type(f.host + "\n1\n2\n3\n4\n");
+        EXPECT_THROW(askSetUpQuestions(f.run), EndOfInput); // at the bar question
+        EXPECT_EQ(f.console.text(1, 3, static_cast<int>(warning.size())),
+                  playerFile ? std::string(warning.size(), ' ') : warning);
+        if (!playerFile) {
+            EXPECT_EQ(f.console.cell(1, 3).colour, 14);
+        }
+        EXPECT_EQ(f.console.text(1, 10, 10), "How many l") << "the questions went on";
+    }
+    EditorFixture typo;
+    typo.console.type(typo.host + "nope\n1\n2\n3\n4\n5\nyy");
+    askSetUpQuestions(typo.run);
+    EXPECT_EQ(typo.lines("brevock.cfg")[3], typo.host + "nope/");
+    EXPECT_NE(typo.console.transcript().find(warning), std::string::npos);
 }
 
 TEST(EditorSetUp, QuestionScreenLayout) {
@@ -139,6 +164,7 @@ TEST(EditorSetUp, MainMenuScreenAndKeys) {
     EXPECT_EQ(f.console.cell(2, 4).colour, 10);
     const std::string& seen = f.console.transcript();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), '\f'), 2) << "an unlisted key redraws";
+    EXPECT_EQ(seen.find("Still missing"), std::string::npos) << "only after the set-up";
 }
 
 TEST(EditorConfiguration, KeysEditTheSettingsAndAnyOtherKeySaves) {

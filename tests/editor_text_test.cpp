@@ -54,6 +54,12 @@ TEST(PhraseEditor, KeysAndWhatQuitWrites) {
         {"\x1b[6~\x1b[5~\x1b[DDQ", {"two", "three"}},
         {"\x1bOP\x1b[15~\x1b[1;5ADQ", {"two", "three"}},
         {"X", {"one", "two", "three"}}, // any other key leaves without writing
+        // With unsaved edits any other key only redraws, so nothing is lost unseen.
+        {">DXQ", {"one", "three"}},
+        {"IA new line\n\tz\x1b[15~Q", {"one", "two", "three", "A new line"}},
+        {">D<C\x1bQ", {"one", "three", "one"}},
+        {"E\rX", {"one", "two", "three"}}, // an entry kept as it was is no edit
+        {"CDX", {"one", "two", "three"}},  // back as loaded: X leaves
     };
     for (const Case& c : cases) {
         EditorFixture f;
