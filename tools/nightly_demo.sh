@@ -36,8 +36,9 @@ show_colours() {
 }
 
 echo "== New NPCs (orvane 8 -a in $engine_dir)"
-(cd "$engine_dir" && "$root/build/orvane" 8 -a </dev/null >/dev/null) || echo "orvane ended with code $?"
-sed -n '1,8p' "$engine_dir/names.old" | tr -d '\r' | sed 's/^/   /'
+# Its screen goes nowhere; its last line, on standard error, names the NPCs it added.
+(cd "$engine_dir" && "$root/build/orvane" 8 -a </dev/null 2>&1 >/dev/null) | sed 's/^/   /' ||
+    echo "orvane ended with code $?"
 echo
 echo "== Before the night (brevock --check in $engine_dir)"
 (cd "$engine_dir" && "$root/build/brevock" --check) | sed 's/^/   /' ||
