@@ -11,9 +11,9 @@
 #include <vector>
 
 struct GeneratorRun {
-    GeneratorRun(Console& console, Random& random, FileSystem& fs,
-                 std::vector<std::string> arguments)
-        : console(console), random(random), fs(fs), arguments(std::move(arguments)) {}
+    GeneratorRun(Console& screen, Random& draws, FileSystem& files,
+                 std::vector<std::string> commandLine)
+        : console(screen), random(draws), fs(files), arguments(std::move(commandLine)) {}
 
     Console& console;
     Random& random;
