@@ -47,7 +47,7 @@ std::vector<std::string> passedOver(const std::vector<std::string>& arguments) {
         const std::string& given = arguments[i];
         if (i >= 3)
             notes.push_back("ignored \"" + given +
-                            "\" (only the second and third arguments are read)");
+                            "\" (orvane reads no more than three arguments)");
         else if (!isSwitch(given, 'A') && !isSwitch(given, 'S'))
             notes.push_back("ignored \"" + given + "\" (a switch is -a or -s)");
     }
@@ -73,7 +73,7 @@ std::string addedLine(const GeneratorRun& run) {
                                             run.wyrmholdPath + "player.dat";
     if (run.added.empty()) where = run.staggered ? "listed no NPC" : "added no NPC";
     std::string line = where + (run.added.empty() ? "" : ": " + joined(run.added, ", "));
-    // Only a typed name can be empty, and then the Part's rule adds nobody for it.
+    // Only a typed name can be empty, and an empty name adds nobody.
     std::size_t skipped = static_cast<std::size_t>(run.npcCount) - run.added.size();
     if (!run.autoAdd && !run.staggered && skipped > 0)
         line += skipped == 1 ? "; an empty name added nobody"

@@ -389,7 +389,7 @@ TEST(OrvaneAutoAdd, DrawsFollowTheSeedSoRunsDiffer) {
 
 TEST(OrvaneSwitches, OnlyWholeSwitchesSecondOrThirdCountAndTheRestIsNamedAndPassedOver) {
     const std::string notASwitch = " (a switch is -a or -s)";
-    const std::string pastThird = " (only the second and third arguments are read)";
+    const std::string pastThird = " (orvane reads no more than three arguments)";
     struct Case {
         std::vector<std::string> arguments;
         bool staggered;
