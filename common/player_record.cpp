@@ -145,16 +145,25 @@ std::vector<int> onlineRecords(const PlayerTable& table) {
     return online;
 }
 
-std::string playerFileBytes(const PlayerTable& table) {
+namespace {
+
+// The records' bytes in file order, leaving out those with an empty name.
+std::string namedRecordBytes(const std::vector<PlayerRecord>& records) {
     std::string bytes;
-    bytes.reserve(table.records.size() * playerRecordSize);
+    bytes.reserve(records.size() * playerRecordSize);
     std::array<std::uint8_t, playerRecordSize> buffer;
-    for (const PlayerRecord& record : table.records) {
+    for (const PlayerRecord& record : records) {
         if (record.name.empty()) continue;
         encodePlayerRecord(record, buffer.data());
         bytes.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
     }
     return bytes;
+}
+
+} // namespace
+
+std::string playerFileBytes(const PlayerTable& table) {
+    return namedRecordBytes(table.records);
 }
 
 void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table) {
@@ -175,11 +184,13 @@ PlayerTable loadRankingTable(FileSystem& fs, const std::string& directory) {
     return table;
 }
 
+void appendPlayerRecords(FileSystem& fs, const std::string& directory,
+                         const std::vector<PlayerRecord>& records) {
+    std::string bytes = namedRecordBytes(records);
+    if (bytes.empty()) return;
+    appendToFile(fs, playerFilePath(fs, directory), bytes, false);
+}
+
 void appendPlayerRecord(FileSystem& fs, const std::string& directory, const PlayerRecord& record) {
-    if (record.name.empty()) return;
-    std::array<std::uint8_t, playerRecordSize> buffer;
-    encodePlayerRecord(record, buffer.data());
-    appendToFile(fs, playerFilePath(fs, directory),
-                 std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()),
-                 false);
+    appendPlayerRecords(fs, directory, {record});
 }

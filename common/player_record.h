@@ -114,3 +114,6 @@ std::string playerFilePath(FileSystem& fs, const std::string& directory);
 PlayerTable loadRankingTable(FileSystem& fs, const std::string& directory);
 // Appends one record to the end of player.dat; a record with an empty name is not written.
 void appendPlayerRecord(FileSystem& fs, const std::string& directory, const PlayerRecord& record);
+// Appends the records, as above, with one write: nothing when none has a name.
+void appendPlayerRecords(FileSystem& fs, const std::string& directory,
+                         const std::vector<PlayerRecord>& records);

@@ -103,13 +103,17 @@ bool blank(const std::string& line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
-// Takes the next name of names.txt into the buffer, moving it to names.old.
+// Takes the next name of names.txt into the buffer. The file is read once; a name counts as
+// taken once its NPC is held (takenName), and leaves the file when saveNpcs writes them.
 void takePoolName(GeneratorRun& run) {
     run.console.clearScreen();
     run.console.writeLine();
     run.console.write("Name: ");
-    std::vector<std::string> pool = readTextLines(run.fs, run.engineDirectory + namePool);
-    std::string first = pool.empty() ? std::string() : pool.front();
+    if (!run.poolRead) {
+        run.pool = readTextLines(run.fs, run.engineDirectory + namePool);
+        run.poolRead = true;
+    }
+    std::string first = run.namesTaken < run.pool.size() ? run.pool[run.namesTaken] : "";
     run.buffer.name = cutText(first, recordLayout::nameMax);
     run.console.writeLine(first);
     // A line of blanks would make an NPC nobody can see or mail.
@@ -120,11 +124,26 @@ void takePoolName(GeneratorRun& run) {
                       npcCountText(static_cast<std::size_t>(run.npcCount)) + "; " + addedLine(run);
         throw ProgramExit{0, reason, {{"NAMES.TXT out of names.  Please put new ones in!"}}};
     }
-    // Into names.old first: a stop between the two writes leaves a name twice, never lost.
-    appendTextLines(run.fs, run.engineDirectory + usedNames, {first}, true);
-    // Every line behind the name goes back, however long the list has grown.
-    pool.erase(pool.begin());
-    writeTextLines(run.fs, run.engineDirectory + namePool, pool);
+}
+
+void takenName(GeneratorRun& run) {
+    if (run.autoAdd) ++run.namesTaken;
+}
+
+// Writes what the run has made: the new records to player.dat in one append, then the names
+// taken for them out of names.txt. A name thus leaves the pool only once its NPC stands in
+// player.dat (or in stagger.dat), and a refused write of player.dat leaves the pool whole.
+// Into names.old first: a stop between the two name writes leaves a name twice, never lost.
+void saveNpcs(GeneratorRun& run) {
+    appendPlayerRecords(run.fs, run.wyrmholdPath, run.newNpcs);
+    run.newNpcs.clear();
+    if (run.namesTaken == 0) return;
+    const auto rest = run.pool.begin() + static_cast<std::ptrdiff_t>(run.namesTaken);
+    appendTextLines(run.fs, run.engineDirectory + usedNames, {run.pool.begin(), rest}, true);
+    // Every line behind the names goes back, however long the list has grown.
+    run.pool.erase(run.pool.begin(), rest);
+    run.namesTaken = 0;
+    writeTextLines(run.fs, run.engineDirectory + namePool, run.pool);
 }
 
 void askName(GeneratorRun& run) {
@@ -161,8 +180,10 @@ void buildNpcRecord(GeneratorRun& run, const NewNpcGear& gear) {
         sex = sexFromLine(run.console.readLine());
     }
     setNewNpcFields(run.buffer, run.buffer.name, sex, dayNumber, gear, run.random);
-    appendPlayerRecord(run.fs, run.wyrmholdPath, run.buffer);
-    if (!run.buffer.name.empty()) run.added.push_back(run.buffer.name);
+    if (run.buffer.name.empty()) return;
+    run.newNpcs.push_back(run.buffer);
+    takenName(run);
+    run.added.push_back(run.buffer.name);
 }
 
 bool isMaleOrFemale(const std::string& answer) {
@@ -171,7 +192,8 @@ bool isMaleOrFemale(const std::string& answer) {
 }
 
 // The list is rewritten whole after every pair, so a run that stops part way keeps the
-// names already taken from the pool, and an old list stays until the days are answered.
+// pairs made so far (and saveNpcs then takes their names from the pool), and an old list
+// stays until the days are answered.
 void writeStaggerList(GeneratorRun& run) {
     run.console.write("How many days should this go over? > ");
     std::vector<std::string> lines = {run.console.readLine(), argument(run, 1)};
@@ -195,6 +217,7 @@ void writeStaggerList(GeneratorRun& run) {
         }
         if (run.autoAdd) run.added.push_back(run.buffer.name);
         writeTextLines(run.fs, run.engineDirectory + staggerList, lines);
+        takenName(run);
     }
 }
 
@@ -256,13 +279,21 @@ void makeNpcs(GeneratorRun& run) {
     if (run.npcCount == 0) stopWithNothingToAdd(run);
 
     run.staggered = switchGiven(run, 'S');
-    if (run.staggered) {
-        writeStaggerList(run);
-        return;
+    // However the making ends (done, out of names, end of input, a failed file), what was
+    // made is written: the NPCs made before a stop stay, as they always did.
+    try {
+        if (run.staggered) {
+            writeStaggerList(run);
+        } else {
+            NewNpcGear gear = loadNewNpcGear(run.fs, run.engineDirectory);
+            for (long long i = 0; i < run.npcCount; ++i)
+                buildNpcRecord(run, gear);
+        }
+    } catch (...) {
+        saveNpcs(run);
+        throw;
     }
-    NewNpcGear gear = loadNewNpcGear(run.fs, run.engineDirectory);
-    for (long long i = 0; i < run.npcCount; ++i)
-        buildNpcRecord(run, gear);
+    saveNpcs(run);
 }
 
 std::string withPassedOver(const GeneratorRun& run, const std::string& line) {

@@ -25,8 +25,15 @@ struct GeneratorRun {
     long long npcCount = 0;
     bool autoAdd = false;
     bool staggered = false;
-    PlayerRecord buffer;             // the last record read, then each new NPC in turn
-    std::vector<std::string> added;  // the NPCs appended or listed so far, by name
+    PlayerRecord buffer;            // the last record read, then each new NPC in turn
+    std::vector<std::string> added; // the NPCs appended or listed so far, by name
+    // What the run has made but not yet written: the new records, appended to player.dat
+    // with one write, and names.txt as read once, whose first namesTaken lines then move to
+    // names.old.
+    std::vector<PlayerRecord> newNpcs;
+    std::vector<std::string> pool;
+    bool poolRead = false;
+    std::size_t namesTaken = 0;
     std::vector<std::string> unread; // what the arguments held that orvane passed over
 };
 
