@@ -68,8 +68,9 @@ std::string TextReader::next(std::size_t maxLength) {
 
 namespace {
 
-// Parses [sign]digits at the front of text; sets used to the characters taken.
-std::optional<long long> parseNumber(std::string_view text, std::size_t& used) {
+// Parses [sign]digits at the front of text; sets used to the characters taken. Digits past
+// the eighteenth are taken but no longer counted, and tooLong says so.
+std::optional<long long> parseNumber(std::string_view text, std::size_t& used, bool& tooLong) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
@@ -77,8 +78,12 @@ std::optional<long long> parseNumber(std::string_view text, std::size_t& used) {
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     std::size_t digits = i;
     long long value = 0;
+    tooLong = false;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        if (value < 100000000000000000LL) value = value * 10 + (text[i] - '0');
+        if (value < 100000000000000000LL)
+            value = value * 10 + (text[i] - '0');
+        else
+            tooLong = true;
         ++i;
     }
     if (i == digits) return std::nullopt;
@@ -90,12 +95,30 @@ std::optional<long long> parseNumber(std::string_view text, std::size_t& used) {
 
 std::optional<long long> leadingNumber(std::string_view line) {
     std::size_t used = 0;
-    return parseNumber(line, used);
+    bool tooLong = false;
+    return parseNumber(line, used, tooLong);
+}
+
+std::optional<long long> firstWordNumber(std::string_view line) {
+    std::size_t used = 0;
+    bool tooLong = false;
+    std::optional<long long> value = parseNumber(line, used, tooLong);
+    if (value && used < line.size() && line[used] != ' ' && line[used] != '\t') return std::nullopt;
+    return value;
+}
+
+std::optional<long long> wholeNumber(std::string_view text) {
+    std::size_t used = 0;
+    bool tooLong = false;
+    std::optional<long long> value = parseNumber(text, used, tooLong);
+    if (!value || used != text.size() || tooLong) return std::nullopt;
+    return value;
 }
 
 long long wholeNumberOrZero(std::string_view text) {
     std::size_t used = 0;
-    std::optional<long long> value = parseNumber(text, used);
+    bool tooLong = false;
+    std::optional<long long> value = parseNumber(text, used, tooLong);
     if (!value || used != text.size()) return 0;
     return *value;
 }

@@ -47,8 +47,14 @@ class TextReader {
 // A number read from the start of a line: leading blanks skipped, an optional sign, digits;
 // whatever follows is ignored. None when the line does not start with a number.
 std::optional<long long> leadingNumber(std::string_view line);
-// A text that must be a whole number as it stands (leading blanks skipped); anything else
-// reads as 0.
+// A number that is the first word of a line: followed by a blank or the line's end ("3" or
+// "3 days", not "3x"). None otherwise.
+std::optional<long long> firstWordNumber(std::string_view line);
+// A text that must be a whole number as it stands (leading blanks skipped): none for
+// anything else, and for a number too long to be held exactly (past 18 digits).
+std::optional<long long> wholeNumber(std::string_view text);
+// As wholeNumber, but anything else reads as 0, and a number too long to hold stays a very
+// large one (a count of NPCs that must not pass a check by wrapping).
 long long wholeNumberOrZero(std::string_view text);
 // The number on a line that must hold one, for configuration readers: throws IoError
 // naming the file and the line when it does not.

@@ -64,7 +64,7 @@ void askSetUpQuestions(EditorRun& run) {
     console.gotoXY(1, 2);
     config.wyrmholdPath = withClosingSeparator(console.readLine(80));
     // A slip in the path shows at once, not on the first night; row 3 is free.
-    if (!fileExists(run.fs, config.wyrmholdPath + "player.dat")) {
+    if (!fileExists(run.fs, playerFilePath(run.fs, config.wyrmholdPath))) {
         console.gotoXY(1, 3);
         console.setTextColour(colour::yellow);
         console.write("There is no player.dat in that directory yet; it is written as typed.");

@@ -108,7 +108,7 @@ void writeRecordFile(FileSystem& fs, const std::string& path,
 }
 
 std::string playerFile(const EditorRun& run) {
-    return run.fs.resolve(run.hostDirectory() + "player.dat");
+    return playerFilePath(run.fs, run.hostDirectory());
 }
 
 bool sameRecordBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,

@@ -5,7 +5,6 @@
 #include "text_file.h"
 
 #include <algorithm>
-#include <cctype>
 
 bool isEnter(int key) {
     return key == enterKey || key == '\n';
@@ -123,22 +122,6 @@ int lineOfKey(int key) {
 
 char keyOfLine(int line) {
     return static_cast<char>(line <= 9 ? '0' + line : 'A' + line - 10);
-}
-
-std::optional<long long> wholeNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    if (i == text.size()) return std::nullopt;
-    long long value = 0;
-    for (; i < text.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-        if (value > 100000000000000LL) return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
 }
 
 std::optional<std::uint8_t> lowByteEntry(std::string_view text) {

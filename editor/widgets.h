@@ -63,9 +63,6 @@ std::string promptLine(Console& console, std::string_view prompt = "> ");
 int lineOfKey(int key);
 char keyOfLine(int line);
 
-// A typed whole number as it stands: optional blanks, an optional sign, digits, nothing
-// else. None for anything else, or a number too long to hold.
-std::optional<long long> wholeNumber(std::string_view text);
 // The low 8 bits of a typed whole number, as the one-byte settings keep it.
 std::optional<std::uint8_t> lowByteEntry(std::string_view text);
 // A typed whole number that fits a 16-bit signed field; none for anything outside it.

@@ -16,17 +16,6 @@ namespace {
 const char* const staggerList = "stagger.dat";
 const char* const staggerCopy = "temp.fil";
 
-// A count line of the list: a whole number as its first word ("3" or "3 days"); anything
-// else means the list is not ours to consume.
-std::optional<long long> listNumber(const std::string& line) {
-    std::size_t at = line.find_first_not_of(" \t");
-    if (at != std::string::npos && (line[at] == '+' || line[at] == '-')) ++at;
-    if (at >= line.size() || line[at] < '0' || line[at] > '9') return std::nullopt;
-    std::size_t end = line.find_first_not_of("0123456789", at);
-    if (end != std::string::npos && line[end] != ' ' && line[end] != '\t') return std::nullopt;
-    return leadingNumber(line);
-}
-
 } // namespace
 
 void addStaggeredNpcs(EngineRun& run) {
@@ -35,9 +24,11 @@ void addStaggeredNpcs(EngineRun& run) {
     if (run.arrivalsMadeOn == date.year * 10000LL + date.month * 100 + date.day) return;
     if (!fileExists(run.fs(), run.enginePath(staggerList))) return;
     TextReader list(readTextLines(run.fs(), run.enginePath(staggerList)));
-    std::optional<long long> days = listNumber(list.next());
+    // A count line holds a whole number as its first word ("3" or "3 days"); anything else
+    // means the list is not ours to consume.
+    std::optional<long long> days = firstWordNumber(list.next());
     if (!days) return;
-    std::optional<long long> npcs = listNumber(list.next());
+    std::optional<long long> npcs = firstWordNumber(list.next());
     if (!npcs) return;
 
     // The day count is typed by the sysop and never checked: 300 days must not wrap to 44,
@@ -97,11 +88,11 @@ void addStaggeredNpcs(EngineRun& run) {
     if (listStays) newList = joinTextLines(lines);
     // The records go in with one write, and the list follows; a kill between the two is
     // finished by the next run instead of adding the same NPCs twice.
-    std::string playerPath = run.fs().resolve(directory + "player.dat");
+    std::string playerPath = playerFilePath(run.fs(), directory);
     noteArrivals(run.nightRecord, playerPath, run.fs().status(playerPath).size, arrivals,
                  run.enginePath(staggerList), newList,
                  date.year * 10000LL + date.month * 100 + date.day);
-    if (!arrivals.empty()) appendToFile(run.fs(), directory + "player.dat", arrivals, false);
+    if (!arrivals.empty()) appendToFile(run.fs(), playerPath, arrivals, false);
 
     if (listStays) {
         writeTextLines(run.fs(), run.enginePath(staggerCopy), rest);

@@ -70,7 +70,7 @@ std::string addedLine(const GeneratorRun& run) {
     std::string where = run.staggered ? "listed " + npcCountText(run.added.size()) + " in " +
                                             run.engineDirectory + staggerList
                                       : "added " + npcCountText(run.added.size()) + " to " +
-                                            run.wyrmholdPath + "player.dat";
+                                            playerFilePath(run.fs, run.wyrmholdPath);
     if (run.added.empty()) where = run.staggered ? "listed no NPC" : "added no NPC";
     std::string line = where + (run.added.empty() ? "" : ": " + joined(run.added, ", "));
     // Only a typed name can be empty, and an empty name adds nobody.
@@ -230,11 +230,7 @@ void writeStaggerList(GeneratorRun& run) {
 // error says why, for the sysop whose script typed "orvane -a" or "orvane 3x -a".
 void stopWithNothingToAdd(const GeneratorRun& run) {
     const std::string count = argument(run, 1);
-    std::size_t digits = count.find_first_not_of(" \t");
-    if (digits != std::string::npos && (count[digits] == '+' || count[digits] == '-')) ++digits;
-    bool isNumber =
-        digits < count.size() && count.find_first_not_of("0123456789", digits) == std::string::npos;
-    if (isNumber) throw ProgramExit{0, "the count of NPCs is 0; nothing was added"};
+    if (wholeNumber(count)) throw ProgramExit{0, "the count of NPCs is 0; nothing was added"};
     throw ProgramExit{0, "\"" + count +
                              "\" is not a number of NPCs; nothing was added (the count comes "
                              "first, as in \"orvane 5 -a\")"};
@@ -246,15 +242,14 @@ void makeNpcs(GeneratorRun& run) {
 
     // The counts and the appends below must not meet a night's compaction or final save.
     RunLock lock = takeRunLock(run.engineDirectory, "orvane");
-    if (!fileExists(run.fs, run.wyrmholdPath + "player.dat"))
-        stopWith("PLAYER.DAT does not exist!",
-                 "no player file: " + run.wyrmholdPath + "player.dat");
+    const std::string playerFile = playerFilePath(run.fs, run.wyrmholdPath);
+    if (!fileExists(run.fs, playerFile))
+        stopWith("PLAYER.DAT does not exist!", "no player file: " + playerFile);
     std::vector<PlayerRecord> records = readPlayerFile(run.fs, run.wyrmholdPath);
     run.recordCount = static_cast<int>(records.size());
     run.buffer = records.back();
     if (run.recordCount > recordLimit)
-        stopWith("Too Many Players Already!",
-                 "the player file is full: " + run.wyrmholdPath + "player.dat");
+        stopWith("Too Many Players Already!", "the player file is full: " + playerFile);
 
     if (argument(run, 1).empty()) {
         // A count of nothing adds nothing; ending here also keeps "-s" from replacing a
@@ -268,7 +263,7 @@ void makeNpcs(GeneratorRun& run) {
     run.npcCount = wholeNumberOrZero(argument(run, 1));
     if (run.npcCount < 0 || run.npcCount + run.recordCount > recordLimit) {
         std::size_t room = static_cast<std::size_t>(recordLimit - run.recordCount);
-        stopWith("Too Many NPCs!", run.wyrmholdPath + "player.dat has room for " +
+        stopWith("Too Many NPCs!", playerFile + " has room for " +
                                        (room == 0   ? "no more NPCs"
                                         : room == 1 ? "1 more NPC"
                                                     : std::to_string(room) + " more NPCs") +

@@ -1,6 +1,7 @@
 // The editor's shared pieces: colour lines, the blue entry field, typed numbers, text lists.
 
 #include "console.h"
+#include "dos_text.h"
 #include "widgets.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,9 @@ TEST(EditorWidgets, TypedNumbers) {
         {"x9", std::nullopt, std::nullopt, std::nullopt},
         {"12a", std::nullopt, std::nullopt, std::nullopt},
         {"99999999999999999999999", std::nullopt, std::nullopt, std::nullopt},
+        // Every number of up to 18 digits is held exactly, so its low byte is its own.
+        {"123456789012345678", 123456789012345678LL, 0x4e, std::nullopt},
+        {"1234567890123456789", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wholeNumber(c.text), c.whole) << c.text;

@@ -46,14 +46,30 @@ TEST(Numbers, LeadingAndWholeNumbers) {
         const char* text;
         std::optional<long long> leading;
         long long whole;
+        std::optional<long long> firstWord;
+        std::optional<long long> wholeOrNone;
     };
+    const std::nullopt_t none = std::nullopt;
     const Case cases[] = {
-        {"42", 42, 42},        {"  7 days", 7, 0}, {"-3", -3, -3}, {"abc", std::nullopt, 0},
-        {"", std::nullopt, 0}, {" 40", 40, 40},    {"12x", 12, 0},
+        {"42", 42, 42, 42, 42},
+        {"  7 days", 7, 0, 7, none},
+        {"-3", -3, -3, -3, -3},
+        {"abc", none, 0, none, none},
+        {"", none, 0, none, none},
+        {" 40", 40, 40, 40, 40},
+        {"12x", 12, 0, none, none},
+        {"\t+5\t", 5, 0, 5, none},
+        {"-", none, 0, none, none},
+        // Past eighteen digits the rest is taken but not counted: a file's number or orvane's
+        // count stays very large; an entry that must be a number refuses it.
+        {"1234567890123456789", 123456789012345678LL, 123456789012345678LL, 123456789012345678LL,
+         none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(leadingNumber(c.text), c.leading) << c.text;
         EXPECT_EQ(wholeNumberOrZero(c.text), c.whole) << c.text;
+        EXPECT_EQ(firstWordNumber(c.text), c.firstWord) << c.text;
+        EXPECT_EQ(wholeNumber(c.text), c.wholeOrNone) << c.text;
     }
 }
 

@@ -170,7 +170,7 @@ void writePlayerFile(FileSystem& fs, const std::string& directory,
         encodePlayerRecord(record, buffer.data());
         bytes.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
     }
-    replaceWholeFile(fs, directory + "player.dat", bytes);
+    replaceWholeFile(fs, playerFilePath(fs, directory), bytes);
 }
 
 SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions& options) {
