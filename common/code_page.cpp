@@ -39,14 +39,6 @@ void appendCp437AsUtf8(std::string& out, unsigned char byte) {
         appendUtf8(out, cp437High[byte - 0x80]);
 }
 
-std::string cp437ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        appendCp437AsUtf8(out, static_cast<unsigned char>(c));
-    return out;
-}
-
 int cp437OfUnicode(unsigned code) {
     if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
     for (int i = 0; i < 128; ++i)

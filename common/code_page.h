@@ -2,11 +2,8 @@
 // Code page 437, the host game's character set, as UTF-8 for terminals and web pages.
 
 #include <string>
-#include <string_view>
 
 // Appends one byte of code page 437 as UTF-8; bytes below 128 go as they are.
 void appendCp437AsUtf8(std::string& out, unsigned char byte);
-// A whole text of code page 437 as UTF-8.
-std::string cp437ToUtf8(std::string_view text);
 // The code page 437 byte of a Unicode character; -1 when the code page has no such character.
 int cp437OfUnicode(unsigned code);
