@@ -1,5 +1,6 @@
 #include "history.h"
 
+#include "io_error.h"
 #include "text_file.h"
 
 #include <cctype>
@@ -47,10 +48,7 @@ std::optional<std::vector<std::string>> splitFields(const std::string& line) {
 } // namespace
 
 std::string historyName(const std::string& name) {
-    std::string kept = name;
-    for (char& c : kept)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return kept;
+    return printableText(name);
 }
 
 HistoryLine historyLineOf(const std::string& night, const PlayerRecord& npc) {
