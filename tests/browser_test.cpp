@@ -19,6 +19,7 @@ namespace {
 
 const std::string hostileHuman = "<img src=x onerror=alert(1)>";
 const std::string hostileNpc = "\"><script>";
+const std::string widestName = "Hesperine Quillfeath";
 const std::vector<std::string> nights = {"2031-03-01", "2031-03-02", "2031-03-03"};
 
 // The dumped DOM's text without its tags, with the escapes the serializer writes undone.
@@ -129,6 +130,9 @@ class Browser : public ::testing::Test {
         std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
         records.push_back(sampleHuman(hostileHuman.substr(0, 20), 2));
         records.push_back(sampleNpc(hostileNpc, 2, true));
+        // The widest row a ranking can have: a full name and the largest experience.
+        records.push_back(sampleHuman(widestName, 1));
+        records.back().experience = 2147483647;
         writePlayerFile(testDisk(), world.hostDirectory, records);
         board->site = board->folder / "site";
         for (std::size_t night = 0; night < nights.size(); ++night) {
@@ -179,6 +183,58 @@ class Browser : public ::testing::Test {
             if (entry.path().extension() == ".html") pages.push_back(entry.path().filename());
         std::sort(pages.begin(), pages.end());
         return pages;
+    }
+
+    // A page laid out at a width, as the browser measures it, and its screenshot.
+    struct Layout {
+        int scrollWidth = 0, clientWidth = 0;
+        int sidewaysBoxes = 0; // boxes inside the page that scroll sideways
+        PictureFacts picture;
+    };
+    Layout layOut(DevTools& browser, const std::string& session, const std::string& page, int width,
+                  int height) {
+        browser.call(
+            "Emulation.setDeviceMetricsOverride",
+            "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                ",\"deviceScaleFactor\":1,\"mobile\":" + (width < 600 ? "true" : "false") + "}",
+            session);
+        browser.clearEvents();
+        browser.call("Page.navigate", "{\"url\":\"" + url(page) + "\"}", session);
+        browser.waitForEvent("Page.loadEventFired");
+        std::string facts = browser.call(
+            "Runtime.evaluate",
+            "{\"expression\":\"const root = document.documentElement; [root.scrollWidth, "
+            "root.clientWidth, [...document.querySelectorAll('body *')].filter(e => "
+            "e.scrollWidth > e.clientWidth && getComputedStyle(e).overflowX != 'visible')"
+            ".length].join('|')\",\"returnByValue\":true}",
+            session);
+        std::vector<std::string> values = jsonStrings(facts, "value");
+        Layout layout;
+        if (values.size() != 1) {
+            ADD_FAILURE() << facts;
+            return layout;
+        }
+        std::sscanf(values[0].c_str(), "%d|%d|%d", &layout.scrollWidth, &layout.clientWidth,
+                    &layout.sidewaysBoxes);
+        std::string shot = browser.call("Page.captureScreenshot", "{\"format\":\"png\"}", session);
+        std::string png = profiles / (page + "-" + std::to_string(width) + ".png");
+        writeFileBytes(png, fromBase64(jsonStrings(shot, "data").at(0)));
+        layout.picture = pictureFacts(png);
+        return layout;
+    }
+    // A page of its own in the browser, for layOut.
+    std::string openSession(DevTools& browser) {
+        std::string target =
+            jsonStrings(browser.call("Target.createTarget", "{\"url\":\"about:blank\"}"),
+                        "targetId")
+                .at(0);
+        std::string session =
+            jsonStrings(browser.call("Target.attachToTarget",
+                                     "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
+                        "sessionId")
+                .at(0);
+        browser.call("Page.enable", "{}", session);
+        return session;
     }
 
     ScratchFolder profiles;
@@ -236,16 +292,8 @@ TEST_F(Browser, HostileNamesShowAsTextAndAddNoElement) {
 
 TEST_F(Browser, NoPageAsksForAnythingOutsideItsFolderOrIsWiderThanAPhone) {
     DevTools browser(chromium, profile("devtools"));
-    std::string target =
-        jsonStrings(browser.call("Target.createTarget", "{\"url\":\"about:blank\"}"), "targetId")
-            .at(0);
-    std::string session =
-        jsonStrings(browser.call("Target.attachToTarget",
-                                 "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
-                    "sessionId")
-            .at(0);
+    std::string session = openSession(browser);
     browser.call("Network.enable", "{}", session);
-    browser.call("Page.enable", "{}", session);
     // What the markup asks for, whether or not the pages' policy would let it through.
     browser.call("Page.setBypassCSP", "{\"enabled\":true}", session);
     browser.call("Emulation.setDeviceMetricsOverride",
@@ -308,6 +356,30 @@ TEST_F(Browser, ScreenshotsOnADesktopAndAPhoneAreNotBlank) {
                     static_cast<std::uintmax_t>(std::filesystem::file_size(png)),
                     100 * facts.drawnShare, facts.colours);
     }
+}
+
+// A phone shows the rankings whole: neither the page nor a table in it scrolls sideways.
+TEST_F(Browser, PagesFitADesktopAndAPhoneWithoutSidewaysScrolling) {
+    DevTools browser(chromium, profile("layout"));
+    std::string session = openSession(browser);
+    struct Case {
+        int width, height;
+    };
+    for (const std::string& page : {std::string("index.html")})
+        for (const Case& c : {Case{1280, 800}, Case{390, 844}}) {
+            SCOPED_TRACE(page + " at " + std::to_string(c.width));
+            Layout layout = layOut(browser, session, page, c.width, c.height);
+            EXPECT_LE(layout.scrollWidth, layout.clientWidth) << "the page scrolls sideways";
+            EXPECT_EQ(layout.clientWidth, c.width);
+            EXPECT_EQ(layout.sidewaysBoxes, 0) << "a table scrolls sideways";
+            EXPECT_EQ(layout.picture.width, c.width);
+            EXPECT_GT(layout.picture.drawnShare, 0.02);
+            EXPECT_GE(layout.picture.colours, 8u);
+            std::printf("[ LAYOUT   ] %s at %d: %d of %d pixels wide, %d boxes scroll, %.1f%% "
+                        "drawn\n",
+                        page.c_str(), c.width, layout.scrollWidth, layout.clientWidth,
+                        layout.sidewaysBoxes, 100 * layout.picture.drawnShare);
+        }
 }
 
 TEST_F(Browser, NpcChartsHaveOnePointPerRecordedNight) {

@@ -33,6 +33,40 @@ TEST(WebText, GameTextIsEscapedAndShownAsUtf8) {
         EXPECT_EQ(escapeText(c.cp437), c.html) << c.cp437;
 }
 
+TEST(WebText, LargeNumbersHaveTheirThousandsGrouped) {
+    struct Case {
+        long long number;
+        std::string shown;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{999, "999"}, Case{1000, "1,000"},
+                          Case{88115949, "88,115,949"}, Case{-250, "-250"}, Case{-1234, "-1,234"},
+                          Case{-2147483648LL, "-2,147,483,648"}, Case{2147483647, "2,147,483,647"}})
+        EXPECT_EQ(groupedNumber(c.number), c.shown) << c.number;
+}
+
+// The game closes every entry with its divider line; on the page the entry's box divides.
+TEST(WebText, NewsEntriesAreBoxedWithoutTheirDividers) {
+    SiteInput input;
+    input.night = "2031-01-01";
+    input.news = {"`2The news of Wyrmhold", newsDivider, "  `0Brisa `2has beaten `0Halder!",
+                  "  `0Brisa `2laughed.",   newsDivider, "  `0Hal `2sleeps."};
+    EXPECT_EQ(newsEntries(input.news),
+              (std::vector<std::vector<std::string>>{
+                  {"`2The news of Wyrmhold"},
+                  {"  `0Brisa `2has beaten `0Halder!", "  `0Brisa `2laughed."},
+                  {"  `0Hal `2sleeps."}}));
+    std::string page = newsPage(input);
+    std::size_t boxes = 0;
+    for (std::size_t at = page.find("<section class=\"entry\">"); at != std::string::npos;
+         at = page.find("<section class=\"entry\">", at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, 3u);
+    std::size_t paragraphs = 0;
+    for (std::size_t at = page.find("<p>"); at != std::string::npos; at = page.find("<p>", at + 1))
+        ++paragraphs;
+    EXPECT_EQ(paragraphs, 1u + 4u) << "the night's line and the entries' four lines alone";
+}
+
 TEST(WebText, ColourCodesBecomeSpansAndCarryToTheNextLine) {
     EXPECT_EQ(colouredLines({"plain `2green `%<b>", "still white`", "", "``x"}),
               (std::vector<std::string>{
@@ -300,10 +334,13 @@ TEST_F(WebSite, LeftoversOfOursGoAndOtherFilesStay) {
     ASSERT_EQ(html().exitCode, 0);
     std::string ownPage = readFileBytes(inSite(firstNpcPage()));
     writeFileBytes(inSite("npc-gone-by.html"), ownPage);
+    // What a crash before the end's sync can leave of a page.
+    writeFileBytes(inSite("news.html"), "");
 
     ASSERT_EQ(html().exitCode, 0);
 
     EXPECT_FALSE(pathExists(inSite("npc-gone-by.html")));
+    EXPECT_NE(readFileBytes(inSite("news.html")).find(pageMark), std::string::npos);
     EXPECT_EQ(readFileBytes(inSite("notes.txt")), "keep me");
     EXPECT_EQ(readFileBytes(inSite("npc-mine.html")), "<p>not a page of brevbull</p>");
     EXPECT_TRUE(pathExists(inSite(firstNpcPage())));

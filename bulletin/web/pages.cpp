@@ -35,6 +35,9 @@ std::string buildStyleSheet() {
         ".scroll{overflow-x:auto;max-width:100%}"
         "table{border-collapse:collapse;font-variant-numeric:tabular-nums}"
         "th,td{padding:.2rem .5rem;text-align:left;white-space:nowrap}"
+        // On a phone the rankings fit the screen: tighter cells, and a long name wraps.
+        "@media (max-width:40rem){body{padding:.4rem}table{font-size:.72rem}"
+        "th,td{padding:.15rem .15rem}td.name{white-space:normal;overflow-wrap:break-word}}"
         "th{color:#ffff60;border-bottom:1px solid #666}"
         "tbody tr:nth-child(even){background:#1c1c1c}"
         ".n{text-align:right}"
@@ -96,23 +99,12 @@ std::string rankingTable(const SiteInput& input, RankingKind kind,
         html += "<tr><td class=\"n\">" + std::to_string(++place) + "</td><td>" +
                 (record.sex == femaleSex ? "F" : "") + "</td><td>" +
                 classLetters[classIndex(record)] + "</td><td class=\"name\">" + name +
-                "</td><td class=\"n\">" + std::to_string(record.experience) +
+                "</td><td class=\"n\">" + groupedNumber(record.experience) +
                 "</td><td class=\"n level\">" + std::to_string(record.level) + "</td><td>" +
                 mastered + "</td><td>" + (record.dead == deadFlag ? "Dead" : "Alive") +
                 "</td></tr>\n";
     }
     return html + "</tbody>\n</table>\n</div>\n";
-}
-
-// The news as the game shows it: entries, each closed by the divider line.
-std::vector<std::vector<std::string>> newsEntries(const std::vector<std::string>& news) {
-    std::vector<std::vector<std::string>> entries(1);
-    for (const std::string& line : news) {
-        entries.back().push_back(line);
-        if (line == newsDivider) entries.emplace_back();
-    }
-    if (entries.back().empty()) entries.pop_back();
-    return entries;
 }
 
 std::string figureRow(const std::string& label, const std::string& value) {
@@ -127,6 +119,28 @@ std::string meterRow(const std::string& label, int value, MeterRange range) {
 }
 
 } // namespace
+
+std::vector<std::vector<std::string>> newsEntries(const std::vector<std::string>& news) {
+    std::vector<std::vector<std::string>> entries(1);
+    for (const std::string& line : news) {
+        // The divider closes an entry; on a page the entry's own box divides.
+        if (line == newsDivider)
+            entries.emplace_back();
+        else
+            entries.back().push_back(line);
+    }
+    if (entries.back().empty()) entries.pop_back();
+    return entries;
+}
+
+std::string groupedNumber(long long number) {
+    unsigned long long size = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                         : static_cast<unsigned long long>(number);
+    std::string digits = std::to_string(size);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return number < 0 ? "-" + digits : digits;
+}
 
 const std::string styleSheet = buildStyleSheet();
 
@@ -265,7 +279,7 @@ std::string nightChart(const std::string& title, const std::vector<std::string>&
         "</title>\n<text x=\"8\" y=\"18\" fill=\"#ffff60\" font-size=\"14\">" + title + "</text>\n";
     for (long long mark : {low, high})
         svg += "<text x=\"" + std::to_string(left - 6) + "\" y=\"" + std::to_string(yOf(mark) + 4) +
-               "\" fill=\"#c0c0c0\" font-size=\"12\" text-anchor=\"end\">" + std::to_string(mark) +
+               "\" fill=\"#c0c0c0\" font-size=\"12\" text-anchor=\"end\">" + groupedNumber(mark) +
                "</text>\n";
     svg += "<polyline fill=\"none\" stroke=\"#666\" points=\"" + std::to_string(left) + "," +
            std::to_string(top) + " " + std::to_string(left) + "," +
@@ -280,7 +294,7 @@ std::string nightChart(const std::string& title, const std::vector<std::string>&
     for (std::size_t i = 0; i < values.size(); ++i)
         svg += "<circle class=\"point\" cx=\"" + std::to_string(xOf(i)) + "\" cy=\"" +
                std::to_string(yOf(values[i])) + "\" r=\"4\" fill=\"#ffff60\"><title>" + nights[i] +
-               ": " + std::to_string(values[i]) + "</title></circle>\n";
+               ": " + groupedNumber(values[i]) + "</title></circle>\n";
     if (!nights.empty()) {
         svg += "<text x=\"" + std::to_string(left) + "\" y=\"" + std::to_string(height - 8) +
                "\" fill=\"#c0c0c0\" font-size=\"12\">" + nights.front() + "</text>\n";
@@ -311,15 +325,15 @@ std::string npcPage(const SiteInput& input, const PlayerRecord& npc) {
         lover = input.allRecords[static_cast<std::size_t>(npc.loverNumber - 1)].name;
     std::string card =
         figureRow("Level", std::to_string(npc.level)) +
-        figureRow("Experience", std::to_string(npc.experience)) +
+        figureRow("Experience", groupedNumber(npc.experience)) +
         figureRow("Hit points",
-                  std::to_string(npc.hitPoints) + " of " + std::to_string(npc.hitPointsMax)) +
-        figureRow("Strength", std::to_string(npc.strength)) +
-        figureRow("Defence", std::to_string(npc.defense)) +
+                  groupedNumber(npc.hitPoints) + " of " + groupedNumber(npc.hitPointsMax)) +
+        figureRow("Strength", groupedNumber(npc.strength)) +
+        figureRow("Defence", groupedNumber(npc.defense)) +
         figureRow("Weapon", escapeText(npc.weaponName)) +
         figureRow("Armour", escapeText(npc.armorName)) +
-        figureRow("Gold", std::to_string(npc.gold)) + figureRow("Bank", std::to_string(npc.bank)) +
-        figureRow("Players killed", std::to_string(npc.playerKills)) +
+        figureRow("Gold", groupedNumber(npc.gold)) + figureRow("Bank", groupedNumber(npc.bank)) +
+        figureRow("Players killed", groupedNumber(npc.playerKills)) +
         figureRow("Nights found dead", std::to_string(deaths)) +
         figureRow("Status", npc.dead == deadFlag ? "Dead" : "Alive") +
         meterRow("Blood", npc.bloodLevel, bloodRange) +

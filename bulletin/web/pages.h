@@ -36,6 +36,13 @@ std::string escapeText(std::string_view cp437);
 // as on the game's screen, and starts light grey.
 std::vector<std::string> colouredLines(const std::vector<std::string>& lines);
 
+// A number with its thousands grouped by commas, as a page shows it: "88,115,949".
+std::string groupedNumber(long long number);
+
+// The news as entries: each ends where the game's divider line closes it; the dividers
+// themselves are left out.
+std::vector<std::vector<std::string>> newsEntries(const std::vector<std::string>& news);
+
 // The file name of each ranked NPC's page, by record number of the ranking table (empty for
 // the human players): "npc-" and the name in small letters, digits and dashes, unique.
 std::vector<std::string> npcPageNames(const PlayerTable& ranking);

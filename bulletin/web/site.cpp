@@ -38,7 +38,27 @@ bool isPlainFile(FileSystem& fs, const std::string& path) {
 bool writtenBySite(FileSystem& fs, const std::string& path, const std::string& mark) {
     if (!isPlainFile(fs, path)) return false;
     std::string bytes = readWholeFile(fs, path);
-    return bytes.substr(0, 512).find(mark) != std::string::npos;
+    // A crash before the end's sync may leave a page of ours empty; an empty file holds
+    // nothing to lose either way.
+    return bytes.empty() || bytes.substr(0, 512).find(mark) != std::string::npos;
+}
+
+// The pages are made again from the game's files every night, and each is replaced whole by a
+// rename: they go in without a sync of their own, and one sync of the file system at the end
+// makes them all lasting at once.
+class SyncedAtTheEnd : public ChangeNotes {
+  public:
+    void before(const FileChange& /*change*/) override {}
+    bool syncsLater() const override { return true; }
+};
+
+void syncAtTheEnd(FileSystem& fs, const std::string& directory,
+                  const std::vector<std::string>& written) {
+    if (fs.syncWholeFileSystem(directory)) return;
+    // Where the file system cannot be synced whole, each file and the folder on their own.
+    for (const std::string& path : written)
+        fs.sync(fs.resolve(path), false);
+    fs.sync(directory, true);
 }
 
 bool isPresent(FileSystem& fs, const std::string& path) {
@@ -164,12 +184,20 @@ SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directoryG
     files["bar.html"] = barPage(input);
     files["index.html"] = indexPage(input, pageNames);
 
+    // The history is the one file the game's files cannot make again: synced at once.
     replaceWholeFile(fs, directory + historyFileName, historyText(input.history));
+    SyncedAtTheEnd later;
+    std::vector<std::string> written;
+    auto writePage = [&](const std::string& name) {
+        fs.replace(fs.resolve(directory + name), files[name], &later);
+        written.push_back(directory + name);
+    };
     for (const auto& [name, page] : files)
-        if (name != "index.html") replaceWholeFile(fs, directory + name, page);
+        if (name != "index.html") writePage(name);
     // The index last: its links never lead to a page not yet written.
-    replaceWholeFile(fs, directory + "index.html", files["index.html"]);
+    writePage("index.html");
     removeOldNpcPages(fs, directory, files);
+    syncAtTheEnd(fs, directory, written);
     report.indexPath = directory + "index.html";
     return report;
 }
