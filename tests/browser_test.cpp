@@ -179,8 +179,12 @@ class Browser : public ::testing::Test {
     }
     std::vector<std::string> allPages() const {
         std::vector<std::string> pages;
-        for (const auto& entry : std::filesystem::directory_iterator(board->site))
-            if (entry.path().extension() == ".html") pages.push_back(entry.path().filename());
+        // The archive's pages too; the fragments are no pages of their own.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(board->site)) {
+            std::string page = std::filesystem::relative(entry.path(), board->site);
+            if (entry.path().extension() == ".html" && page.rfind("fragment-", 0) != 0)
+                pages.push_back(page);
+        }
         std::sort(pages.begin(), pages.end());
         return pages;
     }

@@ -147,9 +147,9 @@ TEST(WebText, NpcPageShowsItsRecordAndTheNewsThatNamesIt) {
     npc.admiredName = "<Tam>";
     npc.bloodLevel = 3;
     input.news = {"  `0Brisa `2has beaten `0Halder!", "  `0Hal `2sleeps.", newsDivider};
-    input.history = {{"2031-01-01", "Brisa", 3, 90, 30, 0, 0, 0, true},
-                     {"2031-01-01", "Hal", 3, 90, 30, 0, 0, 0, true},
-                     {"2031-01-02", "Brisa", 4, 120, 30, 0, 0, 0, false}};
+    input.history = {{"2031-01-01", "Brisa", 3, 90, 30, 0, 0, 0, true, ""},
+                     {"2031-01-01", "Hal", 3, 90, 30, 0, 0, 0, true, ""},
+                     {"2031-01-02", "Brisa", 4, 120, 30, 0, 0, 0, false, "Hal"}};
     struct Case {
         int loverNumber;
         std::string loverRow; // empty: none shown
@@ -180,7 +180,7 @@ TEST(WebHistory, LinesGoAndComeBackTheSame) {
     npc.experience = -12;
     npc.dead = deadFlag;
     npc.gold = 2147483647;
-    HistoryLine line = historyLineOf("2031-02-28", npc);
+    HistoryLine line = historyLineOf("2031-02-28", npc, "Tam \"the\" Bold\r\n");
     std::string wrong;
     std::optional<std::vector<HistoryLine>> back =
         parseHistory({historyHeader, formatHistoryLine(line)}, wrong);
@@ -189,38 +189,45 @@ TEST(WebHistory, LinesGoAndComeBackTheSame) {
     EXPECT_EQ(formatHistoryLine((*back)[0]), formatHistoryLine(line));
     EXPECT_EQ((*back)[0].name, "Old \"Grim\", Jr");
     EXPECT_TRUE((*back)[0].dead);
+    EXPECT_EQ((*back)[0].lover, "Tam \"the\" Bold??");
     EXPECT_EQ(historyName("a\r\nb"), "a??b");
 }
 
 TEST(WebHistory, DamagedFilesAreRefused) {
+    // Files written before the lovers were kept hold nine fields and are read as they are.
+    const std::string old = historyHeaderWithoutLovers;
     const std::string good = "2031-01-01,\"Brisa\",2,300,30,10,0,1,0";
+    const std::string withLover = good + ",\"Tam\"";
     struct Case {
         const char* what;
         std::vector<std::string> lines;
         std::string wrong; // empty: read
     };
     const std::vector<Case> cases = {
-        {"good", {historyHeader, good, good}, ""},
-        {"head only", {historyHeader}, ""},
+        {"good", {old, good, good}, ""},
+        {"good with lovers", {historyHeader, withLover, good + ",\"\""}, ""},
+        {"lover missing", {historyHeader, good}, "line 2: it does not hold the ten fields"},
+        {"lover in an old file", {old, withLover}, "line 2: it does not hold the nine fields"},
+        {"head only", {old}, ""},
         {"empty file", {}, "the first line is not the history's head"},
         {"foreign head", {"name,level", good}, "the first line is not the history's head"},
         {"line cut short",
-         {historyHeader, good, "2031-01-02,\"Brisa\",2,3"},
+         {old, good, "2031-01-02,\"Brisa\",2,3"},
          "line 3: it does not hold the nine fields"},
         {"open quote",
-         {historyHeader, "2031-01-01,\"Brisa,2,300,30,10,0,1,0"},
+         {old, "2031-01-01,\"Brisa,2,300,30,10,0,1,0"},
          "line 2: it does not hold the nine fields"},
         {"not a date",
-         {historyHeader, "2031-13-01,\"Brisa\",2,300,30,10,0,1,0"},
+         {old, "2031-13-01,\"Brisa\",2,300,30,10,0,1,0"},
          "line 2: \"2031-13-01\" is not a date"},
         {"not a number",
-         {historyHeader, "2031-01-01,\"Brisa\",2,3e2,30,10,0,1,0"},
+         {old, "2031-01-01,\"Brisa\",2,3e2,30,10,0,1,0"},
          "line 2: \"3e2\" is not a figure it can hold"},
         {"too large",
-         {historyHeader, "2031-01-01,\"Brisa\",2,2147483648,30,10,0,1,0"},
+         {old, "2031-01-01,\"Brisa\",2,2147483648,30,10,0,1,0"},
          "line 2: \"2147483648\" is not a figure it can hold"},
         {"dead is 0 or 1",
-         {historyHeader, "2031-01-01,\"Brisa\",2,300,30,10,0,1,5"},
+         {old, "2031-01-01,\"Brisa\",2,300,30,10,0,1,5"},
          "line 2: \"5\" is not a figure it can hold"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "code_page.h"
 #include "colour_text.h"
 #include "game_rules.h"
+#include "io_error.h"
 #include "news_and_bars.h"
 #include "rankings.h"
 #include "sha256.h"
@@ -48,23 +49,34 @@ std::string buildStyleSheet() {
         "dl.card{display:grid;grid-template-columns:max-content 1fr;gap:.15rem 1rem;margin:0}"
         "dt{color:#60ffff}dd{margin:0}"
         "meter{width:7rem}"
+        // The past nights, a month to a table, side by side while the screen allows.
+        ".months{display:flex;flex-wrap:wrap;gap:1rem}"
+        "table.calendar th,table.calendar td{text-align:center;padding:.15rem .35rem}"
+        "table.calendar caption{color:#ffff60;text-align:left}"
+        "table.fame td.name{white-space:normal}"
         "svg{display:block;max-width:100%;height:auto;background:#000;margin:0 0 .6rem}";
     for (int c = 0; c < 16; ++c)
         css += ".c" + std::to_string(c) + "{color:" + pageColours[c] + "}";
     return css;
 }
 
-std::string pageHead(const std::string& title) {
+} // namespace
+
+std::string pageHead(const std::string& title, const std::string& root) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" + pageMark +
            "\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
            securityPolicy() + "\">\n<title>" + title + "</title>\n<style>" + styleSheet +
-           "</style>\n</head>\n<body>\n<nav><a href=\"index.html\">Rankings</a>"
-           "<a href=\"news.html\">Today's news</a><a href=\"bar.html\">The bars</a></nav>\n"
-           "<main>\n";
+           "</style>\n</head>\n<body>\n<nav><a href=\"" + root +
+           "index.html\">Rankings</a><a href=\"" + root + "news.html\">Today's news</a><a href=\"" +
+           root + "bar.html\">The bars</a><a href=\"" + root +
+           "archive.html\">Past nights</a><a href=\"" + root +
+           "hall-of-fame.html\">Hall of fame</a></nav>\n<main>\n";
 }
 
 const std::string pageEnd = "</main>\n</body>\n</html>\n";
+
+namespace {
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -78,20 +90,22 @@ std::string gameBox(const std::vector<std::string>& lines) {
     return "<div class=\"game\">\n" + joined(colouredLines(lines)) + "</div>\n";
 }
 
+} // namespace
+
 std::string rankingTable(const SiteInput& input, RankingKind kind,
-                         const std::vector<std::string>& pageNames) {
+                         const std::vector<std::string>& pageNames, const std::string& attributes) {
     static const char* const classLetters[3] = {"D", "M", "T"};
-    const char* id = kind == RankingKind::npcs ? "npc-rankings" : "player-rankings";
-    std::string html = "<div class=\"scroll\">\n<table id=\"" + std::string(id) +
-                       "\">\n<thead><tr><th class=\"n\">Rank</th><th>Sex</th><th>Class</th>"
+    std::string html = "<table " + attributes +
+                       ">\n<thead><tr><th class=\"n\">Rank</th><th>Sex</th><th>Class</th>"
                        "<th>Name</th><th class=\"n\">Experience</th><th class=\"n\">Level</th>"
                        "<th>Mastered</th><th>Status</th></tr></thead>\n<tbody>\n";
     int place = 0;
     for (int k : rankedRecords(input.ranking, kind)) {
         const PlayerRecord& record = input.ranking[k];
         std::string name = escapeText(record.name);
-        const std::string& page = pageNames[static_cast<std::size_t>(k - 1)];
-        if (!page.empty()) name = "<a href=\"" + page + "\">" + name + "</a>";
+        if (!pageNames.empty() && !pageNames[static_cast<std::size_t>(k - 1)].empty())
+            name =
+                "<a href=\"" + pageNames[static_cast<std::size_t>(k - 1)] + "\">" + name + "</a>";
         std::string mastered;
         for (int skill = 0; skill < 3; ++skill)
             if (hasMastered(record, skill))
@@ -104,8 +118,10 @@ std::string rankingTable(const SiteInput& input, RankingKind kind,
                 mastered + "</td><td>" + (record.dead == deadFlag ? "Dead" : "Alive") +
                 "</td></tr>\n";
     }
-    return html + "</tbody>\n</table>\n</div>\n";
+    return html + "</tbody>\n</table>\n";
 }
+
+namespace {
 
 std::string figureRow(const std::string& label, const std::string& value) {
     return "<dt>" + label + "</dt><dd>" + value + "</dd>\n";
@@ -133,6 +149,11 @@ std::vector<std::vector<std::string>> newsEntries(const std::vector<std::string>
     return entries;
 }
 
+std::string loverName(const std::vector<PlayerRecord>& allRecords, const PlayerRecord& npc) {
+    if (npc.loverNumber < 1 || npc.loverNumber > static_cast<int>(allRecords.size())) return "";
+    return allRecords[static_cast<std::size_t>(npc.loverNumber - 1)].name;
+}
+
 std::string groupedNumber(long long number) {
     unsigned long long size = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
                                          : static_cast<unsigned long long>(number);
@@ -150,11 +171,18 @@ std::string securityPolicy() {
            base64(digest.data(), digest.size()) + "'; base-uri 'none'; form-action 'none'";
 }
 
-std::string escapeText(std::string_view cp437) {
+std::string printableUtf8(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size());
-    for (char c : cp437) {
-        unsigned char byte = static_cast<unsigned char>(c);
+    for (char c : printableText(cp437))
+        appendCp437AsUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string escapeMarkup(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
         switch (c) {
         case '&':
             out += "&amp;";
@@ -172,13 +200,14 @@ std::string escapeText(std::string_view cp437) {
             out += "&#39;";
             break;
         default:
-            if (byte < 0x20 || byte == 0x7f)
-                out += '?';
-            else
-                appendCp437AsUtf8(out, byte);
+            out += c;
         }
     }
     return out;
+}
+
+std::string escapeText(std::string_view cp437) {
+    return escapeMarkup(printableUtf8(cp437));
 }
 
 std::vector<std::string> colouredLines(const std::vector<std::string>& lines) {
@@ -238,18 +267,25 @@ std::string indexPage(const SiteInput& input, const std::vector<std::string>& pa
     return pageHead("Wyrmhold - Rankings") +
            "<h1>Wyrmhold - Rankings</h1>\n<p>After the night of <time datetime=\"" + input.night +
            "\">" + input.night + "</time>.</p>\n<h2>NPC Rankings</h2>\n" +
-           rankingTable(input, RankingKind::npcs, pageNames) + "<h2>Player Rankings</h2>\n" +
-           rankingTable(input, RankingKind::players, pageNames) + pageEnd;
+           "<div class=\"scroll\">\n" +
+           rankingTable(input, RankingKind::npcs, pageNames, "id=\"npc-rankings\"") +
+           "</div>\n<h2>Player Rankings</h2>\n<div class=\"scroll\">\n" +
+           rankingTable(input, RankingKind::players, pageNames, "id=\"player-rankings\"") +
+           "</div>\n" + pageEnd;
+}
+
+std::string newsBoxes(const std::vector<std::string>& news) {
+    std::vector<std::vector<std::string>> entries = newsEntries(news);
+    if (entries.empty()) return "<p>Nothing yet.</p>\n";
+    std::string html;
+    for (const std::vector<std::string>& entry : entries)
+        html += "<section class=\"entry\">\n" + gameBox(entry) + "</section>\n";
+    return html;
 }
 
 std::string newsPage(const SiteInput& input) {
-    std::string html = pageHead("Wyrmhold - Today's news") +
-                       "<h1>Today's news</h1>\n<p>The news of " + input.night + ".</p>\n";
-    std::vector<std::vector<std::string>> entries = newsEntries(input.news);
-    if (entries.empty()) html += "<p>Nothing yet.</p>\n";
-    for (const std::vector<std::string>& entry : entries)
-        html += "<section class=\"entry\">\n" + gameBox(entry) + "</section>\n";
-    return html + pageEnd;
+    return pageHead("Wyrmhold - Today's news") + "<h1>Today's news</h1>\n<p>The news of " +
+           input.night + ".</p>\n" + newsBoxes(input.news) + pageEnd;
 }
 
 std::string barPage(const SiteInput& input) {
@@ -320,9 +356,7 @@ std::string npcPage(const SiteInput& input, const PlayerRecord& npc) {
         experience.push_back(line.experience);
         deaths += line.dead ? 1 : 0;
     }
-    std::string lover;
-    if (npc.loverNumber >= 1 && npc.loverNumber <= static_cast<int>(input.allRecords.size()))
-        lover = input.allRecords[static_cast<std::size_t>(npc.loverNumber - 1)].name;
+    std::string lover = loverName(input.allRecords, npc);
     std::string card =
         figureRow("Level", std::to_string(npc.level)) +
         figureRow("Experience", groupedNumber(npc.experience)) +
