@@ -4,6 +4,7 @@
 #include "chromium.h"
 #include "pages.h"
 #include "player_record.h"
+#include "rankings.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -13,12 +14,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <sys/wait.h>
 
 namespace {
 
 const std::string hostileHuman = "<img src=x onerror=alert(1)>";
 const std::string hostileNpc = "\"><script>";
+// Control characters a terminal would act on, and code page 437 letters beyond ASCII.
+const std::string controlNpc = "Ctl\x1b]0;x\x07Z\xe1\x7f";
 const std::string widestName = "Hesperine Quillfeath";
 const std::vector<std::string> nights = {"2031-03-01", "2031-03-02", "2031-03-03"};
 
@@ -100,7 +106,7 @@ std::vector<Row> bulletinRows(const std::string& path) {
         std::string name = lines[i].substr(4, 20);
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
-        rows.push_back({name, *leadingNumber(lines[i].substr(36))});
+        rows.push_back({printableUtf8(name), *leadingNumber(lines[i].substr(36))});
     }
     return rows;
 }
@@ -120,7 +126,6 @@ class Browser : public ::testing::Test {
 
     static void SetUpTestSuite() {
         chromium = findChromium();
-        if (chromium.empty()) return;
         board = std::make_unique<Board>();
         SampleWorldOptions options;
         options.npcs = 6;
@@ -130,6 +135,7 @@ class Browser : public ::testing::Test {
         std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
         records.push_back(sampleHuman(hostileHuman.substr(0, 20), 2));
         records.push_back(sampleNpc(hostileNpc, 2, true));
+        records.push_back(sampleNpc(controlNpc, 3, true));
         // The widest row a ranking can have: a full name and the largest experience.
         records.push_back(sampleHuman(widestName, 1));
         records.back().experience = 2147483647;
@@ -260,7 +266,9 @@ TEST_F(Browser, IndexHoldsEveryRankedRecordInTheBulletinsOrder) {
         if (record.name == "X") continue;
         ++(isNpc(record) ? npcRecords : playerRecords);
         const std::vector<Row>& rows = isNpc(record) ? npcs : players;
-        EXPECT_NE(std::find(rows.begin(), rows.end(), Row{record.name, record.level}), rows.end())
+        EXPECT_NE(
+            std::find(rows.begin(), rows.end(), Row{printableUtf8(record.name), record.level}),
+            rows.end())
             << record.name;
     }
     EXPECT_EQ(npcs.size(), npcRecords);
@@ -279,6 +287,9 @@ TEST_F(Browser, HostileNamesShowAsTextAndAddNoElement) {
         {"news.html", {hostileHuman}},
         {"bar.html", {hostileNpc + ":", hostileHuman}},
         {npcPageOf(hostileNpc), {hostileNpc}},
+        {"news/" + nights.back() + ".html", {hostileHuman}},
+        {"hall-of-fame.html", {hostileNpc}},
+        {"fragment-rankings.html", {hostileHuman.substr(0, 20), hostileNpc}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -396,6 +407,209 @@ TEST_F(Browser, NpcChartsHaveOnePointPerRecordedNight) {
         for (const std::string& night : nights)
             EXPECT_NE(chart.find("<title>" + night + ": "), std::string::npos) << night;
     }
+}
+
+// The files for other programs need no browser: the same board, read by strict parsers.
+class SiteFiles : public Browser {
+  protected:
+    void SetUp() override { ASSERT_TRUE(ready) << "the board could not be made"; }
+
+    // Runs a command line (no shell words in it but plain paths) and returns what it wrote on
+    // both outputs; exitCode gets its exit code.
+    static std::string runTool(const std::string& command, int& exitCode) {
+        std::string output;
+        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, got);
+        int status = ::pclose(pipe);
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return output;
+    }
+    // Runs a Python script of the test's on a file; the lines it printed.
+    std::vector<std::string> python(const std::string& script, const std::string& argument,
+                                    int& exitCode) {
+        std::string path = scripts / "check.py";
+        writeFileBytes(path, script);
+        std::string out = runTool("/usr/bin/python3 " + path + " " + argument, exitCode);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < out.size();) {
+            std::size_t end = out.find('\n', at);
+            if (end == std::string::npos) end = out.size();
+            lines.push_back(out.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+    static std::vector<std::string> fields(const std::string& line) {
+        std::vector<std::string> parts;
+        for (std::size_t at = 0;;) {
+            std::size_t end = line.find('\t', at);
+            parts.push_back(line.substr(at, end - at));
+            if (end == std::string::npos) return parts;
+            at = end + 1;
+        }
+    }
+
+    ScratchFolder scripts;
+};
+
+// Strict: UTF-8 that decodes, no NaN or Infinity, no key twice, no control character or
+// lone surrogate in a text, numbers where numbers belong. Prints every key and the rankings'
+// and the news' texts, one tab-separated line each.
+const char* const strictJson = R"(import json, os, sys
+def constant(name):
+    raise ValueError('not JSON: ' + name)
+def pairs(members):
+    keys = [key for key, value in members]
+    if len(keys) != len(set(keys)):
+        raise ValueError('a key twice')
+    return dict(members)
+def walk(name, value):
+    if isinstance(value, dict):
+        for key, member in value.items():
+            print('key\t' + name + '\t' + key)
+            walk(name, member)
+    elif isinstance(value, list):
+        for member in value:
+            walk(name, member)
+    elif isinstance(value, str):
+        for c in value:
+            if ord(c) < 0x20 or 0xd800 <= ord(c) < 0xe000:
+                raise ValueError('a control character or surrogate in ' + name)
+def number(value):
+    if type(value) is not int:
+        raise ValueError('not a whole number: ' + repr(value))
+    return str(value)
+site = sys.argv[1]
+for name in sorted(os.listdir(site)):
+    if not name.endswith('.json'):
+        continue
+    with open(os.path.join(site, name), 'rb') as file:
+        data = json.loads(file.read().decode('utf-8', 'strict'), parse_constant=constant,
+                          object_pairs_hook=pairs)
+    walk(name, data)
+    if data['generator'] != 'brevbull' or data['version'] != 1:
+        raise ValueError(name + ': not ours')
+    if name == 'rankings.json':
+        for kind in ('npcs', 'players'):
+            for row in data[kind]:
+                print('\t'.join(['row', kind, row['name'], number(row['level']),
+                                 number(row['experience']), number(row['rank'])]))
+    elif name == 'news.json':
+        for entry in data['entries']:
+            for line in entry['text']:
+                print('news\t' + line)
+    else:
+        for night in data['history']:
+            print('\t'.join(['night', data['name'], night['night'], number(night['level'])]))
+print('ok')
+)";
+
+TEST_F(SiteFiles, JsonParsesStrictlyAndAgreesWithPlayerDatAndTheBulletins) {
+    int exitCode = -1;
+    std::vector<std::string> lines = python(strictJson, board->site, exitCode);
+    ASSERT_EQ(exitCode, 0) << lines.back();
+    ASSERT_FALSE(lines.empty());
+    std::map<std::string, std::vector<Row>> rows;
+    std::set<std::string> keys, news;
+    std::map<std::string, std::size_t> nightsOf;
+    for (const std::string& line : lines) {
+        std::vector<std::string> parts = fields(line);
+        if (parts[0] == "key") keys.insert(parts[2]);
+        if (parts[0] == "news") news.insert(parts[1]);
+        if (parts[0] == "night") ++nightsOf[parts[1]];
+        if (parts[0] != "row") continue;
+        rows[parts[1]].push_back({parts[2], std::stoll(parts[3])});
+        // The experience of the record of that name, as player.dat holds it.
+        bool found = false;
+        for (const PlayerRecord& record : board->records)
+            if (printableUtf8(record.name) == parts[2]) {
+                EXPECT_EQ(std::to_string(record.experience), parts[4]) << parts[2];
+                found = true;
+            }
+        EXPECT_TRUE(found) << parts[2];
+        EXPECT_EQ(std::stoul(parts[5]), rows[parts[1]].size()) << "rank of " << parts[2];
+    }
+    EXPECT_EQ(lines.back(), "ok");
+    EXPECT_EQ(rows["npcs"], bulletinRows(board->world.engineDirectory + "npcrank.txt"));
+    EXPECT_EQ(rows["players"], bulletinRows(board->world.engineDirectory + "plrank.txt"));
+    // Hostile names add no key: every key is one of the files' own.
+    const std::set<std::string> ours = {
+        "generator", "version", "night",      "npcs",    "players",   "rank",         "name",
+        "female",    "class",   "experience", "level",   "mastered",  "dead",         "page",
+        "json",      "entries", "text",       "html",    "hitPoints", "hitPointsMax", "strength",
+        "defence",   "weapon",  "armour",     "gold",    "bank",      "playerKills",  "blood",
+        "talkative", "romance", "lover",      "admires", "history"};
+    for (const std::string& key : keys)
+        EXPECT_EQ(ours.count(key), 1u) << "a key of its own: " << key;
+    EXPECT_EQ(news.count("  " + hostileHuman + " was seen at the inn."), 1u);
+    EXPECT_EQ(nightsOf[printableUtf8(controlNpc)], nights.size());
+    EXPECT_EQ(nightsOf[hostileNpc], nights.size());
+    std::printf("[ JSON     ] %zu lines read strictly, %zu NPC and %zu player rows\n", lines.size(),
+                rows["npcs"].size(), rows["players"].size());
+}
+
+// feedparser's own warnings as errors, once it is loaded (its import warns of itself).
+const char* const feedCheck = R"(import sys, feedparser, warnings
+warnings.simplefilter('error')
+feed = feedparser.parse(sys.argv[1])
+print('bozo\t' + str(int(bool(feed.bozo))) + '\t' + str(feed.get('bozo_exception', '')))
+print('version\t' + feed.version)
+for entry in feed.entries:
+    print('\t'.join(['entry', entry.id, entry.link, entry.title, entry.updated]))
+)";
+
+TEST_F(SiteFiles, FeedIsWellFormedAndParsesWithoutAWarning) {
+    std::string feed = board->site + "/news.atom";
+    int exitCode = -1;
+    std::string lint = runTool("xmllint --noout " + feed, exitCode);
+    EXPECT_EQ(exitCode, 0) << lint;
+    EXPECT_EQ(lint, "");
+    std::vector<std::string> lines = python(feedCheck, feed, exitCode);
+    ASSERT_EQ(exitCode, 0) << lines.back();
+    EXPECT_EQ(lines.at(0), "bozo\t0\t");
+    EXPECT_EQ(lines.at(1), "version\tatom10");
+    std::vector<std::string> links;
+    for (const std::string& line : lines)
+        if (fields(line)[0] == "entry") links.push_back(fields(line).at(2));
+    // Newest first, one a night, each linked to the night's page.
+    std::vector<std::string> expected;
+    for (auto night = nights.rbegin(); night != nights.rend(); ++night)
+        expected.push_back("news/" + *night + ".html");
+    EXPECT_EQ(links, expected);
+    EXPECT_EQ(occurrences(readFileBytes(feed), hostileHuman), 0u) << "a name as markup";
+}
+
+TEST_F(SiteFiles, FragmentsHoldNoScriptNoDocumentAndNoUnescapedName) {
+    for (const char* name : {"fragment-sidebar.html", "fragment-rankings.html"}) {
+        SCOPED_TRACE(name);
+        std::string fragment = readFileBytes(board->site + "/" + name);
+        for (const char* forbidden : {"<script", "<html", "<head", "<body", "<style",
+                                      "style=", "<link", "javascript:", " id="})
+            EXPECT_EQ(occurrences(fragment, forbidden), 0u) << forbidden;
+        for (const std::string& hostile : {hostileHuman.substr(0, 20), hostileNpc})
+            EXPECT_EQ(occurrences(fragment, hostile), 0u) << hostile;
+        for (char c : fragment)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << "a control byte";
+        // Every tag is one of a few, and every attribute a class.
+        for (const std::string& tag : between(fragment, "<", ">")) {
+            if (tag.rfind("!--", 0) == 0 || tag[0] == '/') continue;
+            std::string element = tag.substr(0, tag.find(' '));
+            EXPECT_NE(
+                std::string("div h3 h4 ol li span p table thead tbody tr th td").find(element),
+                std::string::npos)
+                << tag;
+            if (tag.find(' ') != std::string::npos) {
+                EXPECT_EQ(tag.substr(tag.find(' ')).rfind(" class=\"", 0), 0u) << tag;
+            }
+        }
+    }
+    std::string sidebar = readFileBytes(board->site + "/fragment-sidebar.html");
+    std::vector<int> top =
+        rankedRecords(loadRankingTable(testDisk(), board->world.hostDirectory), RankingKind::npcs);
+    EXPECT_EQ(occurrences(sidebar, "<li>"), std::min<std::size_t>(top.size(), 5));
 }
 
 } // namespace
