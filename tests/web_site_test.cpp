@@ -1,7 +1,9 @@
 // brevbull --html: the pages' text rules, the history file, and the program's care for the
 // folder it writes into. What the pages look like in a browser is in browser_test.cpp.
 
+#include "archive.h"
 #include "exit_codes.h"
+#include "feeds.h"
 #include "history.h"
 #include "news_and_bars.h"
 #include "pages.h"
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -238,6 +241,121 @@ TEST(WebHistory, DamagedFilesAreRefused) {
     }
 }
 
+TEST(WebFeed, OneEntryANightNewestFirstAtMostThirtyWithIdsThatStay) {
+    auto entriesOf = [](const std::string& feed) {
+        std::vector<std::string> nights;
+        for (std::size_t at = feed.find("href=\"news/"); at != std::string::npos;
+             at = feed.find("href=\"news/", at + 1))
+            nights.push_back(feed.substr(at + 11, 10));
+        return nights;
+    };
+    auto idOf = [](const std::string& feed, const std::string& night) {
+        std::size_t link = feed.find("href=\"news/" + night);
+        std::size_t id = feed.rfind("<id>", link);
+        return feed.substr(id, feed.find("</id>", id) - id);
+    };
+    SiteInput input;
+    input.news = {"  `0Brisa `2has beaten `0Halder!", newsDivider};
+    std::string feed;
+    std::vector<std::string> nights;
+    for (int day = 1; day <= 35; ++day) {
+        input.night = "2031-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+        if (day > 31) input.night = "2031-02-0" + std::to_string(day - 31);
+        nights.insert(nights.begin(), input.night);
+        feed = newsFeed(input, feed, "/bbs/wyrmhold", input.night + "T04:00:00Z");
+    }
+    nights.resize(feedNights);
+    EXPECT_EQ(entriesOf(feed), nights);
+    std::string id = idOf(feed, "2031-01-20");
+    // A rerun of the last night replaces its entry and keeps every id.
+    input.news.push_back("  `0Hal `2sleeps.");
+    std::string again = newsFeed(input, feed, "/bbs/wyrmhold", "2031-02-04T05:00:00Z");
+    EXPECT_EQ(entriesOf(again), nights);
+    EXPECT_EQ(idOf(again, "2031-01-20"), id);
+    EXPECT_EQ(idOf(again, "2031-02-04"), idOf(feed, "2031-02-04"));
+    EXPECT_NE(again.find("Hal sleeps."), std::string::npos);
+    EXPECT_NE(idOf(newsFeed(input, "", "/bbs/other", "x"), "2031-02-04"), idOf(feed, "2031-02-04"))
+        << "another board's night";
+    // A hostile name in the news is text in the feed.
+    input.news = {"  `0<img src=x onerror=alert(1)> & \"Jo\""};
+    std::string hostile = newsFeed(input, "", "/bbs/wyrmhold", "x");
+    EXPECT_EQ(hostile.find("<img"), std::string::npos);
+    EXPECT_NE(hostile.find("&amp;lt;img src=x onerror=alert(1)&amp;gt; &amp;amp; &amp;quot;Jo"),
+              std::string::npos)
+        << hostile;
+}
+
+TEST(WebJson, TextsAreEscapedForJson) {
+    struct Case {
+        std::string cp437, json;
+    };
+    const std::vector<Case> cases = {
+        {"Tom \"the\" \\Bold", "\"Tom \\\"the\\\" \\\\Bold\""},
+        {"</script><b>&", "\"\\u003c/script\\u003e\\u003cb\\u003e\\u0026\""},
+        {std::string("a\x1b]0;x\x07\r\n\0b", 11), "\"a?]0;x????b\""},
+        {"Caf\x82 \xe1", "\"Caf\xc3\xa9 \xc3\x9f\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jsonText(c.cp437), c.json) << c.cp437;
+}
+
+TEST(WebHallOfFame, DragonKillsLevelsKillsAndLoversComeFromTheHistory) {
+    auto line = [](const std::string& night, const std::string& name, long long level,
+                   long long kills, bool dead, const std::string& lover) {
+        return HistoryLine{night, name, level, 0, 0, 0, 0, kills, dead, lover};
+    };
+    std::vector<HistoryLine> history = {
+        line("2031-01-01", "Ada", 12, 0, false, "Bram"),
+        line("2031-01-01", "Bram", 11, 2, false, "Ada"),
+        line("2031-01-01", "Cato", 12, 1, false, ""),
+        // Ada slays the dragon; Cato dies at the highest level, which is no kill.
+        line("2031-01-02", "Ada", 1, 0, false, "Bram"),
+        line("2031-01-02", "Bram", 12, 3, false, "Ada"),
+        line("2031-01-02", "Cato", 12, 1, true, "Hugo"),
+        line("2031-01-03", "Ada", 2, 0, false, "Bram"),
+        line("2031-01-03", "Bram", 3, 3, false, "Ada"),
+        line("2031-01-03", "Cato", 12, 4, false, "Ida"),
+        line("2031-01-04", "Cato", 12, 4, false, "Ida"),
+    };
+    HallOfFame fame = hallOfFame(history);
+    ASSERT_EQ(fame.dragonKills.size(), 2u);
+    EXPECT_EQ(fame.dragonKills[0].night + " " + fame.dragonKills[0].name, "2031-01-03 Bram");
+    EXPECT_EQ(fame.dragonKills[1].night + " " + fame.dragonKills[1].name, "2031-01-02 Ada");
+    std::vector<std::string> levels, killers, lovers;
+    for (const HallOfFame::Mark& mark : fame.highestLevels)
+        levels.push_back(mark.name + " " + std::to_string(mark.figure) + " " + mark.night);
+    for (const HallOfFame::Mark& mark : fame.mostKills)
+        killers.push_back(mark.name + " " + std::to_string(mark.figure) + " " + mark.night);
+    for (const HallOfFame::Lovers& couple : fame.longestLovers)
+        lovers.push_back(couple.name + "+" + couple.lover + " " + std::to_string(couple.nights) +
+                         " " + couple.from + " " + couple.to);
+    EXPECT_EQ(levels, (std::vector<std::string>{"Ada 12 2031-01-01", "Cato 12 2031-01-01",
+                                                "Bram 12 2031-01-02"}));
+    EXPECT_EQ(killers, (std::vector<std::string>{"Cato 4 2031-01-03", "Bram 3 2031-01-02"}));
+    EXPECT_EQ(lovers, (std::vector<std::string>{"Ada+Bram 3 2031-01-01 2031-01-03",
+                                                "Cato+Ida 2 2031-01-03 2031-01-04",
+                                                "Cato+Hugo 1 2031-01-02 2031-01-02"}));
+}
+
+TEST(WebArchive, CalendarLinksEveryNightKeptAndStartsItsWeeksOnMonday) {
+    SiteInput input;
+    input.night = "2031-03-02";
+    std::string page = calendarPage(input, {"2031-03-02", "2031-02-28", "2031-03-01"});
+    EXPECT_NE(page.find("<caption>March 2031</caption>"), std::string::npos);
+    EXPECT_LT(page.find("March 2031"), page.find("February 2031")) << "newest month first";
+    for (const char* night : {"2031-02-28", "2031-03-01", "2031-03-02"})
+        EXPECT_NE(page.find("<a href=\"news/" + std::string(night) + ".html\">"), std::string::npos)
+            << night;
+    EXPECT_EQ(page.find("2031-02-27.html"), std::string::npos);
+    // 1 March 2031 is a Saturday: five empty days before it.
+    EXPECT_NE(page.find("<tr><td></td><td></td><td></td><td></td><td></td><td><a "
+                        "href=\"news/2031-03-01.html\">1</a></td>"),
+              std::string::npos);
+    EXPECT_EQ(dayNumberOf("1970-01-01"), 0);
+    EXPECT_EQ(dayNumberOf("2031-03-01") - dayNumberOf("2031-02-28"), 1);
+    EXPECT_EQ(dayNumberOf("2032-03-01") - dayNumberOf("2032-02-28"), 2) << "a leap year";
+}
+
 // A sample world with NPCs; the site goes into a folder beside it.
 class WebSite : public ::testing::Test {
   protected:
@@ -370,6 +488,86 @@ TEST_F(WebSite, MissingGameFilesStopBeforeTheFolderIsMade) {
         EXPECT_EQ(result.exitCode, ENOENT) << c.what;
         EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
         EXPECT_FALSE(pathExists(site())) << c.what;
+    }
+}
+
+TEST_F(WebSite, OldNightsGoPastTheLimitTheSysopSets) {
+    for (const char* night : {"2030-12-31", "2031-01-01", "2031-01-02"}) {
+        stampNight(night);
+        ProgramResult result = html({"--html", site(), "--keep-nights", "2"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    std::vector<std::string> expected(4, "2031-01-01");
+    expected.insert(expected.end(), 4, "2031-01-02");
+    EXPECT_EQ(historyNights(), expected);
+    std::vector<std::string> archived;
+    for (const auto& entry : std::filesystem::directory_iterator(inSite("news")))
+        archived.push_back(entry.path().filename());
+    std::sort(archived.begin(), archived.end());
+    EXPECT_EQ(archived, (std::vector<std::string>{"2031-01-01.html", "2031-01-02.html"}));
+    std::string calendar = readFileBytes(inSite("archive.html"));
+    EXPECT_EQ(calendar.find("2030-12-31.html"), std::string::npos);
+    EXPECT_NE(calendar.find("news/2031-01-01.html"), std::string::npos);
+    // Without the option a year is kept: the next night keeps all three.
+    stampNight("2031-01-03");
+    ASSERT_EQ(html().exitCode, 0);
+    EXPECT_EQ(historyNights().size(), 12u);
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--html", site(), "--keep-nights"},
+          {"--html", site(), "--keep-nights", "0"},
+          {"--html", site(), "--keep-nights", "x"},
+          {"--html", site(), "--keep-nights", "36501"},
+          {"--html", site(), "--keep", "2"}}) {
+        ProgramResult result = html(wrong);
+        EXPECT_EQ(result.exitCode, exitUsage) << wrong.back();
+        EXPECT_NE(result.err.find("usage: brevbull"), std::string::npos);
+    }
+}
+
+TEST_F(WebSite, TheArchiveFolderAndItsPagesAreOursOrLeftAlone) {
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const std::vector<Case> cases = {
+        {"a page of the sysop's for tonight",
+         [&] {
+             std::filesystem::create_directories(inSite("news"));
+             writeFileBytes(inSite("news/2031-01-01.html"), "<p>my night</p>");
+         }},
+        {"news as a link to a folder elsewhere",
+         [&] {
+             std::filesystem::create_directories(folder / "elsewhere");
+             std::filesystem::create_directories(site());
+             std::filesystem::create_directory_symlink(folder / "elsewhere", inSite("news"));
+         }},
+        {"a feed of another program",
+         [&] {
+             std::filesystem::create_directories(site());
+             writeFileBytes(inSite("news.atom"), "<feed/>");
+         }},
+        {"a JSON of another program",
+         [&] {
+             std::filesystem::create_directories(site());
+             writeFileBytes(inSite("rankings.json"), "{}");
+         }},
+    };
+    stampNight("2031-01-01");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(site());
+        c.plant();
+        std::map<std::string, std::string> before = folderContents(site());
+
+        ProgramResult result = html();
+
+        EXPECT_EQ(result.exitCode, EEXIST) << result.err;
+        EXPECT_NE(result.err.find("brevbull"), std::string::npos) << result.err;
+        EXPECT_EQ(folderContents(site()), before);
+        EXPECT_TRUE(!pathExists(folder / "elsewhere") ||
+                    std::filesystem::is_empty(folder / "elsewhere"))
+            << "a file written through the link";
     }
 }
 

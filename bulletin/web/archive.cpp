@@ -188,5 +188,5 @@ std::string hallOfFamePage(const SiteInput& input) {
            "<h2>The most players killed</h2>\n" +
            fameTable({"First reached", "NPC", "Players killed"}, killers) +
            "<h2>The longest-lasting lovers</h2>\n" +
-           fameTable({"Nights", "NPC", "Lover", "Nights together"}, lovers) + pageEnd;
+           fameTable({"When", "NPC", "Lover", "Nights together"}, lovers) + pageEnd;
 }
