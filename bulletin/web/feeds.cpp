@@ -47,24 +47,39 @@ std::string boolean(bool value) {
 
 // An object's members, one "name": value each; the file's head comes first, where the
 // mark is looked for.
-std::string object(const std::vector<std::pair<std::string, std::string>>& members,
-                   const std::string& indent) {
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// An object's members, one "name": value a line at indent; the file's head comes first,
+// where the mark is looked for.
+std::string object(const Members& members, const std::string& indent) {
+    std::string json = "{";
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        json.append(i == 0 ? "\n" : ",\n").append(indent).append("  \"");
+        json.append(members[i].first).append("\": ").append(members[i].second);
+    }
+    return json.append("\n").append(indent).append("}");
+}
+
+// The same on one line: a history's night, of which a year makes hundreds.
+std::string lineObject(const Members& members) {
     std::string json = "{";
     for (std::size_t i = 0; i < members.size(); ++i)
-        json += (i == 0 ? "\n" : ",\n") + indent + "  \"" + members[i].first +
-                "\": " + members[i].second;
-    return json + "\n" + indent + "}";
+        json.append(i == 0 ? "\"" : ", \"")
+            .append(members[i].first)
+            .append("\": ")
+            .append(members[i].second);
+    return json.append("}");
 }
 
 std::string array(const std::vector<std::string>& values, const std::string& indent) {
     if (values.empty()) return "[]";
     std::string json = "[";
     for (std::size_t i = 0; i < values.size(); ++i)
-        json += (i == 0 ? "\n" : ",\n") + indent + "  " + values[i];
-    return json + "\n" + indent + "]";
+        json.append(i == 0 ? "\n" : ",\n").append(indent).append("  ").append(values[i]);
+    return json.append("\n").append(indent).append("]");
 }
 
-std::vector<std::pair<std::string, std::string>> fileHead(const std::string& night) {
+Members fileHead(const std::string& night) {
     return {{"generator", "\"brevbull\""},
             {"version", number(jsonVersion)},
             {"night", jsonUtf8(night)}};
@@ -80,22 +95,21 @@ std::string rankingJson(const SiteInput& input, RankingKind kind,
         std::vector<std::string> mastered;
         for (int skill = 0; skill < 3; ++skill)
             if (hasMastered(record, skill)) mastered.push_back(classLetters[skill]);
-        std::vector<std::pair<std::string, std::string>> row = {
-            {"rank", number(++place)},
-            {"name", jsonText(record.name)},
-            {"female", boolean(record.sex == femaleSex)},
-            {"class", classLetters[classIndex(record)]},
-            {"experience", number(record.experience)},
-            {"level", number(record.level)},
-            {"mastered", "[" +
-                             [&] {
-                                 std::string list;
-                                 for (const std::string& letter : mastered)
-                                     list += (list.empty() ? "" : ", ") + letter;
-                                 return list;
-                             }() +
-                             "]"},
-            {"dead", boolean(record.dead == deadFlag)}};
+        Members row = {{"rank", number(++place)},
+                       {"name", jsonText(record.name)},
+                       {"female", boolean(record.sex == femaleSex)},
+                       {"class", classLetters[classIndex(record)]},
+                       {"experience", number(record.experience)},
+                       {"level", number(record.level)},
+                       {"mastered", "[" +
+                                        [&] {
+                                            std::string list;
+                                            for (const std::string& letter : mastered)
+                                                list += (list.empty() ? "" : ", ") + letter;
+                                            return list;
+                                        }() +
+                                        "]"},
+                       {"dead", boolean(record.dead == deadFlag)}};
         const std::string& page = pageNames[static_cast<std::size_t>(k - 1)];
         if (!page.empty()) {
             row.push_back({"page", jsonUtf8(page)});
@@ -144,39 +158,37 @@ std::string npcJson(const SiteInput& input, const PlayerRecord& npc, const std::
     std::vector<std::string> nights;
     for (const HistoryLine& line : input.history) {
         if (line.name != kept) continue;
-        nights.push_back(object({{"night", jsonUtf8(line.night)},
-                                 {"level", number(line.level)},
-                                 {"experience", number(line.experience)},
-                                 {"hitPointsMax", number(line.hitPointsMax)},
-                                 {"gold", number(line.gold)},
-                                 {"bank", number(line.bank)},
-                                 {"playerKills", number(line.playerKills)},
-                                 {"dead", boolean(line.dead)},
-                                 {"lover", textOrNull(line.lover)}},
-                                "    "));
+        nights.push_back(lineObject({{"night", jsonUtf8(line.night)},
+                                     {"level", number(line.level)},
+                                     {"experience", number(line.experience)},
+                                     {"hitPointsMax", number(line.hitPointsMax)},
+                                     {"gold", number(line.gold)},
+                                     {"bank", number(line.bank)},
+                                     {"playerKills", number(line.playerKills)},
+                                     {"dead", boolean(line.dead)},
+                                     {"lover", textOrNull(line.lover)}}));
     }
     auto members = fileHead(input.night);
-    std::vector<std::pair<std::string, std::string>> record = {
-        {"name", jsonText(npc.name)},
-        {"page", jsonUtf8(pageName)},
-        {"level", number(npc.level)},
-        {"experience", number(npc.experience)},
-        {"hitPoints", number(npc.hitPoints)},
-        {"hitPointsMax", number(npc.hitPointsMax)},
-        {"strength", number(npc.strength)},
-        {"defence", number(npc.defense)},
-        {"weapon", jsonText(npc.weaponName)},
-        {"armour", jsonText(npc.armorName)},
-        {"gold", number(npc.gold)},
-        {"bank", number(npc.bank)},
-        {"playerKills", number(npc.playerKills)},
-        {"dead", boolean(npc.dead == deadFlag)},
-        {"blood", number(npc.bloodLevel)},
-        {"talkative", number(npc.talkativeLevel)},
-        {"romance", number(npc.romanceLevel)},
-        {"lover", textOrNull(loverName(input.allRecords, npc))},
-        {"admires", textOrNull(npc.admiredName)},
-        {"history", array(nights, "  ")}};
+    Members record = {{"name", jsonText(npc.name)},
+                      {"page", jsonUtf8(pageName)},
+                      {"level", number(npc.level)},
+                      {"experience", number(npc.experience)},
+                      {"hitPoints", number(npc.hitPoints)},
+                      {"hitPointsMax", number(npc.hitPointsMax)},
+                      {"strength", number(npc.strength)},
+                      {"defence", number(npc.defense)},
+                      {"weapon", jsonText(npc.weaponName)},
+                      {"armour", jsonText(npc.armorName)},
+                      {"gold", number(npc.gold)},
+                      {"bank", number(npc.bank)},
+                      {"playerKills", number(npc.playerKills)},
+                      {"dead", boolean(npc.dead == deadFlag)},
+                      {"blood", number(npc.bloodLevel)},
+                      {"talkative", number(npc.talkativeLevel)},
+                      {"romance", number(npc.romanceLevel)},
+                      {"lover", textOrNull(loverName(input.allRecords, npc))},
+                      {"admires", textOrNull(npc.admiredName)},
+                      {"history", array(nights, "  ")}};
     members.insert(members.end(), record.begin(), record.end());
     return object(members, "") + "\n";
 }
