@@ -595,6 +595,11 @@ TEST_F(SiteFiles, FragmentsHoldNoScriptNoDocumentAndNoUnescapedName) {
             EXPECT_EQ(occurrences(fragment, hostile), 0u) << hostile;
         for (char c : fragment)
             EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << "a control byte";
+        for (const std::string& classes : between(fragment, "class=\"", "\""))
+            for (std::size_t at = 0; at < classes.size(); at = classes.find(' ', at) + 1) {
+                EXPECT_EQ(classes.compare(at, 9, "brevbull-"), 0) << classes;
+                if (classes.find(' ', at) == std::string::npos) break;
+            }
         // Every tag is one of a few, and every attribute a class.
         for (const std::string& tag : between(fragment, "<", ">")) {
             if (tag.rfind("!--", 0) == 0 || tag[0] == '/') continue;

@@ -283,8 +283,8 @@ std::string sidebarFragment(const SiteInput& input) {
 std::string rankingsFragment(const SiteInput& input) {
     return "<!--Wyrmhold rankings-->\n" + fragmentMark +
            "\n<div class=\"brevbull-rankings\">\n<h3 class=\"brevbull-title\">NPC Rankings</h3>\n" +
-           rankingTable(input, RankingKind::npcs, {}, "class=\"brevbull-table\"") +
+           rankingTable(input, RankingKind::npcs, {}, "class=\"brevbull-table\"", "brevbull-") +
            "<h3 class=\"brevbull-title\">Player Rankings</h3>\n" +
-           rankingTable(input, RankingKind::players, {}, "class=\"brevbull-table\"") +
+           rankingTable(input, RankingKind::players, {}, "class=\"brevbull-table\"", "brevbull-") +
            "<p class=\"brevbull-night\">After the night of " + input.night + ".</p>\n</div>\n";
 }

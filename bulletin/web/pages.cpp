@@ -93,12 +93,14 @@ std::string gameBox(const std::vector<std::string>& lines) {
 } // namespace
 
 std::string rankingTable(const SiteInput& input, RankingKind kind,
-                         const std::vector<std::string>& pageNames, const std::string& attributes) {
+                         const std::vector<std::string>& pageNames, const std::string& attributes,
+                         const std::string& classPrefix) {
     static const char* const classLetters[3] = {"D", "M", "T"};
-    std::string html = "<table " + attributes +
-                       ">\n<thead><tr><th class=\"n\">Rank</th><th>Sex</th><th>Class</th>"
-                       "<th>Name</th><th class=\"n\">Experience</th><th class=\"n\">Level</th>"
-                       "<th>Mastered</th><th>Status</th></tr></thead>\n<tbody>\n";
+    const std::string number = "<td class=\"" + classPrefix + "n\">";
+    std::string html = "<table " + attributes + ">\n<thead><tr><th class=\"" + classPrefix +
+                       "n\">Rank</th><th>Sex</th><th>Class</th><th>Name</th><th class=\"" +
+                       classPrefix + "n\">Experience</th><th class=\"" + classPrefix +
+                       "n\">Level</th><th>Mastered</th><th>Status</th></tr></thead>\n<tbody>\n";
     int place = 0;
     for (int k : rankedRecords(input.ranking, kind)) {
         const PlayerRecord& record = input.ranking[k];
@@ -110,13 +112,13 @@ std::string rankingTable(const SiteInput& input, RankingKind kind,
         for (int skill = 0; skill < 3; ++skill)
             if (hasMastered(record, skill))
                 mastered += (mastered.empty() ? "" : " ") + std::string(classLetters[skill]);
-        html += "<tr><td class=\"n\">" + std::to_string(++place) + "</td><td>" +
+        html += "<tr>" + number + std::to_string(++place) + "</td><td>" +
                 (record.sex == femaleSex ? "F" : "") + "</td><td>" +
-                classLetters[classIndex(record)] + "</td><td class=\"name\">" + name +
-                "</td><td class=\"n\">" + groupedNumber(record.experience) +
-                "</td><td class=\"n level\">" + std::to_string(record.level) + "</td><td>" +
-                mastered + "</td><td>" + (record.dead == deadFlag ? "Dead" : "Alive") +
-                "</td></tr>\n";
+                classLetters[classIndex(record)] + "</td><td class=\"" + classPrefix + "name\">" +
+                name + "</td>" + number + groupedNumber(record.experience) + "</td><td class=\"" +
+                classPrefix + "n " + classPrefix + "level\">" + std::to_string(record.level) +
+                "</td><td>" + mastered + "</td><td>" +
+                (record.dead == deadFlag ? "Dead" : "Alive") + "</td></tr>\n";
     }
     return html + "</tbody>\n</table>\n";
 }
@@ -268,9 +270,9 @@ std::string indexPage(const SiteInput& input, const std::vector<std::string>& pa
            "<h1>Wyrmhold - Rankings</h1>\n<p>After the night of <time datetime=\"" + input.night +
            "\">" + input.night + "</time>.</p>\n<h2>NPC Rankings</h2>\n" +
            "<div class=\"scroll\">\n" +
-           rankingTable(input, RankingKind::npcs, pageNames, "id=\"npc-rankings\"") +
+           rankingTable(input, RankingKind::npcs, pageNames, "id=\"npc-rankings\"", "") +
            "</div>\n<h2>Player Rankings</h2>\n<div class=\"scroll\">\n" +
-           rankingTable(input, RankingKind::players, pageNames, "id=\"player-rankings\"") +
+           rankingTable(input, RankingKind::players, pageNames, "id=\"player-rankings\"", "") +
            "</div>\n" + pageEnd;
 }
 

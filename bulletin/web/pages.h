@@ -61,9 +61,11 @@ extern const std::string pageEnd;
 std::string loverName(const std::vector<PlayerRecord>& allRecords, const PlayerRecord& npc);
 
 // One ranking as a table; names link to pageNames when they are given (by record number of
-// the ranking table), attributes go into the table's opening tag.
+// the ranking table), attributes go into the table's opening tag, and the cells' class names
+// start with classPrefix.
 std::string rankingTable(const SiteInput& input, RankingKind kind,
-                         const std::vector<std::string>& pageNames, const std::string& attributes);
+                         const std::vector<std::string>& pageNames, const std::string& attributes,
+                         const std::string& classPrefix);
 // The news entries, each in a box of its own ("Nothing yet." without any).
 std::string newsBoxes(const std::vector<std::string>& news);
 
