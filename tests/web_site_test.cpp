@@ -262,23 +262,27 @@ TEST(WebFeed, OneEntryANightNewestFirstAtMostThirtyWithIdsThatStay) {
         input.night = "2031-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
         if (day > 31) input.night = "2031-02-0" + std::to_string(day - 31);
         nights.insert(nights.begin(), input.night);
-        feed = newsFeed(input, feed, "/bbs/wyrmhold", input.night + "T04:00:00Z");
+        feed = newsFeed(input, feed, "/bbs/wyrmhold", input.night + "T04:00:00Z", 365);
     }
     nights.resize(feedNights);
     EXPECT_EQ(entriesOf(feed), nights);
     std::string id = idOf(feed, "2031-01-20");
     // A rerun of the last night replaces its entry and keeps every id.
     input.news.push_back("  `0Hal `2sleeps.");
-    std::string again = newsFeed(input, feed, "/bbs/wyrmhold", "2031-02-04T05:00:00Z");
+    std::string again = newsFeed(input, feed, "/bbs/wyrmhold", "2031-02-04T05:00:00Z", 365);
     EXPECT_EQ(entriesOf(again), nights);
     EXPECT_EQ(idOf(again, "2031-01-20"), id);
     EXPECT_EQ(idOf(again, "2031-02-04"), idOf(feed, "2031-02-04"));
     EXPECT_NE(again.find("Hal sleeps."), std::string::npos);
-    EXPECT_NE(idOf(newsFeed(input, "", "/bbs/other", "x"), "2031-02-04"), idOf(feed, "2031-02-04"))
+    // The sysop keeps fewer nights than the feed would: the archive's nights alone.
+    EXPECT_EQ(entriesOf(newsFeed(input, feed, "/bbs/wyrmhold", "x", 3)),
+              (std::vector<std::string>{"2031-02-04", "2031-02-03", "2031-02-02"}));
+    EXPECT_NE(idOf(newsFeed(input, "", "/bbs/other", "x", 365), "2031-02-04"),
+              idOf(feed, "2031-02-04"))
         << "another board's night";
     // A hostile name in the news is text in the feed.
     input.news = {"  `0<img src=x onerror=alert(1)> & \"Jo\""};
-    std::string hostile = newsFeed(input, "", "/bbs/wyrmhold", "x");
+    std::string hostile = newsFeed(input, "", "/bbs/wyrmhold", "x", 365);
     EXPECT_EQ(hostile.find("<img"), std::string::npos);
     EXPECT_NE(hostile.find("&amp;lt;img src=x onerror=alert(1)&amp;gt; &amp;amp; &amp;quot;Jo"),
               std::string::npos)

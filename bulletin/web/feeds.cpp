@@ -225,7 +225,7 @@ std::string nightOfEntry(const std::string& entry) {
 } // namespace
 
 std::string newsFeed(const SiteInput& input, const std::string& formerFeed,
-                     const std::string& boardId, const std::string& updated) {
+                     const std::string& boardId, const std::string& updated, int keepNights) {
     std::string html;
     for (const std::vector<std::string>& entry : newsEntries(input.news)) {
         html += "<p>";
@@ -250,7 +250,9 @@ std::string newsFeed(const SiteInput& input, const std::string& formerFeed,
         std::string night = nightOfEntry(entry);
         bool known = std::any_of(entries.begin(), entries.end(),
                                  [&](const auto& kept) { return kept.first == night; });
-        if (!night.empty() && !known) entries.push_back({night, entry});
+        // An entry leads to its night's page: none of a night the archive no longer keeps.
+        bool kept = !night.empty() && dayNumberOf(night) > dayNumberOf(input.night) - keepNights;
+        if (kept && !known) entries.push_back({night, entry});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -33,12 +33,12 @@ std::string npcJsonName(const std::string& pageName);
 std::string npcJson(const SiteInput& input, const PlayerRecord& npc, const std::string& pageName);
 
 // The Atom feed: tonight's entry followed by the entries of the earlier nights that the
-// feed before held (formerFeed, empty for none), newest first, at most feedNights. boardId
-// makes the ids: the same board and night always give the same id. updated is the run's
-// time (YYYY-MM-DDTHH:MM:SSZ).
+// feed before held (formerFeed, empty for none), newest first, at most feedNights and none
+// older than the keepNights the archive keeps. boardId makes the ids: the same board and
+// night always give the same id. updated is the run's time (YYYY-MM-DDTHH:MM:SSZ).
 constexpr std::size_t feedNights = 30;
 std::string newsFeed(const SiteInput& input, const std::string& formerFeed,
-                     const std::string& boardId, const std::string& updated);
+                     const std::string& boardId, const std::string& updated, int keepNights);
 
 // The fragments: the top five NPCs for a sidebar, and both rankings as tables. No html,
 // head or body, no script, no style: class names alone ("brevbull-...").

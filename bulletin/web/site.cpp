@@ -251,7 +251,7 @@ SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directoryG
     files["bar.html"] = barPage(input);
     files["rankings.json"] = rankingsJson(input, pageNames);
     files["news.json"] = newsJson(input);
-    files["news.atom"] = newsFeed(input, formerFeed, boardId, utcTime(clock.now()));
+    files["news.atom"] = newsFeed(input, formerFeed, boardId, utcTime(clock.now()), keepNights);
     files["fragment-sidebar.html"] = sidebarFragment(input);
     files["fragment-rankings.html"] = rankingsFragment(input);
     files["hall-of-fame.html"] = hallOfFamePage(input);
