@@ -151,8 +151,8 @@ void removeOldNpcFiles(FileSystem& fs, const std::string& directory,
     }
 }
 
-// The nights the archive keeps after tonight's: its pages of nights within the limit. Ours
-// of older nights go.
+// The nights the archive keeps, tonight's among them: its pages of the nights within the
+// limit. Ours of older nights go.
 std::vector<std::string> keptArchiveNights(FileSystem& fs, const std::string& directory,
                                            const std::string& tonight, int keepNights) {
     std::vector<std::string> nights = {tonight};
