@@ -269,4 +269,29 @@ TEST(ScheduleCommand, PrintsTheInstallationsScheduleAndWritesNothing) {
                            "directory, where \"brevock --init DIR\" writes it\n");
 }
 
+// The examples in share/doc/brevock are the schedules of an installation whose paths and
+// user are left to fill in, so they say what --schedule prints.
+TEST(ScheduleCommand, ShippedExamplesAreItsOwnSchedules) {
+    ScheduleSite example;
+    example.program = "/usr/bin/brevock";
+    example.engineDirectory = "/path/to/engine";
+    example.wyrmholdDirectory = "/path/to/wyrmhold/";
+    example.user = "USER";
+    example.group = "GROUP";
+    example.logFile = "/path/to/engine/night.log";
+    auto shipped = [](const std::string& name) {
+        return readFileBytes(std::string(BREVOCK_SOURCE_DIR) + "/share/doc/brevock/" + name);
+    };
+    auto header = [](const std::string& kind) {
+        return "# An example, its paths and user to fill in: \"brevock --schedule " + kind +
+               "\", run in the engine's\n# directory, prints it filled in for the installation.\n";
+    };
+    EXPECT_EQ(shipped("crontab"), header("cron") + scheduleText("cron", example));
+    EXPECT_EQ(shipped("logrotate"), header("logrotate") + scheduleText("logrotate", example));
+    std::string systemd = scheduleText("systemd", example);
+    std::size_t timer = systemd.find("# ---- /etc/systemd/system/brevock.timer");
+    EXPECT_EQ(shipped("brevock.service"), header("systemd") + systemd.substr(0, timer));
+    EXPECT_EQ(shipped("brevock.timer"), header("systemd") + systemd.substr(timer));
+}
+
 } // namespace
