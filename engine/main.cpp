@@ -11,6 +11,7 @@
 #include "program_main.h"
 #include "rollback.h"
 #include "run_lock.h"
+#include "schedule.h"
 #include "simulate.h"
 #include "status_screen.h"
 #include "text_file.h"
@@ -24,7 +25,7 @@ namespace {
 
 const ProgramHelp brevockHelp = {
     "brevock",
-    "brevock [--init DIR | --check | --simulate NIGHTS [OPTIONS] | --rollback]",
+    "brevock [--init DIR|--check|--schedule KIND|--simulate NIGHTS|--rollback]",
     {"Gives every NPC of Wyrmhold its day; run once a night in the engine's directory.",
      "  --init DIR         write what a night needs here (brevock.cfg pointing at the",
      "                     Wyrmhold directory DIR, the shipped texts), never over a",
@@ -36,7 +37,12 @@ const ProgramHelp brevockHelp = {
      "                     repeats a run); its OPTIONS:",
      "  --keep DIR         keep the simulated board in DIR (a new or empty folder)",
      "  --csv FILE         write the simulation's figures night by night to FILE",
+     "  --schedule KIND    print the night's schedule for this installation, KIND one",
+     "                     of cron, enigma, logrotate, mystic, synchronet, systemd,",
+     "                     windows; writes nothing",
      "  --rollback         take back a night that was interrupted",
+     "  --strict           a night's fixed stops exit non-zero: 90 a player on-line,",
+     "                     91 no player file, 92 already run today",
      "  --log FILE         add a line to FILE for the run and one for each stop or",
      "                     warning",
      "  --quiet            leave the status screen out (for cron)",
@@ -53,7 +59,9 @@ struct EngineOptions {
     bool rollback = false;
     bool quiet = false;
     bool check = false;
+    bool strict = false;
     std::string initDirectory;
+    std::string scheduleKind;
     std::string logFile;
     SimulateOptions simulation;
 };
@@ -76,6 +84,19 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
             options.check = true;
             continue;
         }
+        if (argument == "--schedule") {
+            std::vector<std::string> kinds = scheduleKinds();
+            if (arguments.size() != 2 ||
+                std::find(kinds.begin(), kinds.end(), arguments[1]) == kinds.end()) {
+                std::string list;
+                for (const std::string& kind : kinds)
+                    list += (list.empty() ? "" : ", ") + kind;
+                wrong = "--schedule takes one KIND of " + list + ", and goes alone";
+                return std::nullopt;
+            }
+            options.scheduleKind = arguments[++i];
+            continue;
+        }
         if (argument == "--init") {
             if (arguments.size() != 2 || arguments[1].empty()) {
                 wrong = "--init takes the Wyrmhold directory, and goes alone";
@@ -86,6 +107,7 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
         }
         bool* flag = argument == "--rollback" ? &options.rollback
                      : argument == "--quiet"  ? &options.quiet
+                     : argument == "--strict" ? &options.strict
                                               : nullptr;
         if (flag != nullptr) {
             if (*flag) {
@@ -110,8 +132,12 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     }
     bool simulationParts =
         !options.simulation.keepDirectory.empty() || !options.simulation.csvFile.empty();
-    if (options.rollback && (!nights.empty() || simulationParts)) {
+    if (options.rollback && (!nights.empty() || simulationParts || options.strict)) {
         wrong = "--rollback goes alone";
+        return std::nullopt;
+    }
+    if (options.strict && !nights.empty()) {
+        wrong = "--strict goes with a night, not with --simulate";
         return std::nullopt;
     }
     if (simulationParts && nights.empty()) {
@@ -130,8 +156,7 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     return options;
 }
 
-void simulate(FileSystem& disk, const SimulateOptions& options, Clock& clock,
-              std::uint64_t seed) {
+void simulate(FileSystem& disk, const SimulateOptions& options, Clock& clock, std::uint64_t seed) {
     SeededRandom random(seed);
     SimulationReport report = simulateNights(disk, "", options, random, clock, seed);
     for (const std::string& line : reportLines(report))
@@ -168,6 +193,13 @@ int main(int argc, char** argv) {
     FixedClock clock(SystemClock().now());
     const std::time_t started = clock.now();
     RealFileSystem disk;
+    if (!options->scheduleKind.empty()) {
+        ScreenConsole quiet;
+        return runProgram("brevock", quiet, [&] {
+            std::fputs(scheduleText(options->scheduleKind, currentScheduleSite(disk, "")).c_str(),
+                       stdout);
+        });
+    }
     // Plain lines on standard output, no screen: --check only reads, --init writes only
     // files that are missing.
     if (options->check || !options->initDirectory.empty()) {
@@ -221,6 +253,8 @@ int main(int argc, char** argv) {
                 nightRan = true;
             },
             &outcome);
+        // For a scheduler that alerts on failure, a fixed stop is one.
+        if (options->strict && outcome.strictCode != 0) outcome.code = outcome.strictCode;
         for (const std::string& notice : run.notices)
             entries.push_back(notice);
         if (outcome.line.empty())
