@@ -16,6 +16,14 @@
 
 namespace {
 
+// After a failed stat, lstat or open: returns when the name stands for nothing ("no such
+// file", or a file where a folder of the path should be). Any other failure (a disk error, a
+// loop of links, a folder we may not search) is thrown as what it is, never taken for a
+// missing file.
+void requireMissing(const char* operation, const std::string& path) {
+    if (errno != ENOENT && errno != ENOTDIR) throwIoError(operation, path);
+}
+
 void closeKeepingErrno(int fd) {
     int saved = errno;
     ::close(fd);
@@ -96,8 +104,10 @@ mode_t newFileMode() {
 // another member of the group can still write it. Elsewhere, the umask decides.
 void setNewFileMode(FileSystem& fs, int fd, const std::string& path) {
     struct stat model;
-    if (::stat(fs.resolve(directoryOf(path) + "player.dat").c_str(), &model) != 0 ||
-        !S_ISREG(model.st_mode)) {
+    const std::string player = fs.resolve(directoryOf(path) + "player.dat");
+    bool found = ::stat(player.c_str(), &model) == 0;
+    if (!found) requireMissing("stat", player);
+    if (!found || !S_ISREG(model.st_mode)) {
         ::fchmod(fd, newFileMode());
         return;
     }
@@ -182,14 +192,21 @@ std::string FileSystem::resolve(const std::string& path) {
 
 FileStatus RealFileSystem::status(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return {};
+    if (::stat(path.c_str(), &info) != 0) {
+        requireMissing("stat", path);
+        return {};
+    }
     return {true, S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_size),
             static_cast<std::uint64_t>(info.st_dev)};
 }
 
 bool RealFileSystem::isLink(const std::string& path) {
     struct stat link;
-    return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (::lstat(path.c_str(), &link) != 0) {
+        requireMissing("stat", path);
+        return false;
+    }
+    return S_ISLNK(link.st_mode);
 }
 
 std::string RealFileSystem::read(const std::string& path) {
@@ -237,10 +254,13 @@ std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offs
 
 namespace {
 
-// The names in a folder; false when it cannot be read.
+// The names in a folder; false when there is none.
 bool namesIn(const char* folder, std::vector<std::string>& names) {
     DIR* dir = ::opendir(folder);
-    if (dir == nullptr) return false;
+    if (dir == nullptr) {
+        requireMissing("open", folder);
+        return false;
+    }
     while (dirent* entry = ::readdir(dir))
         names.emplace_back(entry->d_name);
     ::closedir(dir);
@@ -265,7 +285,10 @@ RealFileSystem::Listing* RealFileSystem::listingOf(const std::string& directory,
     auto known = folders_.find(directory);
     if (known == folders_.end()) {
         struct stat info;
-        if (::stat(folder, &info) != 0) return nullptr;
+        if (::stat(folder, &info) != 0) {
+            requireMissing("stat", folder);
+            return nullptr;
+        }
         known = folders_
                     .emplace(directory, std::make_pair(static_cast<std::uint64_t>(info.st_dev),
                                                        static_cast<std::uint64_t>(info.st_ino)))
@@ -354,6 +377,7 @@ bool RealFileSystem::writeOverThenCut(const std::string& path, std::string_view 
 void RealFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
     struct stat old;
     bool exists = ::lstat(path.c_str(), &old) == 0;
+    if (!exists) requireMissing("stat", path);
     // A link, or a file with more than one name, stays the file the others point at.
     if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) {
         rewriteInPlace(path, bytes, notes);
@@ -554,8 +578,9 @@ std::unique_ptr<HeldFile> RealFileSystem::holdForWritingOver(const std::string& 
 
 void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
     struct stat info;
-    if (notes != nullptr && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        notes->before({FileChange::Kind::remove, path, {}, 0});
+    bool found = notes != nullptr && ::stat(path.c_str(), &info) == 0;
+    if (notes != nullptr && !found) requireMissing("stat", path);
+    if (found && !S_ISDIR(info.st_mode)) notes->before({FileChange::Kind::remove, path, {}, 0});
     if (::unlink(path.c_str()) != 0) throwIoError("delete", path);
     nameRemoved(path);
 }
@@ -1072,14 +1097,23 @@ void RealFileSystem::removeFolderTree(const std::string& path) {
 std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& directory) {
     std::vector<FolderEntry> entries;
     DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (folder == nullptr) return entries;
+    if (folder == nullptr) {
+        requireMissing("open", directory.empty() ? "." : directory);
+        return entries;
+    }
     while (const dirent* entry = ::readdir(folder)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         struct stat status;
         EntryKind kind = EntryKind::other;
-        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
             kind = kindOfMode(status.st_mode);
+        } else if (errno != ENOENT) { // gone meanwhile: other
+            int error = errno;
+            ::closedir(folder);
+            errno = error;
+            throwIoError("stat", directory + name);
+        }
         entries.push_back({name, kind});
     }
     ::closedir(folder);
@@ -1088,7 +1122,10 @@ std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& director
 
 EntryKind RealFileSystem::kindOf(const std::string& path) {
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) return EntryKind::none;
+    if (::lstat(path.c_str(), &status) != 0) {
+        requireMissing("stat", path);
+        return EntryKind::none;
+    }
     return kindOfMode(status.st_mode);
 }
 
@@ -1103,7 +1140,10 @@ std::string RealFileSystem::makeNewFolder(const std::string& prefix) {
 
 std::string RealFileSystem::realPath(const std::string& path) {
     char* real = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
-    if (real == nullptr) return "";
+    if (real == nullptr) {
+        requireMissing("open", path);
+        return "";
+    }
     std::string found = real;
     std::free(real);
     return found;

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +169,65 @@ TEST(FileSystem, MissingFilesAreErrorsNamingThem) {
         }
         EXPECT_THROW(appendToFile(*fs, "/nowhere/bar.txt", "x", false), IoError);
         EXPECT_FALSE(fileExists(*fs, "/nowhere/bar.txt"));
+    }
+}
+
+// Only "no such file" (or a file where a folder of the path should be) is a missing file; a
+// loop of links or a name too long is an error naming the file, never a file that is not there.
+TEST(FileSystem, AFailedLookIsAnErrorAndNotAMissingFile) {
+    ScratchFolder folder;
+    ASSERT_EQ(::symlink("loop", (folder / "loop").c_str()), 0);
+    writeFileBytes(folder / "plain", "x");
+    RealFileSystem disk(false);
+    struct Case {
+        std::string path;
+        int error; // 0: missing
+    };
+    const Case cases[] = {
+        {folder / "absent", 0},
+        {folder / "plain/mail3.dat", 0},
+        {folder / "loop/mail3.dat", ELOOP},
+        {folder / std::string(300, 'm'), ENAMETOOLONG},
+    };
+    const std::pair<const char*, std::function<void(const std::string&)>> looks[] = {
+        {"status", [&](const std::string& path) { EXPECT_FALSE(disk.status(path).exists); }},
+        {"presence", [&](const std::string& path) { EXPECT_FALSE(fileExists(disk, path)); }},
+        {"isLink", [&](const std::string& path) { EXPECT_FALSE(disk.isLink(path)); }},
+        {"kindOf", [&](const std::string& path) { EXPECT_EQ(disk.kindOf(path), EntryKind::none); }},
+        {"list", [&](const std::string& path) { EXPECT_TRUE(disk.list(path + "/").empty()); }},
+        {"listEntries",
+         [&](const std::string& path) { EXPECT_TRUE(disk.listEntries(path + "/").empty()); }},
+        {"realPath", [&](const std::string& path) { EXPECT_EQ(disk.realPath(path), ""); }},
+        {"remove",
+         [&](const std::string& path) {
+             NightRecord record;
+             disk.remove(path, &record.notes);
+         }},
+    };
+    for (const Case& test : cases)
+        for (const auto& [name, look] : looks) {
+            SCOPED_TRACE(std::string(name) + " " + test.path.substr(folder.path().size()));
+            if (test.error == 0) {
+                if (std::string(name) == "remove")
+                    EXPECT_THROW(look(test.path), IoError);
+                else
+                    look(test.path);
+                continue;
+            }
+            try {
+                look(test.path);
+                ADD_FAILURE() << "taken for a missing file";
+            } catch (const IoError& error) {
+                EXPECT_EQ(error.code, test.error);
+                EXPECT_EQ(error.file.substr(0, folder.path().size()), folder.path());
+            }
+        }
+    // A directory that cannot be listed is an error too, where the permission bites.
+    if (::geteuid() != 0) {
+        ScratchFolder closed;
+        ASSERT_EQ(::chmod(closed.path().c_str(), 0), 0);
+        EXPECT_THROW(disk.list(closed.path() + "/"), IoError);
+        ::chmod(closed.path().c_str(), 0700);
     }
 }
 
