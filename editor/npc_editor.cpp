@@ -216,12 +216,14 @@ void writeTableAndMoveMail(EditorRun& run, PlayerTable table, const NpcEditorSta
 NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state) {
     // A night under way writes the whole file at its end: the save waits for it, and then
     // finds the file changed like any other write of the game's.
-    RunLock lock = takeRunLock(run.editorDirectory, "brevedit", [&](const std::string& holder) {
+    auto waiting = [&](const std::string& holder) {
         run.console.writeLine();
         run.console.writeLine("Waiting for " + holder + " to finish before saving...");
         run.console.flush();
-    });
+    };
+    RunLock lock = takeRunLock(run.editorDirectory, "brevedit", waiting);
     std::string path = playerFile(run);
+    lockGameDirectory(lock, run.hostDirectory(), waiting);
     std::vector<std::uint8_t> now;
     bool present = fileExists(run.fs, path);
     if (present) {

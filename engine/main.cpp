@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
                 // A second night, or a rollback during a night, would mix two states of the
                 // files.
                 RunLock lock = takeRunLock(run.engineDirectory, "brevock");
+                run.runLock = &lock;
                 if (options->rollback) {
                     rollBackNight(run);
                     return;

@@ -13,6 +13,7 @@
 #include "night_record.h"
 #include "player_record.h"
 #include "rollback.h"
+#include "run_lock.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -145,6 +146,7 @@ std::string onlineRecordsText(const PlayerTable& table) {
 
 void runNight(EngineRun& run) {
     run.config = loadEngineConfig(run.fs(), run.enginePath("brevock.cfg"));
+    if (run.runLock != nullptr) lockGameDirectory(*run.runLock, run.hostDirectory());
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
     loadTableWhileNobodyIsOnline(run);

@@ -5,6 +5,7 @@
 #include "io_error.h"
 #include "mail_files.h"
 #include "night_record.h"
+#include "run_lock.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -104,6 +105,7 @@ void rollBackNight(EngineRun& run) {
         return;
     }
     run.config = loadEngineConfig(run.fs(), run.enginePath("brevock.cfg"));
+    if (run.runLock != nullptr) lockGameDirectory(*run.runLock, run.hostDirectory());
     NightLog log = readConfinedLog(run, path);
     std::vector<std::string> changed = changedFiles(run.fs(), log);
     if (!changed.empty())

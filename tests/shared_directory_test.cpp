@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +33,25 @@ TEST(SharedDirectory, AFailedLookAtAMailboxStopsTheNight) {
     ProgramResult night = runProgram("brevock", {}, world.engineDirectory, "", seed);
     EXPECT_EQ(night.exitCode, ELOOP);
     EXPECT_EQ(night.err, "brevock: stat " + mailbox + ": Too many levels of symbolic links\n");
+}
+
+// An engine directory the user may not write: the lock file cannot be made, and that is what
+// the one line tells, not that it is missing.
+TEST(SharedDirectory, AnEngineDirectoryWeMayNotWriteIsToldAsSuch) {
+    ScratchFolder folder;
+    SampleWorld world = worldWithMail(folder);
+    // Root writes anywhere: the night runs as another user then.
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    if (!root) {
+        ASSERT_EQ(::chmod(world.engineDirectory.c_str(), 0555), 0);
+    }
+    ProgramResult night =
+        runProgram("brevock", {}, world.engineDirectory, "", seed, root ? 12345 : -1);
+    if (!root) ::chmod(world.engineDirectory.c_str(), 0755);
+    EXPECT_EQ(night.exitCode, EACCES);
+    EXPECT_EQ(night.err, "brevock: open brevock.lck: Permission denied\n");
+    EXPECT_FALSE(pathExists(world.engineDirectory + "brevock.lck"));
 }
 
 } // namespace
