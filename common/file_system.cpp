@@ -209,6 +209,48 @@ bool RealFileSystem::isLink(const std::string& path) {
     return S_ISLNK(link.st_mode);
 }
 
+namespace {
+
+// The owner rule of isForeignLink, for a link whose lstat is known.
+bool foreignOwner(const std::string& path, const struct stat& link) {
+    if (link.st_uid == ::geteuid()) return false;
+    const std::string folder = directoryOf(path).empty() ? "." : directoryOf(path);
+    struct stat standsIn;
+    if (::stat(folder.c_str(), &standsIn) != 0) throwIoError("stat", folder);
+    return link.st_uid != standsIn.st_uid;
+}
+
+const char* const foreignLinkText = "a link made by another user; not followed";
+
+[[noreturn]] void refuseLink(const std::string& operation, const std::string& path) {
+    throwRefusedFile(operation, path, foreignLinkText, exitRecordIsLink);
+}
+
+// Opens path as open(2) does, refusing a foreign link: the common case, no link, costs no
+// look more.
+int openRefusingForeignLink(const std::string& path, int flags, const char* operation) {
+    int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ELOOP) return fd;
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    if (foreignOwner(path, link)) refuseLink(operation, path);
+    return ::open(path.c_str(), flags | O_CLOEXEC);
+}
+
+} // namespace
+
+bool RealFileSystem::isForeignLink(const std::string& path) {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0) {
+        requireMissing("stat", path);
+        return false;
+    }
+    return S_ISLNK(link.st_mode) && foreignOwner(path, link);
+}
+
 std::string RealFileSystem::read(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throwIoError("open", path);
@@ -378,6 +420,7 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     struct stat old;
     bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists) requireMissing("stat", path);
+    if (exists && S_ISLNK(old.st_mode) && foreignOwner(path, old)) refuseLink("write", path);
     // A link, or a file with more than one name, stays the file the others point at.
     if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) {
         rewriteInPlace(path, bytes, notes);
@@ -435,8 +478,8 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
 
 void RealFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
                             bool textLines, ChangeNotes* notes) {
-    int fd = ::open(path.c_str(), O_RDWR);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY);
+    int fd = openRefusingForeignLink(path, O_RDWR, "write");
+    if (fd < 0 && errno == EACCES) fd = openRefusingForeignLink(path, O_WRONLY, "write");
     bool created = false;
     if (fd < 0 && errno == ENOENT && createWhenMissing) {
         tell(notes, {FileChange::Kind::append, path, bytes, 0});
@@ -592,7 +635,7 @@ void RealFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 void RealFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
-    int fd = ::open(path.c_str(), O_WRONLY);
+    int fd = openRefusingForeignLink(path, O_WRONLY, "write");
     if (fd < 0) throwIoError("open", path);
     bool ok = ::ftruncate(fd, static_cast<off_t>(keep)) == 0 &&
               ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(keep)) ==
@@ -1046,6 +1089,22 @@ void removeFile(FileSystem& fs, const std::string& path) {
     fs.remove(fs.resolve(path));
 }
 
+std::vector<std::string> foreignLinksIn(FileSystem& fs, const std::string& directory,
+                                        const std::function<bool(const std::string& name)>& ours) {
+    std::vector<std::string> found;
+    for (const FolderEntry& entry : fs.listEntries(directory))
+        if (entry.kind == EntryKind::link && ours(entry.name) &&
+            fs.isForeignLink(directory + entry.name))
+            found.push_back(directory + entry.name);
+    return found;
+}
+
+void refuseForeignLink(FileSystem& fs, const std::string& operation, const std::string& path) {
+    if (fs.isForeignLink(path))
+        throwRefusedFile(operation, path, std::string(foreignLinkText) + ", nothing was changed",
+                         exitRecordIsLink);
+}
+
 void removeLeftoverTemporaries(FileSystem& fs, const std::string& directory,
                                const std::function<bool(const std::string& name)>& ours) {
     std::vector<std::string> leftovers;
@@ -1104,6 +1163,13 @@ std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& director
     while (const dirent* entry = ::readdir(folder)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
+        // Most file systems tell the kind with the name.
+        if (entry->d_type == DT_REG || entry->d_type == DT_DIR || entry->d_type == DT_LNK) {
+            entries.push_back({name, entry->d_type == DT_REG   ? EntryKind::file
+                                     : entry->d_type == DT_DIR ? EntryKind::folder
+                                                               : EntryKind::link});
+            continue;
+        }
         struct stat status;
         EntryKind kind = EntryKind::other;
         if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {

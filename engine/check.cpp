@@ -244,6 +244,15 @@ CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory
         }
     }
     if (!host.empty()) checkHostFiles(checker, host, clock);
+    std::vector<std::string> directories = {engine};
+    if (!host.empty()) directories.push_back(host);
+    for (const std::string& directory : directories) {
+        std::vector<std::string> links;
+        if (checker.reads(directory.empty() ? here : directory,
+                          [&] { links = foreignLinksIn(checker.fs, directory, isRunFileName); }))
+            for (const std::string& link : links)
+                checker.error(link, "a link made by another user; the night will not follow it");
+    }
     checkWords(checker, engine);
 
     if (!mayCreateIn(here))

@@ -147,6 +147,7 @@ std::string onlineRecordsText(const PlayerTable& table) {
 void runNight(EngineRun& run) {
     run.config = loadEngineConfig(run.fs(), run.enginePath("brevock.cfg"));
     if (run.runLock != nullptr) lockGameDirectory(*run.runLock, run.hostDirectory());
+    refuseForeignLinks(run);
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
     loadTableWhileNobodyIsOnline(run);

@@ -1,4 +1,5 @@
 #include "file_system.h"
+#include "io_error.h"
 #include "night_record.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -229,6 +230,42 @@ TEST(FileSystem, AFailedLookIsAnErrorAndNotAMissingFile) {
         EXPECT_THROW(disk.list(closed.path() + "/"), IoError);
         ::chmod(closed.path().c_str(), 0700);
     }
+}
+
+// Whoever writes through the disk back-end (the night, the editor's save, orvane) never
+// follows another user's link; the user's own is followed.
+TEST(FileSystem, NoWriteGoesThroughALinkOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const std::pair<const char*, std::function<void(FileSystem&, const std::string&)>> writes[] = {
+        {"replace", [](FileSystem& fs, const std::string& path) { fs.replace(path, "new"); }},
+        {"append",
+         [](FileSystem& fs, const std::string& path) { fs.append(path, "more", false, false); }},
+        {"cutBack", [](FileSystem& fs, const std::string& path) { fs.cutBack(path, 2, "!"); }},
+    };
+    for (const auto& [name, write] : writes)
+        for (uid_t owner : {static_cast<uid_t>(12345), ::geteuid()}) {
+            SCOPED_TRACE(std::string(name) + " of " + std::to_string(owner));
+            ScratchFolder folder;
+            writeFileBytes(folder / "outside.txt", "outside");
+            const std::string link = folder / "lognow.txt";
+            ASSERT_EQ(::symlink((folder / "outside.txt").c_str(), link.c_str()), 0);
+            ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
+            RealFileSystem disk(false);
+            EXPECT_EQ(disk.isForeignLink(link), owner != ::geteuid());
+            if (owner == ::geteuid()) {
+                write(disk, link);
+                EXPECT_NE(readFileBytes(folder / "outside.txt"), "outside");
+                continue;
+            }
+            try {
+                write(disk, link);
+                ADD_FAILURE() << "written through";
+            } catch (const RefusedFile& refused) {
+                EXPECT_EQ(ioErrorText(refused),
+                          "write " + link + ": a link made by another user; not followed");
+            }
+            EXPECT_EQ(readFileBytes(folder / "outside.txt"), "outside");
+        }
 }
 
 // A night stopped at any change in memory is taken back by its record to the bytes it found.

@@ -1,11 +1,18 @@
 // The real engine in directories others may share: failed looks, links planted by another
 // user, a second engine on the same game, read-only files and a closed screen.
+#include "exit_codes.h"
+#include "file_system.h"
+#include "night_record.h"
 #include "sample_world.h"
 #include "test_support.h"
+#include "text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +59,157 @@ TEST(SharedDirectory, AnEngineDirectoryWeMayNotWriteIsToldAsSuch) {
     EXPECT_EQ(night.exitCode, EACCES);
     EXPECT_EQ(night.err, "brevock: open brevock.lck: Permission denied\n");
     EXPECT_FALSE(pathExists(world.engineDirectory + "brevock.lck"));
+}
+
+// Another user of a shared game directory, by the owner of the links it plants.
+constexpr uid_t otherUser = 12345;
+
+// A world, and a folder outside it with a file whose bytes must never change.
+struct WorldBeside {
+    ScratchFolder folder;
+    SampleWorld world = worldWithMail(folder);
+    std::string outside = folder / "outside.txt";
+    std::map<std::string, std::string> hostFound;
+
+    // Makes name in the game directory a link to the outside file, owned by owner, with the
+    // bytes the game's file had (so that, followed, it would be used as the game's own).
+    void plantLink(const std::string& path, uid_t owner) {
+        writeFileBytes(outside, pathExists(path) ? readFileBytes(path) : "secret\r\n");
+        std::filesystem::remove(path);
+        ASSERT_EQ(::symlink(outside.c_str(), path.c_str()), 0);
+        ASSERT_EQ(::lchown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+        hostFound = folderContents(world.hostDirectory);
+    }
+    ProgramResult brevock(const std::vector<std::string>& arguments = {}) {
+        return runProgram("brevock", arguments, world.engineDirectory, "", seed);
+    }
+};
+
+// The owner of a link is what decides: the sysop's own link is followed, to outside too;
+// another user's stops the night before its first change, and --check names it.
+TEST(SharedDirectory, ALinkOfAnotherUserStopsTheNightBeforeItsFirstChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    struct Case {
+        const char* name;
+        uid_t owner;
+    };
+    const Case cases[] = {
+        {"mail5.dat", otherUser},  {"lognow.txt", otherUser}, {"player.dat", otherUser},
+        {"mail5.dat", ::geteuid()}, {"lognow.txt", ::geteuid()},
+    };
+    for (const auto& [name, owner] : cases) {
+        SCOPED_TRACE(std::string(name) + " of " + std::to_string(owner));
+        WorldBeside beside;
+        const std::string link = beside.world.hostDirectory + name;
+        beside.plantLink(link, owner);
+        const std::string outside = readFileBytes(beside.outside);
+        ProgramResult check = beside.brevock({"--check"});
+        ProgramResult night = beside.brevock();
+        if (owner != otherUser) {
+            EXPECT_EQ(night.exitCode, 0) << night.err;
+            EXPECT_NE(readFileBytes(beside.outside), outside) << "the night wrote through it";
+            continue;
+        }
+        EXPECT_EQ(check.exitCode, exitCheckFailed);
+        EXPECT_NE(check.out.find("error: " + link +
+                                 ": a link made by another user; the night will not follow it\n"),
+                  std::string::npos)
+            << check.out;
+        EXPECT_EQ(night.exitCode, exitRecordIsLink);
+        EXPECT_EQ(night.err, "brevock: open " + link +
+                                 ": a link made by another user; not followed, nothing was "
+                                 "changed\n");
+        EXPECT_EQ(readFileBytes(beside.outside), outside);
+        EXPECT_EQ(folderContents(beside.world.hostDirectory), beside.hostFound);
+        EXPECT_FALSE(pathExists(beside.world.engineDirectory + nightRecordFile));
+        EXPECT_FALSE(pathExists(beside.world.engineDirectory + "npctime.dat"));
+    }
+}
+
+// A stopped night's record that appended to name, left in the engine's directory.
+void leaveRecordAppendingTo(const SampleWorld& world, const std::string& name) {
+    NightRecord record;
+    beginNightRecord(record, testDisk(), world.engineDirectory + nightRecordFile, "2026-12-14",
+                     42, world.hostDirectory);
+    RecordingFileSystem recording(testDisk(), record.notes);
+    appendToFile(recording, world.hostDirectory + name, "more\r\n", true);
+    leaveNightRecord(record);
+}
+
+// Whatever a record names is refused when it is another user's link, so --rollback cuts
+// back no outside file through it, named by the night's files or not.
+TEST(SharedDirectory, ARollbackDoesNotFollowALinkOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    struct Case {
+        const char* name;
+        int exitCode;
+    };
+    for (const auto& [name, exitCode] :
+         {Case{"mail9.dat", exitRecordIsLink}, Case{"notes.txt", exitOutsideFolders}}) {
+        SCOPED_TRACE(name);
+        WorldBeside beside;
+        const std::string path = beside.world.hostDirectory + name;
+        writeFileBytes(path, "Our own notes.\r\n");
+        leaveRecordAppendingTo(beside.world, name);
+        // The outside file as the night left the game's, so that it reads as unchanged since.
+        const std::string left = readFileBytes(path);
+        beside.plantLink(path, otherUser);
+        ASSERT_EQ(readFileBytes(beside.outside), left);
+        ProgramResult rollback = beside.brevock({"--rollback"});
+        EXPECT_EQ(rollback.exitCode, exitCode) << rollback.err;
+        EXPECT_NE(rollback.err.find(path), std::string::npos) << rollback.err;
+        EXPECT_EQ(readFileBytes(beside.outside), left);
+        EXPECT_TRUE(pathExists(beside.world.engineDirectory + nightRecordFile));
+    }
+}
+
+// The folder of kept files is never a link, whoever made it: no file of an outside folder is
+// moved into the game's directory as the one the night found.
+TEST(SharedDirectory, AKeepFolderThatIsALinkIsRefused) {
+    WorldBeside beside;
+    const SampleWorld& world = beside.world;
+    const std::string bar = world.hostDirectory + "bar.txt";
+    NightRecord record;
+    beginNightRecord(record, testDisk(), world.engineDirectory + nightRecordFile, "2026-12-14", 42,
+                     world.hostDirectory);
+    RecordingFileSystem recording(testDisk(), record.notes);
+    replaceWholeFile(recording, bar, "The night's bar.\r\n");
+    leaveNightRecord(record);
+    const std::string keep = keptFolderOf(world.engineDirectory + nightRecordFile);
+    const std::string kept = keep.substr(0, keep.size() - 1);
+    const std::string elsewhere = beside.folder / "elsewhere";
+    ASSERT_EQ(std::rename(kept.c_str(), elsewhere.c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), kept.c_str()), 0);
+    std::map<std::string, std::string> found = folderContents(elsewhere);
+    ASSERT_FALSE(found.empty());
+
+    ProgramResult rollback = beside.brevock({"--rollback"});
+    EXPECT_EQ(rollback.exitCode, exitOutsideFolders);
+    EXPECT_NE(rollback.err.find("keeps its files in night.rec.keep, a link"), std::string::npos)
+        << rollback.err;
+    EXPECT_EQ(folderContents(elsewhere), found);
+    EXPECT_EQ(readFileBytes(bar), "The night's bar.\r\n");
+}
+
+// A progress file naming another user's link: the mailbox recovery does not cut the outside
+// file's first message through it.
+TEST(SharedDirectory, AMailboxProgressNamingALinkOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    WorldBeside beside;
+    const std::string path = beside.world.hostDirectory + "notes.txt";
+    beside.plantLink(path, otherUser);
+    writeFileBytes(beside.outside, "First line\r\nSecond line\r\n");
+    const std::string outside = readFileBytes(beside.outside);
+    char head[80];
+    std::snprintf(head, sizeof head, "%010zu %016zu %016" PRIx64 " %06zu\r\n", std::size_t{1},
+                  outside.size(), fingerprintOf(outside), path.size());
+    writeFileBytes(beside.world.engineDirectory + "mailbox.pos", head + path + "\r\n");
+    ProgramResult night = beside.brevock();
+    EXPECT_EQ(night.exitCode, exitOutsideFolders);
+    EXPECT_NE(night.err.find("names " + path + ", a link made by another user; refused"),
+              std::string::npos)
+        << night.err;
+    EXPECT_EQ(readFileBytes(beside.outside), outside);
 }
 
 } // namespace
