@@ -16,6 +16,7 @@
 #include "text_file.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -159,6 +160,9 @@ void writeRunLog(FileSystem& disk, const std::string& path, std::time_t started,
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard output must not end a night half-way: its writes fail instead (EPIPE),
+    // and the night goes on without its screen.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments = commandArguments(argc, argv);
     if (std::optional<int> code = answerCommandLine(arguments, brevockHelp)) return *code;
     std::string wrong;

@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -94,7 +96,7 @@ TEST(SharedDirectory, ALinkOfAnotherUserStopsTheNightBeforeItsFirstChange) {
         uid_t owner;
     };
     const Case cases[] = {
-        {"mail5.dat", otherUser},  {"lognow.txt", otherUser}, {"player.dat", otherUser},
+        {"mail5.dat", otherUser},   {"lognow.txt", otherUser},   {"player.dat", otherUser},
         {"mail5.dat", ::geteuid()}, {"lognow.txt", ::geteuid()},
     };
     for (const auto& [name, owner] : cases) {
@@ -129,8 +131,8 @@ TEST(SharedDirectory, ALinkOfAnotherUserStopsTheNightBeforeItsFirstChange) {
 // A stopped night's record that appended to name, left in the engine's directory.
 void leaveRecordAppendingTo(const SampleWorld& world, const std::string& name) {
     NightRecord record;
-    beginNightRecord(record, testDisk(), world.engineDirectory + nightRecordFile, "2026-12-14",
-                     42, world.hostDirectory);
+    beginNightRecord(record, testDisk(), world.engineDirectory + nightRecordFile, "2026-12-14", 42,
+                     world.hostDirectory);
     RecordingFileSystem recording(testDisk(), record.notes);
     appendToFile(recording, world.hostDirectory + name, "more\r\n", true);
     leaveNightRecord(record);
@@ -210,6 +212,67 @@ TEST(SharedDirectory, AMailboxProgressNamingALinkOfAnotherUserIsRefused) {
               std::string::npos)
         << night.err;
     EXPECT_EQ(readFileBytes(beside.outside), outside);
+}
+
+// The night with its standard output a pipe nobody reads any more; its wait status and what
+// it wrote on standard error.
+std::pair<int, std::string> nightWithoutReader(const std::string& engineDirectory) {
+    int screen[2], errors[2];
+    if (::pipe(screen) != 0 || ::pipe(errors) != 0) return {-1, ""};
+    ::close(screen[0]);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(screen[1], 1);
+        ::dup2(errors[1], 2);
+        int none = ::open("/dev/null", O_RDONLY);
+        ::dup2(none, 0);
+        if (::chdir(engineDirectory.c_str()) != 0) ::_exit(126);
+        ::setenv("BREVOCK_SEED", "7", 1);
+        std::string binary = std::string(BREVOCK_BIN_DIR) + "/brevock";
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(screen[1]);
+    ::close(errors[1]);
+    std::string err;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(errors[0], buffer, sizeof buffer)) > 0)
+        err.append(buffer, static_cast<std::size_t>(got));
+    ::close(errors[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {status, err};
+}
+
+// The names whose bytes differ between two folders' contents (or stand in one only).
+std::vector<std::string> differingFiles(const std::map<std::string, std::string>& one,
+                                        const std::map<std::string, std::string>& other) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : one)
+        if (other.count(name) == 0 || other.at(name) != bytes) names.push_back(name);
+    for (const auto& [name, bytes] : other)
+        if (one.count(name) == 0) names.push_back(name);
+    return names;
+}
+
+// A closed screen is no reason to stop: the night runs to its end, as with a screen.
+TEST(SharedDirectory, ANightWhoseScreenIsClosedRunsToItsEnd) {
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    SampleWorld world = worldWithMail(folder);
+    fs::copy(world.root, folder / "found", fs::copy_options::recursive);
+    ProgramResult watched = runProgram("brevock", {}, world.engineDirectory, "", seed);
+    ASSERT_EQ(watched.exitCode, 0) << watched.err;
+    std::map<std::string, std::string> afterWatched = folderContents(world.root);
+    fs::remove_all(world.root);
+    fs::copy(folder / "found", world.root, fs::copy_options::recursive);
+
+    auto [status, err] = nightWithoutReader(world.engineDirectory);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(differingFiles(folderContents(world.root), afterWatched), std::vector<std::string>{});
 }
 
 } // namespace
