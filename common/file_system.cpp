@@ -101,20 +101,21 @@ mode_t newFileMode() {
 
 // A new file beside player.dat (a mail file) belongs to the game as much as player.dat does:
 // it takes that file's group and mode, as far as we may set them, so the game running as
-// another member of the group can still write it. Elsewhere, the umask decides.
+// another member of the group can still write it. Elsewhere, the umask decides. A mode that
+// cannot be set is an error (IoError naming path): the file would stay ours alone.
 void setNewFileMode(FileSystem& fs, int fd, const std::string& path) {
     struct stat model;
     const std::string player = fs.resolve(directoryOf(path) + "player.dat");
     bool found = ::stat(player.c_str(), &model) == 0;
     if (!found) requireMissing("stat", player);
     if (!found || !S_ISREG(model.st_mode)) {
-        ::fchmod(fd, newFileMode());
+        if (::fchmod(fd, newFileMode()) != 0) throwIoError("chmod", path);
         return;
     }
-    if (::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0) {
-        // Not a member of the group: the file keeps ours.
-    }
-    ::fchmod(fd, model.st_mode & 0666);
+    // Not a member of the group (EPERM): the file keeps ours.
+    if (::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0 && errno != EPERM)
+        throwIoError("chown", path);
+    if (::fchmod(fd, model.st_mode & 0666) != 0) throwIoError("chmod", path);
 }
 
 // True when the temporary file came out with the old file's owner, group and mode, so that
@@ -444,7 +445,13 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     }
     temporary = name.data();
     if (!exists) {
-        setNewFileMode(*this, fd, path);
+        try {
+            setNewFileMode(*this, fd, path);
+        } catch (...) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            throw;
+        }
     } else if (!keepsWhatTheFileIs(fd, old)) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -486,8 +493,15 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
         if (created) {
+            try {
+                setNewFileMode(*this, fd, path);
+            } catch (...) {
+                // Nothing was written: the file goes as it came.
+                ::close(fd);
+                ::unlink(path.c_str());
+                throw;
+            }
             nameMade(path);
-            setNewFileMode(*this, fd, path);
         }
     }
     if (fd < 0) throwIoError("open", path);

@@ -214,22 +214,27 @@ TEST(SharedDirectory, AMailboxProgressNamingALinkOfAnotherUserIsRefused) {
     EXPECT_EQ(readFileBytes(beside.outside), outside);
 }
 
-// The night with its standard output a pipe nobody reads any more; its wait status and what
-// it wrote on standard error.
-std::pair<int, std::string> nightWithoutReader(const std::string& engineDirectory) {
+// Runs argv (a path and its arguments) in directory with BREVOCK_SEED set, its standard
+// output a pipe nobody reads any more when screenClosed, else /dev/null; its wait status and
+// what it wrote on standard error.
+std::pair<int, std::string> runCommand(const std::vector<std::string>& argv,
+                                       const std::string& directory, bool screenClosed) {
     int screen[2], errors[2];
     if (::pipe(screen) != 0 || ::pipe(errors) != 0) return {-1, ""};
     ::close(screen[0]);
     pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(screen[1], 1);
-        ::dup2(errors[1], 2);
-        int none = ::open("/dev/null", O_RDONLY);
+        int none = ::open("/dev/null", O_RDWR);
         ::dup2(none, 0);
-        if (::chdir(engineDirectory.c_str()) != 0) ::_exit(126);
+        ::dup2(screenClosed ? screen[1] : none, 1);
+        ::dup2(errors[1], 2);
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
         ::setenv("BREVOCK_SEED", "7", 1);
-        std::string binary = std::string(BREVOCK_BIN_DIR) + "/brevock";
-        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> arguments;
+        for (const std::string& argument : argv)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        ::execv(arguments[0], arguments.data());
         ::_exit(127);
     }
     ::close(screen[1]);
@@ -244,6 +249,8 @@ std::pair<int, std::string> nightWithoutReader(const std::string& engineDirector
     ::waitpid(child, &status, 0);
     return {status, err};
 }
+
+const std::string brevockBinary = std::string(BREVOCK_BIN_DIR) + "/brevock";
 
 // The names whose bytes differ between two folders' contents (or stand in one only).
 std::vector<std::string> differingFiles(const std::map<std::string, std::string>& one,
@@ -268,11 +275,31 @@ TEST(SharedDirectory, ANightWhoseScreenIsClosedRunsToItsEnd) {
     fs::remove_all(world.root);
     fs::copy(folder / "found", world.root, fs::copy_options::recursive);
 
-    auto [status, err] = nightWithoutReader(world.engineDirectory);
+    auto [status, err] = runCommand({brevockBinary}, world.engineDirectory, true);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : err);
     EXPECT_EQ(err, "");
     EXPECT_EQ(differingFiles(folderContents(world.root), afterWatched), std::vector<std::string>{});
+}
+
+// A new file whose mode cannot be set would stay ours alone (0600), where the game may not
+// read it: the night stops there with the one line, and --rollback takes back what it made.
+TEST(SharedDirectory, ANewFileWhoseModeCannotBeSetStopsTheNight) {
+    const std::string strace = "/usr/bin/strace";
+    if (!pathExists(strace)) GTEST_SKIP() << "strace injects the failure";
+    ScratchFolder folder;
+    SampleWorld world = worldWithMail(folder);
+    std::map<std::string, std::string> found = folderContents(world.root);
+    auto [status, err] = runCommand({strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=fchmod",
+                                     "-e", "inject=fchmod:error=EIO", brevockBinary},
+                                    world.engineDirectory, false);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EIO) << err;
+    EXPECT_EQ(err, "brevock: chmod npctime.dat: Input/output error\n");
+    ProgramResult rollback = runProgram("brevock", {"--rollback"}, world.engineDirectory, "", seed);
+    EXPECT_EQ(rollback.exitCode, 0) << rollback.err;
+    std::map<std::string, std::string> now = folderContents(world.root);
+    now.erase("/brevock/brevock.lck");
+    EXPECT_EQ(differingFiles(now, found), std::vector<std::string>{});
 }
 
 } // namespace
