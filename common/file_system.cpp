@@ -103,7 +103,7 @@ mode_t newFileMode() {
 // it takes that file's group and mode, as far as we may set them, so the game running as
 // another member of the group can still write it. Elsewhere, the umask decides. A mode that
 // cannot be set is an error (IoError naming path): the file would stay ours alone.
-void setNewFileMode(FileSystem& fs, int fd, const std::string& path) {
+void setNewFileModeOf(FileSystem& fs, int fd, const std::string& path) {
     struct stat model;
     const std::string player = fs.resolve(directoryOf(path) + "player.dat");
     bool found = ::stat(player.c_str(), &model) == 0;
@@ -116,6 +116,18 @@ void setNewFileMode(FileSystem& fs, int fd, const std::string& path) {
     if (::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0 && errno != EPERM)
         throwIoError("chown", path);
     if (::fchmod(fd, model.st_mode & 0666) != 0) throwIoError("chmod", path);
+}
+
+// The same for a file just made under the name made, which goes again, closed, when it fails:
+// nothing was written to it yet.
+void setNewFileMode(FileSystem& fs, int fd, const std::string& path, const std::string& made) {
+    try {
+        setNewFileModeOf(fs, fd, path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(made.c_str());
+        throw;
+    }
 }
 
 // True when the temporary file came out with the old file's owner, group and mode, so that
@@ -445,13 +457,7 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     }
     temporary = name.data();
     if (!exists) {
-        try {
-            setNewFileMode(*this, fd, path);
-        } catch (...) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            throw;
-        }
+        setNewFileMode(*this, fd, path, temporary);
     } else if (!keepsWhatTheFileIs(fd, old)) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -493,14 +499,7 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
         if (created) {
-            try {
-                setNewFileMode(*this, fd, path);
-            } catch (...) {
-                // Nothing was written: the file goes as it came.
-                ::close(fd);
-                ::unlink(path.c_str());
-                throw;
-            }
+            setNewFileMode(*this, fd, path, path);
             nameMade(path);
         }
     }
