@@ -255,6 +255,30 @@ int openRefusingForeignLink(const std::string& path, int flags, const char* oper
 
 } // namespace
 
+namespace {
+
+const char* const readOnlyText = "read-only (no write bit for its owner); not written";
+
+bool madeReadOnly(const struct stat& file) {
+    return S_ISREG(file.st_mode) && (file.st_mode & S_IWUSR) == 0;
+}
+
+// Refuses a write to a file its owner made read-only, whose status is known.
+void refuseReadOnly(const std::string& path, const struct stat& file) {
+    if (madeReadOnly(file)) throwRefusedFile("write", path, readOnlyText, exitReadOnlyFile);
+}
+
+} // namespace
+
+bool RealFileSystem::isReadOnly(const std::string& path) {
+    struct stat file;
+    if (::stat(path.c_str(), &file) != 0) {
+        requireMissing("stat", path);
+        return false;
+    }
+    return madeReadOnly(file);
+}
+
 bool RealFileSystem::isForeignLink(const std::string& path) {
     struct stat link;
     if (::lstat(path.c_str(), &link) != 0) {
@@ -379,6 +403,8 @@ void RealFileSystem::noteName(const std::string& path, bool made) {
 void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes,
                                     ChangeNotes* notes) {
     std::string old = read(path);
+    struct stat file;
+    if (::stat(path.c_str(), &file) == 0) refuseReadOnly(path, file);
     tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
     int fd = ::open(path.c_str(), O_WRONLY);
     if (fd < 0) throwIoError("open", path);
@@ -434,6 +460,7 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists) requireMissing("stat", path);
     if (exists && S_ISLNK(old.st_mode) && foreignOwner(path, old)) refuseLink("write", path);
+    if (exists) refuseReadOnly(path, old);
     // A link, or a file with more than one name, stays the file the others point at.
     if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) {
         rewriteInPlace(path, bytes, notes);
@@ -508,6 +535,12 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
     if (::fstat(fd, &info) != 0) {
         closeKeepingErrno(fd);
         throwIoError("open", path);
+    }
+    try {
+        refuseReadOnly(path, info);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     off_t size = info.st_size;
     // The DOS end mark: readers stop there, so the new lines go in its place.
@@ -650,6 +683,11 @@ void RealFileSystem::rename(const std::string& from, const std::string& to) {
 void RealFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
     int fd = openRefusingForeignLink(path, O_WRONLY, "write");
     if (fd < 0) throwIoError("open", path);
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && madeReadOnly(info)) {
+        ::close(fd);
+        refuseReadOnly(path, info);
+    }
     bool ok = ::ftruncate(fd, static_cast<off_t>(keep)) == 0 &&
               ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(keep)) ==
                   static_cast<ssize_t>(tail.size()) &&
@@ -1100,6 +1138,23 @@ void appendToFile(FileSystem& fs, const std::string& path, std::string_view byte
 
 void removeFile(FileSystem& fs, const std::string& path) {
     fs.remove(fs.resolve(path));
+}
+
+std::vector<std::string>
+readOnlyFilesIn(FileSystem& fs, const std::string& directory,
+                const std::function<bool(const std::string& name)>& written) {
+    std::vector<std::string> found;
+    for (const FolderEntry& entry : fs.listEntries(directory))
+        if (entry.kind != EntryKind::folder && written(entry.name) &&
+            fs.isReadOnly(directory + entry.name))
+            found.push_back(directory + entry.name);
+    return found;
+}
+
+void refuseReadOnlyFile(FileSystem& fs, const std::string& path) {
+    if (fs.isReadOnly(path))
+        throwRefusedFile("write", path, std::string(readOnlyText) + ", nothing was changed",
+                         exitReadOnlyFile);
 }
 
 std::vector<std::string> foreignLinksIn(FileSystem& fs, const std::string& directory,

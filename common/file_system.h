@@ -104,6 +104,9 @@ class FileSystem {
     // in nor by the user running the program: one another user of a shared directory may have
     // planted, which is never followed. A sysop's own link is followed, to outside too.
     virtual bool isForeignLink(const std::string& /*path*/) { return false; }
+    // True when the name is a file its owner may not write (no write bit for the owner): made
+    // read-only, as the game would see it, so it is never written, not even by root.
+    virtual bool isReadOnly(const std::string& /*path*/) { return false; }
     virtual std::string read(const std::string& path) = 0;
     // The bytes from offset on (none when the file is shorter), and the file's size: what an
     // append went over, without reading a long file whole.
@@ -186,6 +189,7 @@ class RealFileSystem : public FileSystem {
     FileStatus status(const std::string& path) override;
     bool isLink(const std::string& path) override;
     bool isForeignLink(const std::string& path) override;
+    bool isReadOnly(const std::string& path) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;
@@ -257,6 +261,7 @@ class RecordingFileSystem : public FileSystem {
     FileStatus presence(const std::string& path) override { return inner_.presence(path); }
     bool isLink(const std::string& path) override { return inner_.isLink(path); }
     bool isForeignLink(const std::string& path) override { return inner_.isForeignLink(path); }
+    bool isReadOnly(const std::string& path) override { return inner_.isReadOnly(path); }
     std::string read(const std::string& path) override { return inner_.read(path); }
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override {
@@ -411,6 +416,13 @@ std::vector<std::string> foreignLinksIn(FileSystem& fs, const std::string& direc
 // Refuses (RefusedFile naming it) a path that is such a link before the run changes anything.
 // The disk back-end refuses to write through one as well.
 void refuseForeignLink(FileSystem& fs, const std::string& operation, const std::string& path);
+// The files written() accepts in directory that isReadOnly finds read-only, as paths.
+std::vector<std::string>
+readOnlyFilesIn(FileSystem& fs, const std::string& directory,
+                const std::function<bool(const std::string& name)>& written);
+// Refuses (RefusedFile naming it) such a file before the run changes anything; the disk
+// back-end refuses to write one as well.
+void refuseReadOnlyFile(FileSystem& fs, const std::string& path);
 
 // Removes the hidden temporary files (".player.dat.Ab12Cd") that a kill between create and
 // rename left in directory, for the names ours() accepts.

@@ -160,6 +160,9 @@ void runNight(EngineRun& run) {
     run.dayNumber = readDayNumber(run.fs(), directory);
     run.barmaidTaken = false;
     run.console.clearScreen();
+    // Before the first change; a night already run today says so first, as it always has.
+    if (!alreadyRunToday(run.fs(), run.date, run.enginePath("npctime.dat")))
+        refuseReadOnlyNightFiles(run);
     NightRecordInUse night(run);
     beginNightRecord(night.record, run.disk, run.enginePath(nightRecordFile), isoDate(run.date),
                      run.dayNumber, directory);

@@ -45,6 +45,12 @@ void refuseForeignLinks(EngineRun& run) {
             refuseForeignLink(run.disk, "open", link);
 }
 
+void refuseReadOnlyNightFiles(EngineRun& run) {
+    for (const std::string& directory : {run.engineDirectory, run.hostDirectory()})
+        for (const std::string& file : readOnlyFilesIn(run.disk, directory, isNightFileName))
+            refuseReadOnlyFile(run.disk, file);
+}
+
 namespace {
 
 // The record, read and held to the engine's and the game's directories of brevock.cfg.

@@ -268,6 +268,33 @@ TEST(FileSystem, NoWriteGoesThroughALinkOfAnotherUser) {
         }
 }
 
+// A file its owner made read-only is written by no one, root included: decided by its mode
+// bits, not by what the system would let us do.
+TEST(FileSystem, NoWriteGoesToAReadOnlyFile) {
+    const std::pair<const char*, std::function<void(FileSystem&, const std::string&)>> writes[] = {
+        {"replace", [](FileSystem& fs, const std::string& path) { fs.replace(path, "new"); }},
+        {"append",
+         [](FileSystem& fs, const std::string& path) { fs.append(path, "more", false, false); }},
+        {"cutBack", [](FileSystem& fs, const std::string& path) { fs.cutBack(path, 2, "!"); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        ScratchFolder folder;
+        const std::string path = folder / "bar.txt";
+        writeFileBytes(path, "as it was");
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        RealFileSystem disk(false);
+        EXPECT_TRUE(disk.isReadOnly(path));
+        try {
+            write(disk, path);
+            ADD_FAILURE() << "written";
+        } catch (const IoError& refused) {
+            EXPECT_EQ(refused.file, path);
+        }
+        EXPECT_EQ(readFileBytes(path), "as it was");
+    }
+}
+
 // A night stopped at any change in memory is taken back by its record to the bytes it found.
 TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
     const std::map<std::string, std::string> found = {

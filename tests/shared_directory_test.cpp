@@ -302,4 +302,33 @@ TEST(SharedDirectory, ANewFileWhoseModeCannotBeSetStopsTheNight) {
     EXPECT_EQ(differingFiles(now, found), std::vector<std::string>{});
 }
 
+// A host file its owner made read-only is never written, whichever kind it is and whoever runs
+// the night (root too): the night stops before its first change, naming it.
+TEST(SharedDirectory, AReadOnlyHostFileStopsTheNightBeforeItsFirstChange) {
+    for (const char* name : {"player.dat", "bar.txt", "mail5.dat", "lognow.txt", "mail0.dat"}) {
+        SCOPED_TRACE(name);
+        ScratchFolder folder;
+        SampleWorld world = worldWithMail(folder);
+        const std::string path = world.hostDirectory + name;
+        if (!pathExists(path)) writeFileBytes(path, ""); // a human's mailbox, empty
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        std::map<std::string, std::string> found = folderContents(world.root);
+        ProgramResult check = runProgram("brevock", {"--check"}, world.engineDirectory, "", seed);
+        EXPECT_EQ(check.exitCode, exitCheckFailed);
+        EXPECT_NE(check.out.find("error: " + path +
+                                 ": read-only (no write bit for its owner); the night does not "
+                                 "write it\n"),
+                  std::string::npos)
+            << check.out;
+        ProgramResult night = runProgram("brevock", {}, world.engineDirectory, "", seed);
+        EXPECT_EQ(night.exitCode, exitReadOnlyFile);
+        EXPECT_EQ(night.err, "brevock: write " + path +
+                                 ": read-only (no write bit for its owner); not written, nothing "
+                                 "was changed\n");
+        std::map<std::string, std::string> now = folderContents(world.root);
+        now.erase("/brevock/brevock.lck");
+        EXPECT_EQ(differingFiles(now, found), std::vector<std::string>{});
+    }
+}
+
 } // namespace
