@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -214,11 +215,12 @@ TEST(SharedDirectory, AMailboxProgressNamingALinkOfAnotherUserIsRefused) {
     EXPECT_EQ(readFileBytes(beside.outside), outside);
 }
 
-// Runs argv (a path and its arguments) in directory with BREVOCK_SEED set, its standard
-// output a pipe nobody reads any more when screenClosed, else /dev/null; its wait status and
-// what it wrote on standard error.
+// Runs argv (a path and its arguments) in directory with BREVOCK_SEED and environment set,
+// its standard output a pipe nobody reads any more when screenClosed, else /dev/null; its
+// wait status and what it wrote on standard error.
 std::pair<int, std::string> runCommand(const std::vector<std::string>& argv,
-                                       const std::string& directory, bool screenClosed) {
+                                       const std::string& directory, bool screenClosed,
+                                       const std::map<std::string, std::string>& environment = {}) {
     int screen[2], errors[2];
     if (::pipe(screen) != 0 || ::pipe(errors) != 0) return {-1, ""};
     ::close(screen[0]);
@@ -230,6 +232,8 @@ std::pair<int, std::string> runCommand(const std::vector<std::string>& argv,
         ::dup2(errors[1], 2);
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
         ::setenv("BREVOCK_SEED", "7", 1);
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> arguments;
         for (const std::string& argument : argv)
             arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -282,6 +286,12 @@ TEST(SharedDirectory, ANightWhoseScreenIsClosedRunsToItsEnd) {
     EXPECT_EQ(differingFiles(folderContents(world.root), afterWatched), std::vector<std::string>{});
 }
 
+// The leak check of a sanitized build cannot run under strace (a ptrace).
+std::map<std::string, std::string> withoutLeakCheck() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {{"ASAN_OPTIONS", std::string(options != nullptr ? options : "") + ":detect_leaks=0"}};
+}
+
 // A new file whose mode cannot be set would stay ours alone (0600), where the game may not
 // read it: the night stops there with the one line, and --rollback takes back what it made.
 TEST(SharedDirectory, ANewFileWhoseModeCannotBeSetStopsTheNight) {
@@ -292,7 +302,7 @@ TEST(SharedDirectory, ANewFileWhoseModeCannotBeSetStopsTheNight) {
     std::map<std::string, std::string> found = folderContents(world.root);
     auto [status, err] = runCommand({strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=fchmod",
                                      "-e", "inject=fchmod:error=EIO", brevockBinary},
-                                    world.engineDirectory, false);
+                                    world.engineDirectory, false, withoutLeakCheck());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EIO) << err;
     EXPECT_EQ(err, "brevock: chmod npctime.dat: Input/output error\n");
     ProgramResult rollback = runProgram("brevock", {"--rollback"}, world.engineDirectory, "", seed);
