@@ -1,8 +1,11 @@
 // The real engine in directories others may share: failed looks, links planted by another
 // user, a second engine on the same game, read-only files and a closed screen.
+#include "console.h"
+#include "editor_run.h"
 #include "exit_codes.h"
 #include "file_system.h"
 #include "night_record.h"
+#include "npc_editor.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -339,6 +342,32 @@ TEST(SharedDirectory, AReadOnlyHostFileStopsTheNightBeforeItsFirstChange) {
         now.erase("/brevock/brevock.lck");
         EXPECT_EQ(differingFiles(now, found), std::vector<std::string>{});
     }
+}
+
+// The editor's save writes player.dat and moves mail files: another user's link among them
+// stops it before its first write.
+TEST(SharedDirectory, TheEditorsSaveDoesNotFollowALinkOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    WorldBeside beside;
+    const SampleWorld& world = beside.world;
+    ScreenConsole console;
+    EditorRun run{console, testDisk(), {}, world.engineDirectory};
+    run.config.wyrmholdPath = world.hostDirectory;
+    NpcEditorState state;
+    ASSERT_TRUE(openNpcEditor(run, state));
+    state.table[5].name = "Renamed";
+    const std::string link = world.hostDirectory + "mail7.dat";
+    beside.plantLink(link, otherUser);
+    const std::string outside = readFileBytes(beside.outside);
+    try {
+        saveNpcEdits(run, state);
+        ADD_FAILURE() << "saved";
+    } catch (const RefusedFile& refused) {
+        EXPECT_EQ(refused.file, link);
+        EXPECT_EQ(refused.code, exitRecordIsLink);
+    }
+    EXPECT_EQ(folderContents(world.hostDirectory), beside.hostFound);
+    EXPECT_EQ(readFileBytes(beside.outside), outside);
 }
 
 } // namespace
