@@ -70,8 +70,10 @@ bool sameFolder(int one, int other) {
 }
 
 // A directory that no removal can unlock: its own open file is locked. Returns the open
-// directory, or -1 when it is missing or among those held already (a second open file of it
-// would wait for our own lock); busy is called when another run holds it.
+// directory, or -1 when it is missing, among those held already (a second open file of it
+// would wait for our own lock) or on a file system that locks no directory (NFS wants a file
+// open for writing): the lock file alone holds there, as it always did. busy is called when
+// another run holds it.
 int lockFolder(const std::string& directory, const std::string& shownAs,
                const std::vector<int>& held, const std::function<void()>& busy) {
     const std::string name = directory.empty() ? "." : directory;
@@ -87,6 +89,10 @@ int lockFolder(const std::string& directory, const std::string& shownAs,
         }
     if (flockRetrying(fd, LOCK_EX | LOCK_NB) == 0) return fd;
     int error = errno;
+    if (error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
+        ::close(fd);
+        return -1;
+    }
     if (error == EWOULDBLOCK) {
         try {
             busy();
