@@ -1242,7 +1242,7 @@ std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& director
         EntryKind kind = EntryKind::other;
         if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
             kind = kindOfMode(status.st_mode);
-        } else if (errno != ENOENT) { // gone meanwhile: other
+        } else if (errno != ENOENT) { // a name gone meanwhile stays, as other
             int error = errno;
             ::closedir(folder);
             errno = error;
