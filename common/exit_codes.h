@@ -28,4 +28,7 @@ constexpr int exitTooLarge = 27;    // more records than the program can hold
 constexpr int exitFileMissing = 2;    // a file the program cannot start without (npcbull.cfg)
 constexpr int exitOutsideFolders = 1; // a record naming a file outside the game's folders
 constexpr int exitNotOurFile = 17;    // a file of the same name that we did not write
-constexpr int exitRecordIsLink = 40;  // the night's record is a symbolic link
+constexpr int exitRecordIsLink = 40;  // the night's record, or another user's file, is a link
+// A file its owner made read-only, which no run writes (the number of EACCES, which a write
+// to one has always given where the permission bites).
+constexpr int exitReadOnlyFile = 13;

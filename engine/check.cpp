@@ -151,7 +151,14 @@ bool mayCreateIn(const std::string& directory) {
 void checkRewritable(Checker& checker, const std::string& path, const std::string& shownAs) {
     std::string real = checker.fs.resolve(path);
     struct stat status;
-    if (::stat(real.c_str(), &status) != 0 || ::access(real.c_str(), W_OK) == 0) return;
+    if (::stat(real.c_str(), &status) != 0) return;
+    // Made read-only by its owner: never written, whoever runs the night (root too).
+    if (checker.fs.isReadOnly(real)) {
+        checker.error(shownAs,
+                      "read-only (no write bit for its owner); the night does not write it");
+        return;
+    }
+    if (::access(real.c_str(), W_OK) == 0) return;
     std::string directory = real.substr(0, real.find_last_of('/') + 1);
     if (directory.empty()) directory = ".";
     char mode[8];
@@ -282,6 +289,15 @@ CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory
         }
     }
     if (!host.empty()) checkHostFiles(checker, host, engine, clock);
+    std::vector<std::string> directories = {engine};
+    if (!host.empty()) directories.push_back(host);
+    for (const std::string& directory : directories) {
+        std::vector<std::string> links;
+        if (checker.reads(directory.empty() ? here : directory,
+                          [&] { links = foreignLinksIn(checker.fs, directory, isRunFileName); }))
+            for (const std::string& link : links)
+                checker.error(link, "a link made by another user; the night will not follow it");
+    }
     checkWords(checker, engine);
 
     if (!mayCreateIn(here))

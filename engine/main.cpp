@@ -17,6 +17,7 @@
 #include "text_file.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -184,6 +185,9 @@ void writeRunLog(FileSystem& disk, const std::string& path, std::time_t started,
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard output must not end a night half-way: its writes fail instead (EPIPE),
+    // and the night goes on without its screen.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments = commandArguments(argc, argv);
     if (std::optional<int> code = answerCommandLine(arguments, brevockHelp)) return *code;
     std::string wrong;
@@ -245,6 +249,7 @@ int main(int argc, char** argv) {
                 // A second night, or a rollback during a night, would mix two states of the
                 // files.
                 RunLock lock = takeRunLock(run.engineDirectory, "brevock");
+                run.runLock = &lock;
                 if (options->rollback) {
                     rollBackNight(run);
                     return;

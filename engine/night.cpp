@@ -13,6 +13,7 @@
 #include "night_record.h"
 #include "player_record.h"
 #include "rollback.h"
+#include "run_lock.h"
 #include "text_file.h"
 
 #include <cerrno>
@@ -158,6 +159,8 @@ void runNight(EngineRun& run) {
                              "; \"brevock --init DIR\" writes it, DIR the Wyrmhold directory",
                          exitFileMissing);
     run.config = loadEngineConfig(run.fs(), run.enginePath("brevock.cfg"));
+    if (run.runLock != nullptr) lockGameDirectory(*run.runLock, run.hostDirectory());
+    refuseForeignLinks(run);
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
     loadTableWhileNobodyIsOnline(run);
@@ -170,6 +173,9 @@ void runNight(EngineRun& run) {
     run.dayNumber = readDayNumber(run.fs(), directory);
     run.barmaidTaken = false;
     run.console.clearScreen();
+    // Before the first change; a night already run today says so first, as it always has.
+    if (!alreadyRunToday(run.fs(), run.date, run.enginePath("npctime.dat")))
+        refuseReadOnlyNightFiles(run);
     NightRecordInUse night(run);
     beginNightRecord(night.record, run.disk, run.enginePath(nightRecordFile), isoDate(run.date),
                      run.dayNumber, directory);

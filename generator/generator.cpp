@@ -223,6 +223,7 @@ void makeNpcs(GeneratorRun& run) {
 
     // The counts and the appends below must not meet a night's compaction or final save.
     RunLock lock = takeRunLock(run.engineDirectory, "orvane");
+    lockGameDirectory(lock, run.wyrmholdPath);
     if (!fileExists(run.fs, run.wyrmholdPath + "player.dat"))
         stopWith("PLAYER.DAT does not exist!",
                  "no player file: " + run.wyrmholdPath + "player.dat");
