@@ -25,7 +25,9 @@
 # night's before and after. Its result must equal the engine's byte for byte; both are checked
 # after every run. One engine night and one minimum night of each world are also counted
 # under strace, system call by kind. BENCH_SIMULATE (default 100; 0 skips it) is the number of
-# nights of `brevock --simulate` timed on the heavy world as a reference.
+# nights of `brevock --simulate` timed on the heavy world as a reference. The minimum night is
+# linked as the engine is: both load the shared libraries, or with BENCH_STATIC=1 both are
+# linked whole (BREVOCK_STATIC_RUNTIME), so neither pays a start the other does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -74,7 +76,9 @@ fi
 runs=${1:-5}
 
 log=$(mktemp)
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBREVOCK_TESTS=OFF &&
+if [ "${BENCH_STATIC:-0}" = 1 ]; then static=ON linked="linked whole"; else static=OFF linked="linked dynamically"; fi
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBREVOCK_TESTS=OFF \
+    -DBREVOCK_STATIC_RUNTIME=$static &&
     cmake --build "$build" -j2 --target brevock make_sample_world minimum_night; } >"$log" 2>&1; then
     cat "$log"
     exit 1
@@ -251,6 +255,7 @@ seconds_of() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+echo "engine and minimum night both $linked"
 echo "one warm-up round, then $runs rounds; in each, engine then minimum night of the heavy,"
 echo "social and quiet worlds in turn (wall seconds, the reset outside the timing)"
 for world in "$heavy" "$social" "$quiet"; do

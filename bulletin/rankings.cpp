@@ -44,7 +44,9 @@ std::string rankingRow(const PlayerRecord& record, BulletinForm form) {
     std::string row = record.sex == femaleSex ? paint(femaleMark, form) : "  ";
     row += paint(classMarks[classIndex(record)], form);
     row += paint(nameColour, form);
-    row += record.name;
+    // A control character in a name would act on the caller's terminal, and a line end
+    // would add a row of its own: "?" instead; colour codes pass as written.
+    row += printableText(record.name);
     row.append(21 - std::min<std::size_t>(record.name.size(), 20), ' ');
     row += rightAligned(record.experience, 11);
     row += "      " + paint(levelColour, form);

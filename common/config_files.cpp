@@ -164,7 +164,8 @@ void checkAndStampRunGuard(FileSystem& fs, Console& console, const Date& date,
                           "already run today (" + isoDate(date) + "): " + fs.resolve(path) +
                               " is stamped; delete it to run again",
                           {{"You've already run Maintenance today!"},
-                           {"To run it again (today) delete \"NPCTIME.DAT\"", 15}}};
+                           {"To run it again (today) delete \"NPCTIME.DAT\"", 15}},
+                          exitStrictAlreadyRun};
     }
     writeTextLines(fs, path, {std::to_string(date.year + date.month + date.day), isoDate(date)});
 }

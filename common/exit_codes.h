@@ -11,6 +11,12 @@ constexpr int exitLocked = 75;          // another run holds the engine's lock (
 constexpr int exitCheckFailed = 78;     // brevock --check found what would stop a night
 constexpr int exitRollbackRefused = 79; // --rollback found files changed since the night
 
+// brevock --strict: the night's expected stops, which otherwise exit 0, each with a code of
+// its own, for a scheduler that alerts on a failure.
+constexpr int exitStrictOnline = 90;       // a record of player.dat is marked on-line
+constexpr int exitStrictNoPlayerFile = 91; // no player.dat where brevock.cfg says
+constexpr int exitStrictAlreadyRun = 92;   // the night has already run today
+
 // A file that was read but cannot be used. These keep the numbers they have always given
 // (those of EINVAL, EIO and EFBIG), so the scripts that know them still do.
 constexpr int exitDamagedFile = 22; // a line missing, a word for a number, a torn record
@@ -22,4 +28,7 @@ constexpr int exitTooLarge = 27;    // more records than the program can hold
 constexpr int exitFileMissing = 2;    // a file the program cannot start without (npcbull.cfg)
 constexpr int exitOutsideFolders = 1; // a record naming a file outside the game's folders
 constexpr int exitNotOurFile = 17;    // a file of the same name that we did not write
-constexpr int exitRecordIsLink = 40;  // the night's record is a symbolic link
+constexpr int exitRecordIsLink = 40;  // the night's record, or another user's file, is a link
+// A file its owner made read-only, which no run writes (the number of EACCES, which a write
+// to one has always given where the permission bites).
+constexpr int exitReadOnlyFile = 13;

@@ -16,6 +16,14 @@
 
 namespace {
 
+// After a failed stat, lstat or open: returns when the name stands for nothing ("no such
+// file", or a file where a folder of the path should be). Any other failure (a disk error, a
+// loop of links, a folder we may not search) is thrown as what it is, never taken for a
+// missing file.
+void requireMissing(const char* operation, const std::string& path) {
+    if (errno != ENOENT && errno != ENOTDIR) throwIoError(operation, path);
+}
+
 void closeKeepingErrno(int fd) {
     int saved = errno;
     ::close(fd);
@@ -93,18 +101,33 @@ mode_t newFileMode() {
 
 // A new file beside player.dat (a mail file) belongs to the game as much as player.dat does:
 // it takes that file's group and mode, as far as we may set them, so the game running as
-// another member of the group can still write it. Elsewhere, the umask decides.
-void setNewFileMode(FileSystem& fs, int fd, const std::string& path) {
+// another member of the group can still write it. Elsewhere, the umask decides. A mode that
+// cannot be set is an error (IoError naming path): the file would stay ours alone.
+void setNewFileModeOf(FileSystem& fs, int fd, const std::string& path) {
     struct stat model;
-    if (::stat(fs.resolve(directoryOf(path) + "player.dat").c_str(), &model) != 0 ||
-        !S_ISREG(model.st_mode)) {
-        ::fchmod(fd, newFileMode());
+    const std::string player = fs.resolve(directoryOf(path) + "player.dat");
+    bool found = ::stat(player.c_str(), &model) == 0;
+    if (!found) requireMissing("stat", player);
+    if (!found || !S_ISREG(model.st_mode)) {
+        if (::fchmod(fd, newFileMode()) != 0) throwIoError("chmod", path);
         return;
     }
-    if (::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0) {
-        // Not a member of the group: the file keeps ours.
+    // Not a member of the group (EPERM): the file keeps ours.
+    if (::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0 && errno != EPERM)
+        throwIoError("chown", path);
+    if (::fchmod(fd, model.st_mode & 0666) != 0) throwIoError("chmod", path);
+}
+
+// The same for a file just made under the name made, which goes again, closed, when it fails:
+// nothing was written to it yet.
+void setNewFileMode(FileSystem& fs, int fd, const std::string& path, const std::string& made) {
+    try {
+        setNewFileModeOf(fs, fd, path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(made.c_str());
+        throw;
     }
-    ::fchmod(fd, model.st_mode & 0666);
 }
 
 // True when the temporary file came out with the old file's owner, group and mode, so that
@@ -182,14 +205,87 @@ std::string FileSystem::resolve(const std::string& path) {
 
 FileStatus RealFileSystem::status(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return {};
+    if (::stat(path.c_str(), &info) != 0) {
+        requireMissing("stat", path);
+        return {};
+    }
     return {true, S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_size),
             static_cast<std::uint64_t>(info.st_dev)};
 }
 
 bool RealFileSystem::isLink(const std::string& path) {
     struct stat link;
-    return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (::lstat(path.c_str(), &link) != 0) {
+        requireMissing("stat", path);
+        return false;
+    }
+    return S_ISLNK(link.st_mode);
+}
+
+namespace {
+
+// The owner rule of isForeignLink, for a link whose lstat is known.
+bool foreignOwner(const std::string& path, const struct stat& link) {
+    if (link.st_uid == ::geteuid()) return false;
+    const std::string folder = directoryOf(path).empty() ? "." : directoryOf(path);
+    struct stat standsIn;
+    if (::stat(folder.c_str(), &standsIn) != 0) throwIoError("stat", folder);
+    return link.st_uid != standsIn.st_uid;
+}
+
+const char* const foreignLinkText = "a link made by another user; not followed";
+
+[[noreturn]] void refuseLink(const std::string& operation, const std::string& path) {
+    throwRefusedFile(operation, path, foreignLinkText, exitRecordIsLink);
+}
+
+// Opens path as open(2) does, refusing a foreign link: the common case, no link, costs no
+// look more.
+int openRefusingForeignLink(const std::string& path, int flags, const char* operation) {
+    int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ELOOP) return fd;
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    if (foreignOwner(path, link)) refuseLink(operation, path);
+    return ::open(path.c_str(), flags | O_CLOEXEC);
+}
+
+} // namespace
+
+namespace {
+
+const char* const readOnlyText = "read-only (no write bit for its owner); not written";
+
+bool madeReadOnly(const struct stat& file) {
+    return S_ISREG(file.st_mode) && (file.st_mode & S_IWUSR) == 0;
+}
+
+// Refuses a write to a file its owner made read-only, whose status is known.
+void refuseReadOnly(const std::string& path, const struct stat& file) {
+    if (madeReadOnly(file)) throwRefusedFile("write", path, readOnlyText, exitReadOnlyFile);
+}
+
+} // namespace
+
+bool RealFileSystem::isReadOnly(const std::string& path) {
+    struct stat file;
+    if (::stat(path.c_str(), &file) != 0) {
+        requireMissing("stat", path);
+        return false;
+    }
+    return madeReadOnly(file);
+}
+
+bool RealFileSystem::isForeignLink(const std::string& path) {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0) {
+        requireMissing("stat", path);
+        return false;
+    }
+    return S_ISLNK(link.st_mode) && foreignOwner(path, link);
 }
 
 std::string RealFileSystem::read(const std::string& path) {
@@ -237,10 +333,13 @@ std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offs
 
 namespace {
 
-// The names in a folder; false when it cannot be read.
+// The names in a folder; false when there is none.
 bool namesIn(const char* folder, std::vector<std::string>& names) {
     DIR* dir = ::opendir(folder);
-    if (dir == nullptr) return false;
+    if (dir == nullptr) {
+        requireMissing("open", folder);
+        return false;
+    }
     while (dirent* entry = ::readdir(dir))
         names.emplace_back(entry->d_name);
     ::closedir(dir);
@@ -265,7 +364,10 @@ RealFileSystem::Listing* RealFileSystem::listingOf(const std::string& directory,
     auto known = folders_.find(directory);
     if (known == folders_.end()) {
         struct stat info;
-        if (::stat(folder, &info) != 0) return nullptr;
+        if (::stat(folder, &info) != 0) {
+            requireMissing("stat", folder);
+            return nullptr;
+        }
         known = folders_
                     .emplace(directory, std::make_pair(static_cast<std::uint64_t>(info.st_dev),
                                                        static_cast<std::uint64_t>(info.st_ino)))
@@ -301,6 +403,8 @@ void RealFileSystem::noteName(const std::string& path, bool made) {
 void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes,
                                     ChangeNotes* notes) {
     std::string old = read(path);
+    struct stat file;
+    if (::stat(path.c_str(), &file) == 0) refuseReadOnly(path, file);
     tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
     int fd = ::open(path.c_str(), O_WRONLY);
     if (fd < 0) throwIoError("open", path);
@@ -354,6 +458,9 @@ bool RealFileSystem::writeOverThenCut(const std::string& path, std::string_view 
 void RealFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
     struct stat old;
     bool exists = ::lstat(path.c_str(), &old) == 0;
+    if (!exists) requireMissing("stat", path);
+    if (exists && S_ISLNK(old.st_mode) && foreignOwner(path, old)) refuseLink("write", path);
+    if (exists) refuseReadOnly(path, old);
     // A link, or a file with more than one name, stays the file the others point at.
     if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) {
         rewriteInPlace(path, bytes, notes);
@@ -377,7 +484,7 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     }
     temporary = name.data();
     if (!exists) {
-        setNewFileMode(*this, fd, path);
+        setNewFileMode(*this, fd, path, temporary);
     } else if (!keepsWhatTheFileIs(fd, old)) {
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -411,16 +518,16 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
 
 void RealFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
                             bool textLines, ChangeNotes* notes) {
-    int fd = ::open(path.c_str(), O_RDWR);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY);
+    int fd = openRefusingForeignLink(path, O_RDWR, "write");
+    if (fd < 0 && errno == EACCES) fd = openRefusingForeignLink(path, O_WRONLY, "write");
     bool created = false;
     if (fd < 0 && errno == ENOENT && createWhenMissing) {
         tell(notes, {FileChange::Kind::append, path, bytes, 0});
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
         if (created) {
+            setNewFileMode(*this, fd, path, path);
             nameMade(path);
-            setNewFileMode(*this, fd, path);
         }
     }
     if (fd < 0) throwIoError("open", path);
@@ -428,6 +535,12 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
     if (::fstat(fd, &info) != 0) {
         closeKeepingErrno(fd);
         throwIoError("open", path);
+    }
+    try {
+        refuseReadOnly(path, info);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     off_t size = info.st_size;
     // The DOS end mark: readers stop there, so the new lines go in its place.
@@ -554,8 +667,9 @@ std::unique_ptr<HeldFile> RealFileSystem::holdForWritingOver(const std::string& 
 
 void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
     struct stat info;
-    if (notes != nullptr && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        notes->before({FileChange::Kind::remove, path, {}, 0});
+    bool found = notes != nullptr && ::stat(path.c_str(), &info) == 0;
+    if (notes != nullptr && !found) requireMissing("stat", path);
+    if (found && !S_ISDIR(info.st_mode)) notes->before({FileChange::Kind::remove, path, {}, 0});
     if (::unlink(path.c_str()) != 0) throwIoError("delete", path);
     nameRemoved(path);
 }
@@ -567,8 +681,13 @@ void RealFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 void RealFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
-    int fd = ::open(path.c_str(), O_WRONLY);
+    int fd = openRefusingForeignLink(path, O_WRONLY, "write");
     if (fd < 0) throwIoError("open", path);
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && madeReadOnly(info)) {
+        ::close(fd);
+        refuseReadOnly(path, info);
+    }
     bool ok = ::ftruncate(fd, static_cast<off_t>(keep)) == 0 &&
               ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(keep)) ==
                   static_cast<ssize_t>(tail.size()) &&
@@ -1021,6 +1140,39 @@ void removeFile(FileSystem& fs, const std::string& path) {
     fs.remove(fs.resolve(path));
 }
 
+std::vector<std::string>
+readOnlyFilesIn(FileSystem& fs, const std::string& directory,
+                const std::function<bool(const std::string& name)>& written) {
+    std::vector<std::string> found;
+    for (const FolderEntry& entry : fs.listEntries(directory))
+        if (entry.kind != EntryKind::folder && written(entry.name) &&
+            fs.isReadOnly(directory + entry.name))
+            found.push_back(directory + entry.name);
+    return found;
+}
+
+void refuseReadOnlyFile(FileSystem& fs, const std::string& path) {
+    if (fs.isReadOnly(path))
+        throwRefusedFile("write", path, std::string(readOnlyText) + ", nothing was changed",
+                         exitReadOnlyFile);
+}
+
+std::vector<std::string> foreignLinksIn(FileSystem& fs, const std::string& directory,
+                                        const std::function<bool(const std::string& name)>& ours) {
+    std::vector<std::string> found;
+    for (const FolderEntry& entry : fs.listEntries(directory))
+        if (entry.kind == EntryKind::link && ours(entry.name) &&
+            fs.isForeignLink(directory + entry.name))
+            found.push_back(directory + entry.name);
+    return found;
+}
+
+void refuseForeignLink(FileSystem& fs, const std::string& operation, const std::string& path) {
+    if (fs.isForeignLink(path))
+        throwRefusedFile(operation, path, std::string(foreignLinkText) + ", nothing was changed",
+                         exitRecordIsLink);
+}
+
 void removeLeftoverTemporaries(FileSystem& fs, const std::string& directory,
                                const std::function<bool(const std::string& name)>& ours) {
     std::vector<std::string> leftovers;
@@ -1072,14 +1224,30 @@ void RealFileSystem::removeFolderTree(const std::string& path) {
 std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& directory) {
     std::vector<FolderEntry> entries;
     DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (folder == nullptr) return entries;
+    if (folder == nullptr) {
+        requireMissing("open", directory.empty() ? "." : directory);
+        return entries;
+    }
     while (const dirent* entry = ::readdir(folder)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
+        // Most file systems tell the kind with the name.
+        if (entry->d_type == DT_REG || entry->d_type == DT_DIR || entry->d_type == DT_LNK) {
+            entries.push_back({name, entry->d_type == DT_REG   ? EntryKind::file
+                                     : entry->d_type == DT_DIR ? EntryKind::folder
+                                                               : EntryKind::link});
+            continue;
+        }
         struct stat status;
         EntryKind kind = EntryKind::other;
-        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
             kind = kindOfMode(status.st_mode);
+        } else if (errno != ENOENT) { // a name gone meanwhile stays, as other
+            int error = errno;
+            ::closedir(folder);
+            errno = error;
+            throwIoError("stat", directory + name);
+        }
         entries.push_back({name, kind});
     }
     ::closedir(folder);
@@ -1088,7 +1256,10 @@ std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& director
 
 EntryKind RealFileSystem::kindOf(const std::string& path) {
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) return EntryKind::none;
+    if (::lstat(path.c_str(), &status) != 0) {
+        requireMissing("stat", path);
+        return EntryKind::none;
+    }
     return kindOfMode(status.st_mode);
 }
 
@@ -1103,7 +1274,10 @@ std::string RealFileSystem::makeNewFolder(const std::string& prefix) {
 
 std::string RealFileSystem::realPath(const std::string& path) {
     char* real = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
-    if (real == nullptr) return "";
+    if (real == nullptr) {
+        requireMissing("open", path);
+        return "";
+    }
     std::string found = real;
     std::free(real);
     return found;

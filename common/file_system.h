@@ -100,6 +100,13 @@ class FileSystem {
     virtual FileStatus presence(const std::string& path) { return status(path); }
     // True when the name itself is a symbolic link.
     virtual bool isLink(const std::string& path) = 0;
+    // True when the name is a symbolic link owned neither by the owner of the folder it stands
+    // in nor by the user running the program: one another user of a shared directory may have
+    // planted, which is never followed. A sysop's own link is followed, to outside too.
+    virtual bool isForeignLink(const std::string& /*path*/) { return false; }
+    // True when the name is a file its owner may not write (no write bit for the owner): made
+    // read-only, as the game would see it, so it is never written, not even by root.
+    virtual bool isReadOnly(const std::string& /*path*/) { return false; }
     virtual std::string read(const std::string& path) = 0;
     // The bytes from offset on (none when the file is shorter), and the file's size: what an
     // append went over, without reading a long file whole.
@@ -181,6 +188,8 @@ class RealFileSystem : public FileSystem {
     void rememberListings() { remembersListings_ = true; }
     FileStatus status(const std::string& path) override;
     bool isLink(const std::string& path) override;
+    bool isForeignLink(const std::string& path) override;
+    bool isReadOnly(const std::string& path) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;
@@ -251,6 +260,8 @@ class RecordingFileSystem : public FileSystem {
     FileStatus status(const std::string& path) override { return inner_.status(path); }
     FileStatus presence(const std::string& path) override { return inner_.presence(path); }
     bool isLink(const std::string& path) override { return inner_.isLink(path); }
+    bool isForeignLink(const std::string& path) override { return inner_.isForeignLink(path); }
+    bool isReadOnly(const std::string& path) override { return inner_.isReadOnly(path); }
     std::string read(const std::string& path) override { return inner_.read(path); }
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override {
@@ -398,6 +409,20 @@ void replaceWholeFile(FileSystem& fs, const std::string& path, std::string_view 
 void appendToFile(FileSystem& fs, const std::string& path, std::string_view bytes,
                   bool createWhenMissing);
 void removeFile(FileSystem& fs, const std::string& path);
+
+// The names ours() accepts in directory that are links isForeignLink refuses, as paths.
+std::vector<std::string> foreignLinksIn(FileSystem& fs, const std::string& directory,
+                                        const std::function<bool(const std::string& name)>& ours);
+// Refuses (RefusedFile naming it) a path that is such a link before the run changes anything.
+// The disk back-end refuses to write through one as well.
+void refuseForeignLink(FileSystem& fs, const std::string& operation, const std::string& path);
+// The files written() accepts in directory that isReadOnly finds read-only, as paths.
+std::vector<std::string>
+readOnlyFilesIn(FileSystem& fs, const std::string& directory,
+                const std::function<bool(const std::string& name)>& written);
+// Refuses (RefusedFile naming it) such a file before the run changes anything; the disk
+// back-end refuses to write one as well.
+void refuseReadOnlyFile(FileSystem& fs, const std::string& path);
 
 // Removes the hidden temporary files (".player.dat.Ab12Cd") that a kill between create and
 // rename left in directory, for the names ours() accepts.

@@ -35,12 +35,16 @@ struct ShownLine {
 
 // An expected end of the program. Its fixed message ends the screen; the reason, when there
 // is one, goes to standard error as one line, for cron's mail and the log.
+// strictCode is the exit code of an expected stop under brevock --strict (0: the same).
 struct ProgramExit {
-    ProgramExit(int code, std::string reason, std::vector<ShownLine> shown = {})
-        : code(code), reason(std::move(reason)), shown(std::move(shown)) {}
+    ProgramExit(int exitCode, std::string why, std::vector<ShownLine> lines = {},
+                int codeWhenStrict = 0)
+        : code(exitCode), reason(std::move(why)), shown(std::move(lines)),
+          strictCode(codeWhenStrict) {}
     int code = 0;
     std::string reason;
     std::vector<ShownLine> shown;
+    int strictCode = 0;
 };
 
 // Standard input ended while an interactive program waited for a key or a line.

@@ -246,11 +246,16 @@ void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
     std::string progressPath = engineDirectory + mailboxProgressFile;
     if (!fileExists(fs, progressPath)) return;
     std::vector<Progress> records = readProgress(fs, progressPath);
-    for (const Progress& progress : records)
+    for (const Progress& progress : records) {
         if (!liesIn(fs, progress.path, hostDirectory))
             throwRefusedFile("read", progressPath,
                              "names " + progress.path + ", outside the game's directory; refused",
                              exitOutsideFolders);
+        if (fs.isForeignLink(progress.path))
+            throwRefusedFile("read", progressPath,
+                             "names " + progress.path + ", a link made by another user; refused",
+                             exitOutsideFolders);
+    }
     for (const Progress& progress : records) {
         if (!fileExists(fs, progress.path)) continue;
         std::string now = readWholeFile(fs, progress.path);

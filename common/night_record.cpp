@@ -703,12 +703,24 @@ void requireConfined(FileSystem& fs, const NightLog& log, const std::string& rec
     if (log.dueWrites)
         for (const WholeFileWrite& write : log.dueWrites->writes)
             paths.push_back(write.path);
-    for (const std::string& path : paths)
+    for (const std::string& path : paths) {
         if (!liesIn(fs, path, engineDirectory) && !liesIn(fs, path, hostDirectory))
             refuse("names " + path + ", outside the engine's and the game's directories");
-    for (const NightLog::File& file : log.files)
-        if (!file.kept.empty() && !liesIn(fs, file.kept, keptFolderOf(recordPath)))
+        if (fs.isForeignLink(path)) refuse("names " + path + ", a link made by another user");
+    }
+    // The kept files are ours alone: their folder, and each of them, is never a link (a
+    // record that keeps nothing there never looks into it).
+    std::string keptFolder = keptFolderOf(recordPath);
+    keptFolder.pop_back();
+    for (const NightLog::File& file : log.files) {
+        if (file.kept.empty()) continue;
+        if (fs.kindOf(keptFolder) == EntryKind::link)
+            refuse("keeps its files in " + keptFolder + ", a link");
+        if (!liesIn(fs, file.kept, keptFolderOf(recordPath)))
             refuse("keeps " + file.path + " as " + file.kept + ", outside its own folder");
+        if (fs.kindOf(file.kept) == EntryKind::link)
+            refuse("keeps " + file.path + " as " + file.kept + ", a link");
+    }
 }
 
 void restoreFiles(FileSystem& fs, const NightLog& log) {

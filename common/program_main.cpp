@@ -20,7 +20,7 @@ int runProgram(const std::string& program, Console& console, const std::function
             if (line.colour != ShownLine::keepColour) console.setTextColour(line.colour);
             console.writeLine(line.text);
         }
-        ended = {stop.code, stop.reason};
+        ended = {stop.code, stop.reason, stop.strictCode};
     } catch (const IoError& error) {
         ended = {ioErrorExit(error), ioErrorText(error)};
     } catch (const EndOfInput&) {

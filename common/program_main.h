@@ -18,6 +18,7 @@ constexpr int internalErrorExit = exitInternal;
 struct ProgramOutcome {
     int code = 0;
     std::string line;
+    int strictCode = 0; // an expected stop's code under --strict, else 0
 };
 
 // A fixed stop's reason goes to standard error as one line, as does any error.

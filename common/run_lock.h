@@ -1,10 +1,13 @@
 #pragma once
 // One run at a time: a night, its taking back, the editor's save of the player file and the
-// generator's appends each hold an advisory lock on one file in the engine's directory. The
-// file names the holder (process number and program) for whoever finds it taken.
+// generator's appends each hold an advisory lock on one file in the engine's directory and on
+// that directory itself, and the night on the game's directory as well: a lock file removed
+// meanwhile, or a second engine directory naming the same game, does not let a second run in.
+// The file names the holder (process number and program) for whoever finds it taken.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The lock file's name in the engine's directory.
 extern const char* const runLockFile;
@@ -24,7 +27,10 @@ class RunLock {
   private:
     friend RunLock takeRunLock(const std::string&, const std::string&,
                                const std::function<void(const std::string&)>&);
+    friend void lockGameDirectory(RunLock&, const std::string&,
+                                  const std::function<void(const std::string&)>&);
     int fd_ = -1;
+    std::vector<int> folders_; // the directories locked, held open
 };
 
 // Takes the lock for program. When another run holds it: without `waiting`, stops at once
@@ -32,3 +38,7 @@ class RunLock {
 // waiting (with the holder's text) once and then waits until the lock is free.
 RunLock takeRunLock(const std::string& engineDirectory, const std::string& program,
                     const std::function<void(const std::string& holder)>& waiting = nullptr);
+// Adds the game's directory to a lock held, in the same way; nothing when it is the engine's
+// own or missing (the run then stops at its missing player file).
+void lockGameDirectory(RunLock& lock, const std::string& gameDirectory,
+                       const std::function<void(const std::string& holder)>& waiting = nullptr);

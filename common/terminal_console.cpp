@@ -379,10 +379,12 @@ class TerminalConsole : public Console {
         cursorHidden_ = false;
     }
     void writeOut() {
-        std::size_t done = 0;
+        std::size_t done = screenGone_ ? out_.size() : 0;
         while (done < out_.size()) {
             ssize_t n = ::write(STDOUT_FILENO, out_.data() + done, out_.size() - done);
             if (n < 0 && errno == EINTR) continue;
+            // Nobody reads the screen any more (a closed pipe): the run goes on without it.
+            if (n < 0 && errno == EPIPE) screenGone_ = true;
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
@@ -529,6 +531,7 @@ class TerminalConsole : public Console {
     bool cursorHidden_ = false;
     int colour_ = 7, background_ = 0;
     std::string out_;
+    bool screenGone_ = false;
     // The shadow copy: what the program wrote, and what the terminal shows.
     ScreenCells cells_{}, shown_{};
     int column_ = 1, row_ = 1;

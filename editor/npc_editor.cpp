@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 const char* const setAsideFile = "npcedits.dat";
 
@@ -216,12 +217,22 @@ void writeTableAndMoveMail(EditorRun& run, PlayerTable table, const NpcEditorSta
 NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state) {
     // A night under way writes the whole file at its end: the save waits for it, and then
     // finds the file changed like any other write of the game's.
-    RunLock lock = takeRunLock(run.editorDirectory, "brevedit", [&](const std::string& holder) {
+    auto waiting = [&](const std::string& holder) {
         run.console.writeLine();
         run.console.writeLine("Waiting for " + holder + " to finish before saving...");
         run.console.flush();
-    });
+    };
+    RunLock lock = takeRunLock(run.editorDirectory, "brevedit", waiting);
     std::string path = playerFile(run);
+    lockGameDirectory(lock, run.hostDirectory(), waiting);
+    // The save writes player.dat and moves mail files: another user's link under one of those
+    // names stops it before the first write.
+    auto saved = [](const std::string& name) {
+        return isMailFileName(name) || ::strcasecmp(name.c_str(), "player.dat") == 0 ||
+               ::strcasecmp(name.c_str(), "marrage.dat") == 0;
+    };
+    for (const std::string& link : foreignLinksIn(run.fs, run.hostDirectory(), saved))
+        refuseForeignLink(run.fs, "open", link);
     std::vector<std::uint8_t> now;
     bool present = fileExists(run.fs, path);
     if (present) {

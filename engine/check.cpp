@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,7 +151,14 @@ bool mayCreateIn(const std::string& directory) {
 void checkRewritable(Checker& checker, const std::string& path, const std::string& shownAs) {
     std::string real = checker.fs.resolve(path);
     struct stat status;
-    if (::stat(real.c_str(), &status) != 0 || ::access(real.c_str(), W_OK) == 0) return;
+    if (::stat(real.c_str(), &status) != 0) return;
+    // Made read-only by its owner: never written, whoever runs the night (root too).
+    if (checker.fs.isReadOnly(real)) {
+        checker.error(shownAs,
+                      "read-only (no write bit for its owner); the night does not write it");
+        return;
+    }
+    if (::access(real.c_str(), W_OK) == 0) return;
     std::string directory = real.substr(0, real.find_last_of('/') + 1);
     if (directory.empty()) directory = ".";
     char mode[8];
@@ -165,7 +174,40 @@ void checkRewritable(Checker& checker, const std::string& path, const std::strin
                                    whose);
 }
 
-void checkHostFiles(Checker& checker, const std::string& host, Clock& clock) {
+// A night with no NPC and none arriving still stamps the day: NPCs made afterwards wait for
+// the next day unless npctime.dat goes.
+void checkSomeNpc(Checker& checker, const PlayerTable& table, const std::string& player,
+                  const std::string& engine) {
+    for (int record = 1; record <= table.count(); ++record)
+        if (isNpc(table[record])) return;
+    if (fileExists(checker.fs, engine + "stagger.dat")) return;
+    checker.warning(player, "holds no NPC: a night now only stamps npctime.dat, and NPCs made "
+                            "after it (\"orvane COUNT -a\") wait for the next day unless "
+                            "npctime.dat is deleted");
+}
+
+// The days from the last night, by the date line of npctime.dat, to today; none when the
+// file holds no such line.
+std::optional<int> daysSinceLastNight(Checker& checker, const std::string& path,
+                                      const Date& today) {
+    std::vector<std::string> lines = readTextLines(checker.fs, path);
+    int year = 0;
+    unsigned month = 0, day = 0;
+    char rest = 0;
+    if (lines.size() < 2 ||
+        std::sscanf(lines[1].c_str(), "%4d-%2u-%2u%c", &year, &month, &day, &rest) != 3)
+        return std::nullopt;
+    using namespace std::chrono;
+    year_month_day night{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    year_month_day now{std::chrono::year(today.year),
+                       std::chrono::month(static_cast<unsigned>(today.month)),
+                       std::chrono::day(static_cast<unsigned>(today.day))};
+    if (!night.ok() || !now.ok()) return std::nullopt;
+    return static_cast<int>((sys_days(now) - sys_days(night)).count());
+}
+
+void checkHostFiles(Checker& checker, const std::string& host, const std::string& engine,
+                    Clock& clock) {
     if (!checker.fs.status(host).directory) {
         checker.error("brevock.cfg line 4", "the Wyrmhold directory " + host + " does not exist");
         return;
@@ -175,10 +217,13 @@ void checkHostFiles(Checker& checker, const std::string& host, Clock& clock) {
         checker.error(player, "missing (\"PLAYER.DAT does not exist where you said it did!\")");
     } else {
         PlayerTable table;
-        if (checker.reads(player, [&] { table = loadPlayerTable(checker.fs, host); }) &&
-            !onlineRecords(table).empty())
-            checker.error(player, "marked on-line: " + onlineRecordsText(table) +
-                                      "; a night waits until the game clears the mark");
+        if (checker.reads(player, [&] { table = loadPlayerTable(checker.fs, host); })) {
+            if (!onlineRecords(table).empty())
+                checker.error(player, "marked on-line: " + onlineRecordsText(table) +
+                                          "; a night waits until the game clears the mark: " +
+                                          onlineMarkCleared);
+            checkSomeNpc(checker, table, player, engine);
+        }
     }
     if (!fileExists(checker.fs, host + "time.dat"))
         checker.error(host + "time.dat", "missing; the night reads the game's day from it");
@@ -243,7 +288,16 @@ CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory
         } catch (const IoError&) {
         }
     }
-    if (!host.empty()) checkHostFiles(checker, host, clock);
+    if (!host.empty()) checkHostFiles(checker, host, engine, clock);
+    std::vector<std::string> directories = {engine};
+    if (!host.empty()) directories.push_back(host);
+    for (const std::string& directory : directories) {
+        std::vector<std::string> links;
+        if (checker.reads(directory.empty() ? here : directory,
+                          [&] { links = foreignLinksIn(checker.fs, directory, isRunFileName); }))
+            for (const std::string& link : links)
+                checker.error(link, "a link made by another user; the night will not follow it");
+    }
     checkWords(checker, engine);
 
     if (!mayCreateIn(here))
@@ -262,6 +316,18 @@ CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory
     if (fileExists(checker.fs, engine + "npctime.dat") &&
         alreadyRunToday(checker.fs, dateAt(clock.now()), engine + "npctime.dat"))
         checker.warning("npctime.dat", "the night has already run today; the next runs tomorrow");
+    if (fileExists(checker.fs, engine + "npctime.dat")) {
+        std::optional<int> days;
+        checker.reads("npctime.dat", [&] {
+            days = daysSinceLastNight(checker, engine + "npctime.dat", dateAt(clock.now()));
+        });
+        if (days && *days > 1)
+            checker.warning("npctime.dat",
+                            "the last night ran " + std::to_string(*days) +
+                                " days before today: the nightly maintenance missed " +
+                                std::to_string(*days - 1) + (*days == 2 ? " night" : " nights") +
+                                "; \"brevock --schedule KIND\" prints a schedule that runs it");
+    }
     return checker.report;
 }
 

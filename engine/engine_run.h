@@ -69,6 +69,8 @@ struct EngineRun {
     // nothing anyway (a simulation's copy in memory).
     bool holdNightChanges = true;
     class HeldFileSystem* heldChanges = nullptr; // while they are held
+    // The run's lock, which takes the game's directory too once brevock.cfg names it.
+    class RunLock* runLock = nullptr;
     NightEvents& events; // the status screen, and whoever else counts the night
     EngineConfig config;
     LogSwitches logSwitches;

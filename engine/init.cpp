@@ -3,6 +3,7 @@
 #include "check.h"
 #include "default_files.h"
 #include "io_error.h"
+#include "schedule.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -57,7 +58,9 @@ std::vector<std::string> initEngineDirectory(FileSystem& fs, const std::string& 
         // directory given here is said, not taken.
         try {
             std::string named = loadEngineConfig(fs, engineDirectory + "brevock.cfg").wyrmholdPath;
-            if (named != host) lines.back() += "; it names " + named + ", not " + host;
+            if (named != host)
+                lines.back() += "; it names " + named + ", not " + host + " (brevedit's E, then " +
+                                "6, or line 4 of brevock.cfg changes it)";
             host = named;
         } catch (const IoError&) {
         }
@@ -76,5 +79,12 @@ int printInit(FileSystem& fs, const std::string& engineDirectory,
     for (const std::string& line : initEngineDirectory(fs, engineDirectory, wyrmholdDirectory))
         std::printf("%s\n", line.c_str());
     std::printf("\n");
-    return printCheck(fs, engineDirectory, clock);
+    int code = printCheck(fs, engineDirectory, clock);
+    std::string kinds;
+    for (const std::string& kind : scheduleKinds())
+        kinds += (kinds.empty() ? "" : ", ") + kind;
+    std::printf("\nTo run the night once a day, \"brevock --schedule KIND\" here prints a schedule "
+                "for this installation, KIND one of %s.\n",
+                kinds.c_str());
+    return code;
 }

@@ -11,11 +11,13 @@
 #include "program_main.h"
 #include "rollback.h"
 #include "run_lock.h"
+#include "schedule.h"
 #include "simulate.h"
 #include "status_screen.h"
 #include "text_file.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -24,7 +26,7 @@ namespace {
 
 const ProgramHelp brevockHelp = {
     "brevock",
-    "brevock [--init DIR | --check | --simulate NIGHTS [OPTIONS] | --rollback]",
+    "brevock [--init DIR|--check|--schedule KIND|--simulate NIGHTS|--rollback]",
     {"Gives every NPC of Wyrmhold its day; run once a night in the engine's directory.",
      "  --init DIR         write what a night needs here (brevock.cfg pointing at the",
      "                     Wyrmhold directory DIR, the shipped texts), never over a",
@@ -36,7 +38,12 @@ const ProgramHelp brevockHelp = {
      "                     repeats a run); its OPTIONS:",
      "  --keep DIR         keep the simulated board in DIR (a new or empty folder)",
      "  --csv FILE         write the simulation's figures night by night to FILE",
+     "  --schedule KIND    print the night's schedule for this installation, KIND one",
+     "                     of cron, enigma, logrotate, mystic, synchronet, systemd,",
+     "                     windows; writes nothing",
      "  --rollback         take back a night that was interrupted",
+     "  --strict           a night's fixed stops exit non-zero: 90 a player on-line,",
+     "                     91 no player file, 92 already run today",
      "  --log FILE         add a line to FILE for the run and one for each stop or",
      "                     warning",
      "  --quiet            leave the status screen out (for cron)",
@@ -53,7 +60,9 @@ struct EngineOptions {
     bool rollback = false;
     bool quiet = false;
     bool check = false;
+    bool strict = false;
     std::string initDirectory;
+    std::string scheduleKind;
     std::string logFile;
     SimulateOptions simulation;
 };
@@ -76,6 +85,19 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
             options.check = true;
             continue;
         }
+        if (argument == "--schedule") {
+            std::vector<std::string> kinds = scheduleKinds();
+            if (arguments.size() != 2 ||
+                std::find(kinds.begin(), kinds.end(), arguments[1]) == kinds.end()) {
+                std::string list;
+                for (const std::string& kind : kinds)
+                    list += (list.empty() ? "" : ", ") + kind;
+                wrong = "--schedule takes one KIND of " + list + ", and goes alone";
+                return std::nullopt;
+            }
+            options.scheduleKind = arguments[++i];
+            continue;
+        }
         if (argument == "--init") {
             if (arguments.size() != 2 || arguments[1].empty()) {
                 wrong = "--init takes the Wyrmhold directory, and goes alone";
@@ -86,6 +108,7 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
         }
         bool* flag = argument == "--rollback" ? &options.rollback
                      : argument == "--quiet"  ? &options.quiet
+                     : argument == "--strict" ? &options.strict
                                               : nullptr;
         if (flag != nullptr) {
             if (*flag) {
@@ -110,8 +133,12 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     }
     bool simulationParts =
         !options.simulation.keepDirectory.empty() || !options.simulation.csvFile.empty();
-    if (options.rollback && (!nights.empty() || simulationParts)) {
+    if (options.rollback && (!nights.empty() || simulationParts || options.strict)) {
         wrong = "--rollback goes alone";
+        return std::nullopt;
+    }
+    if (options.strict && !nights.empty()) {
+        wrong = "--strict goes with a night, not with --simulate";
         return std::nullopt;
     }
     if (simulationParts && nights.empty()) {
@@ -130,8 +157,7 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
     return options;
 }
 
-void simulate(FileSystem& disk, const SimulateOptions& options, Clock& clock,
-              std::uint64_t seed) {
+void simulate(FileSystem& disk, const SimulateOptions& options, Clock& clock, std::uint64_t seed) {
     SeededRandom random(seed);
     SimulationReport report = simulateNights(disk, "", options, random, clock, seed);
     for (const std::string& line : reportLines(report))
@@ -159,6 +185,9 @@ void writeRunLog(FileSystem& disk, const std::string& path, std::time_t started,
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard output must not end a night half-way: its writes fail instead (EPIPE),
+    // and the night goes on without its screen.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments = commandArguments(argc, argv);
     if (std::optional<int> code = answerCommandLine(arguments, brevockHelp)) return *code;
     std::string wrong;
@@ -168,6 +197,13 @@ int main(int argc, char** argv) {
     FixedClock clock(SystemClock().now());
     const std::time_t started = clock.now();
     RealFileSystem disk;
+    if (!options->scheduleKind.empty()) {
+        ScreenConsole quiet;
+        return runProgram("brevock", quiet, [&] {
+            std::fputs(scheduleText(options->scheduleKind, currentScheduleSite(disk, "")).c_str(),
+                       stdout);
+        });
+    }
     // Plain lines on standard output, no screen: --check only reads, --init writes only
     // files that are missing.
     if (options->check || !options->initDirectory.empty()) {
@@ -213,6 +249,7 @@ int main(int argc, char** argv) {
                 // A second night, or a rollback during a night, would mix two states of the
                 // files.
                 RunLock lock = takeRunLock(run.engineDirectory, "brevock");
+                run.runLock = &lock;
                 if (options->rollback) {
                     rollBackNight(run);
                     return;
@@ -221,6 +258,8 @@ int main(int argc, char** argv) {
                 nightRan = true;
             },
             &outcome);
+        // For a scheduler that alerts on failure, a fixed stop is one.
+        if (options->strict && outcome.strictCode != 0) outcome.code = outcome.strictCode;
         for (const std::string& notice : run.notices)
             entries.push_back(notice);
         if (outcome.line.empty())

@@ -13,9 +13,12 @@
 #include "night_record.h"
 #include "player_record.h"
 #include "rollback.h"
+#include "run_lock.h"
 #include "text_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -25,7 +28,8 @@ const char* const playerFileMissing = "PLAYER.DAT does not exist where you said 
 void requirePlayerFile(EngineRun& run) {
     std::string path = run.hostDirectory() + "player.dat";
     if (!fileExists(run.fs(), path)) {
-        throw ProgramExit{0, "no player file: " + path, {{playerFileMissing}}};
+        throw ProgramExit{
+            0, "no player file: " + path, {{playerFileMissing}}, exitStrictNoPlayerFile};
     }
 }
 
@@ -37,8 +41,9 @@ void loadTableWhileNobodyIsOnline(EngineRun& run, const std::string& changedSoFa
         throw ProgramExit{0,
                           "marked on-line in " +
                               run.fs().resolve(run.hostDirectory() + "player.dat") + ": " +
-                              onlineRecordsText(run.table),
-                          {{"A player's on-line!!!"}}};
+                              onlineRecordsText(run.table) + "; " + onlineMarkCleared,
+                          {{"A player's on-line!!!"}},
+                          exitStrictOnline};
     }
 }
 
@@ -134,6 +139,10 @@ void compactPlayerFile(EngineRun& run) {
     run.table = std::move(compacted);
 }
 
+const char* const onlineMarkCleared =
+    "the game clears the mark when that player leaves it; a session that broke off leaves it "
+    "until the player's next visit to the game ends";
+
 std::string onlineRecordsText(const PlayerTable& table) {
     std::string text;
     for (int record : onlineRecords(table)) {
@@ -144,7 +153,14 @@ std::string onlineRecordsText(const PlayerTable& table) {
 }
 
 void runNight(EngineRun& run) {
+    if (!fileExists(run.fs(), run.enginePath("brevock.cfg")))
+        throwRefusedFile("open", run.fs().resolve(run.enginePath("brevock.cfg")),
+                         std::string(std::strerror(ENOENT)) +
+                             "; \"brevock --init DIR\" writes it, DIR the Wyrmhold directory",
+                         exitFileMissing);
     run.config = loadEngineConfig(run.fs(), run.enginePath("brevock.cfg"));
+    if (run.runLock != nullptr) lockGameDirectory(*run.runLock, run.hostDirectory());
+    refuseForeignLinks(run);
     requirePlayerFile(run);
     const std::string& directory = run.hostDirectory();
     loadTableWhileNobodyIsOnline(run);
@@ -157,6 +173,9 @@ void runNight(EngineRun& run) {
     run.dayNumber = readDayNumber(run.fs(), directory);
     run.barmaidTaken = false;
     run.console.clearScreen();
+    // Before the first change; a night already run today says so first, as it always has.
+    if (!alreadyRunToday(run.fs(), run.date, run.enginePath("npctime.dat")))
+        refuseReadOnlyNightFiles(run);
     NightRecordInUse night(run);
     beginNightRecord(night.record, run.disk, run.enginePath(nightRecordFile), isoDate(run.date),
                      run.dayNumber, directory);

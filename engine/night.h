@@ -18,3 +18,6 @@ void compactPlayerFile(EngineRun& run);
 // "Name (record 3), Other (record 7)": the records marked on-line, for standard error, since
 // a crashed host session can leave the mark behind.
 std::string onlineRecordsText(const PlayerTable& table);
+
+// What clears the on-line mark, said after the records that hold it.
+extern const char* const onlineMarkCleared;

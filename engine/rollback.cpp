@@ -1,10 +1,12 @@
 #include "rollback.h"
 
+#include "default_files.h"
 #include "engine_run.h"
 #include "exit_codes.h"
 #include "io_error.h"
 #include "mail_files.h"
 #include "night_record.h"
+#include "run_lock.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -25,6 +27,28 @@ bool isNightFileName(const std::string& name) {
                               "npctime.dat", "stagger.dat", "temp.fil", mailboxProgressFile})
         if (::strcasecmp(name.c_str(), fixed) == 0) return true;
     return isMailFileName(name);
+}
+
+bool isRunFileName(const std::string& name) {
+    if (isNightFileName(name)) return true;
+    for (const char* fixed : {"brevock.cfg", "time.dat", "lenemy.dat", "normsay.dat", "goodsay.dat",
+                              "badsay.dat", nightRecordFile})
+        if (::strcasecmp(name.c_str(), fixed) == 0) return true;
+    for (const ShippedFile& file : shippedFiles())
+        if (::strcasecmp(name.c_str(), file.name.c_str()) == 0) return true;
+    return false;
+}
+
+void refuseForeignLinks(EngineRun& run) {
+    for (const std::string& directory : {run.engineDirectory, run.hostDirectory()})
+        for (const std::string& link : foreignLinksIn(run.disk, directory, isRunFileName))
+            refuseForeignLink(run.disk, "open", link);
+}
+
+void refuseReadOnlyNightFiles(EngineRun& run) {
+    for (const std::string& directory : {run.engineDirectory, run.hostDirectory()})
+        for (const std::string& file : readOnlyFilesIn(run.disk, directory, isNightFileName))
+            refuseReadOnlyFile(run.disk, file);
 }
 
 namespace {
@@ -104,6 +128,8 @@ void rollBackNight(EngineRun& run) {
         return;
     }
     run.config = loadEngineConfig(run.fs(), run.enginePath("brevock.cfg"));
+    if (run.runLock != nullptr) lockGameDirectory(*run.runLock, run.hostDirectory());
+    refuseForeignLinks(run);
     NightLog log = readConfinedLog(run, path);
     std::vector<std::string> changed = changedFiles(run.fs(), log);
     if (!changed.empty())

@@ -10,6 +10,16 @@ struct NightLog;
 // may leave behind.
 bool isNightFileName(const std::string& name);
 
+// True for the names of every file of the engine's or the game's directory that a night or
+// its taking back reads or writes.
+bool isRunFileName(const std::string& name);
+// Stops the run (RefusedFile naming it) at a link another user made under such a name in
+// either directory, before anything is changed.
+void refuseForeignLinks(EngineRun& run);
+// Stops the night (RefusedFile naming it) at a file it may write that its owner made
+// read-only, in either directory, before anything is changed: such a file is never written.
+void refuseReadOnlyNightFiles(EngineRun& run);
+
 // Which night the record is of and where it stopped, for the messages about it.
 std::string whereItStopped(const NightLog& log);
 

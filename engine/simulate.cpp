@@ -385,7 +385,7 @@ std::vector<std::string> reportLines(const SimulationReport& report) {
     lines.push_back(padRight("NPC", 20) + " " +
                     npcLine({"level", "experience", "alive", "kills", "deaths", "gold", "bank"}));
     for (const NpcHistory& npc : report.npcs)
-        lines.push_back(padRight(npc.name, 20) + " " +
+        lines.push_back(padRight(printableText(npc.name), 20) + " " +
                         npcLine({std::to_string(npc.startLevel) + "->" + std::to_string(npc.level),
                                  std::to_string(npc.experience), npc.alive ? "yes" : "no",
                                  std::to_string(npc.kills), std::to_string(npc.deaths),

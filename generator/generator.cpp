@@ -242,6 +242,7 @@ void makeNpcs(GeneratorRun& run) {
 
     // The counts and the appends below must not meet a night's compaction or final save.
     RunLock lock = takeRunLock(run.engineDirectory, "orvane");
+    lockGameDirectory(lock, run.wyrmholdPath);
     const std::string playerFile = playerFilePath(run.fs, run.wyrmholdPath);
     if (!fileExists(run.fs, playerFile))
         stopWith("PLAYER.DAT does not exist!", "no player file: " + playerFile);

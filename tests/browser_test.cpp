@@ -4,6 +4,7 @@
 #include "chromium.h"
 #include "pages.h"
 #include "player_record.h"
+#include "rankings.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -13,12 +14,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <sys/wait.h>
 
 namespace {
 
 const std::string hostileHuman = "<img src=x onerror=alert(1)>";
 const std::string hostileNpc = "\"><script>";
+// Control characters a terminal would act on, and code page 437 letters beyond ASCII.
+const std::string controlNpc = "Ctl\x1b]0;x\x07Z\xe1\x7f";
+const std::string widestName = "Hesperine Quillfeath";
 const std::vector<std::string> nights = {"2031-03-01", "2031-03-02", "2031-03-03"};
 
 // The dumped DOM's text without its tags, with the escapes the serializer writes undone.
@@ -99,9 +106,59 @@ std::vector<Row> bulletinRows(const std::string& path) {
         std::string name = lines[i].substr(4, 20);
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
-        rows.push_back({name, *leadingNumber(lines[i].substr(36))});
+        rows.push_back({printableUtf8(name), *leadingNumber(lines[i].substr(36))});
     }
     return rows;
+}
+
+// A page laid out at a width, as the browser measures it, and its screenshot.
+struct Layout {
+    int scrollWidth = 0, clientWidth = 0;
+    int sidewaysBoxes = 0; // boxes inside the page that scroll sideways
+    PictureFacts picture;
+};
+Layout layOut(DevTools& browser, const std::string& session, const std::string& url, int width,
+              int height, const std::string& png) {
+    browser.call("Emulation.setDeviceMetricsOverride",
+                 "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                     ",\"deviceScaleFactor\":1,\"mobile\":" + (width < 600 ? "true" : "false") +
+                     "}",
+                 session);
+    browser.clearEvents();
+    browser.call("Page.navigate", "{\"url\":\"" + url + "\"}", session);
+    browser.waitForEvent("Page.loadEventFired");
+    std::string facts =
+        browser.call("Runtime.evaluate",
+                     "{\"expression\":\"const root = document.documentElement; [root.scrollWidth, "
+                     "root.clientWidth, [...document.querySelectorAll('body *')].filter(e => "
+                     "e.scrollWidth > e.clientWidth && getComputedStyle(e).overflowX != 'visible')"
+                     ".length].join('|')\",\"returnByValue\":true}",
+                     session);
+    std::vector<std::string> values = jsonStrings(facts, "value");
+    Layout layout;
+    if (values.size() != 1) {
+        ADD_FAILURE() << facts;
+        return layout;
+    }
+    std::sscanf(values[0].c_str(), "%d|%d|%d", &layout.scrollWidth, &layout.clientWidth,
+                &layout.sidewaysBoxes);
+    std::string shot = browser.call("Page.captureScreenshot", "{\"format\":\"png\"}", session);
+    writeFileBytes(png, fromBase64(jsonStrings(shot, "data").at(0)));
+    layout.picture = pictureFacts(png);
+    return layout;
+}
+// A page of its own in the browser, for layOut.
+std::string openSession(DevTools& browser) {
+    std::string target =
+        jsonStrings(browser.call("Target.createTarget", "{\"url\":\"about:blank\"}"), "targetId")
+            .at(0);
+    std::string session =
+        jsonStrings(browser.call("Target.attachToTarget",
+                                 "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
+                    "sessionId")
+            .at(0);
+    browser.call("Page.enable", "{}", session);
+    return session;
 }
 
 class Browser : public ::testing::Test {
@@ -119,7 +176,6 @@ class Browser : public ::testing::Test {
 
     static void SetUpTestSuite() {
         chromium = findChromium();
-        if (chromium.empty()) return;
         board = std::make_unique<Board>();
         SampleWorldOptions options;
         options.npcs = 6;
@@ -129,6 +185,10 @@ class Browser : public ::testing::Test {
         std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
         records.push_back(sampleHuman(hostileHuman.substr(0, 20), 2));
         records.push_back(sampleNpc(hostileNpc, 2, true));
+        records.push_back(sampleNpc(controlNpc, 3, true));
+        // The widest row a ranking can have: a full name and the largest experience.
+        records.push_back(sampleHuman(widestName, 1));
+        records.back().experience = 2147483647;
         writePlayerFile(testDisk(), world.hostDirectory, records);
         board->site = board->folder / "site";
         for (std::size_t night = 0; night < nights.size(); ++night) {
@@ -175,8 +235,12 @@ class Browser : public ::testing::Test {
     }
     std::vector<std::string> allPages() const {
         std::vector<std::string> pages;
-        for (const auto& entry : std::filesystem::directory_iterator(board->site))
-            if (entry.path().extension() == ".html") pages.push_back(entry.path().filename());
+        // The archive's pages too; the fragments are no pages of their own.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(board->site)) {
+            std::string page = std::filesystem::relative(entry.path(), board->site);
+            if (entry.path().extension() == ".html" && page.rfind("fragment-", 0) != 0)
+                pages.push_back(page);
+        }
         std::sort(pages.begin(), pages.end());
         return pages;
     }
@@ -200,7 +264,9 @@ TEST_F(Browser, IndexHoldsEveryRankedRecordInTheBulletinsOrder) {
         if (record.name == "X") continue;
         ++(isNpc(record) ? npcRecords : playerRecords);
         const std::vector<Row>& rows = isNpc(record) ? npcs : players;
-        EXPECT_NE(std::find(rows.begin(), rows.end(), Row{record.name, record.level}), rows.end())
+        EXPECT_NE(
+            std::find(rows.begin(), rows.end(), Row{printableUtf8(record.name), record.level}),
+            rows.end())
             << record.name;
     }
     EXPECT_EQ(npcs.size(), npcRecords);
@@ -219,6 +285,9 @@ TEST_F(Browser, HostileNamesShowAsTextAndAddNoElement) {
         {"news.html", {hostileHuman}},
         {"bar.html", {hostileNpc + ":", hostileHuman}},
         {npcPageOf(hostileNpc), {hostileNpc}},
+        {"news/" + nights.back() + ".html", {hostileHuman}},
+        {"hall-of-fame.html", {hostileNpc}},
+        {"fragment-rankings.html", {hostileHuman.substr(0, 20), hostileNpc}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -236,16 +305,8 @@ TEST_F(Browser, HostileNamesShowAsTextAndAddNoElement) {
 
 TEST_F(Browser, NoPageAsksForAnythingOutsideItsFolderOrIsWiderThanAPhone) {
     DevTools browser(chromium, profile("devtools"));
-    std::string target =
-        jsonStrings(browser.call("Target.createTarget", "{\"url\":\"about:blank\"}"), "targetId")
-            .at(0);
-    std::string session =
-        jsonStrings(browser.call("Target.attachToTarget",
-                                 "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
-                    "sessionId")
-            .at(0);
+    std::string session = openSession(browser);
     browser.call("Network.enable", "{}", session);
-    browser.call("Page.enable", "{}", session);
     // What the markup asks for, whether or not the pages' policy would let it through.
     browser.call("Page.setBypassCSP", "{\"enabled\":true}", session);
     browser.call("Emulation.setDeviceMetricsOverride",
@@ -310,6 +371,31 @@ TEST_F(Browser, ScreenshotsOnADesktopAndAPhoneAreNotBlank) {
     }
 }
 
+// A phone shows the rankings whole: neither the page nor a table in it scrolls sideways.
+TEST_F(Browser, PagesFitADesktopAndAPhoneWithoutSidewaysScrolling) {
+    DevTools browser(chromium, profile("layout"));
+    std::string session = openSession(browser);
+    struct Case {
+        int width, height;
+    };
+    for (const std::string& page : {std::string("index.html")})
+        for (const Case& c : {Case{1280, 800}, Case{390, 844}}) {
+            SCOPED_TRACE(page + " at " + std::to_string(c.width));
+            Layout layout = layOut(browser, session, url(page), c.width, c.height,
+                                   profiles / ("layout-" + std::to_string(c.width) + ".png"));
+            EXPECT_LE(layout.scrollWidth, layout.clientWidth) << "the page scrolls sideways";
+            EXPECT_EQ(layout.clientWidth, c.width);
+            EXPECT_EQ(layout.sidewaysBoxes, 0) << "a table scrolls sideways";
+            EXPECT_EQ(layout.picture.width, c.width);
+            EXPECT_GT(layout.picture.drawnShare, 0.02);
+            EXPECT_GE(layout.picture.colours, 8u);
+            std::printf("[ LAYOUT   ] %s at %d: %d of %d pixels wide, %d boxes scroll, %.1f%% "
+                        "drawn\n",
+                        page.c_str(), c.width, layout.scrollWidth, layout.clientWidth,
+                        layout.sidewaysBoxes, 100 * layout.picture.drawnShare);
+        }
+}
+
 TEST_F(Browser, NpcChartsHaveOnePointPerRecordedNight) {
     std::string page = npcPageOf(hostileNpc);
     std::string dom = dumpDom(page);
@@ -320,6 +406,378 @@ TEST_F(Browser, NpcChartsHaveOnePointPerRecordedNight) {
         for (const std::string& night : nights)
             EXPECT_NE(chart.find("<title>" + night + ": "), std::string::npos) << night;
     }
+}
+
+// The files for other programs need no browser: the same board, read by strict parsers.
+class SiteFiles : public Browser {
+  protected:
+    void SetUp() override { ASSERT_TRUE(ready) << "the board could not be made"; }
+
+    // Runs a command line (no shell words in it but plain paths) and returns what it wrote on
+    // both outputs; exitCode gets its exit code.
+    static std::string runTool(const std::string& command, int& exitCode) {
+        std::string output;
+        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, got);
+        int status = ::pclose(pipe);
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return output;
+    }
+    // Runs a Python script of the test's on a file; the lines it printed.
+    std::vector<std::string> python(const std::string& script, const std::string& argument,
+                                    int& exitCode) {
+        std::string path = scripts / "check.py";
+        writeFileBytes(path, script);
+        std::string out = runTool("/usr/bin/python3 " + path + " " + argument, exitCode);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < out.size();) {
+            std::size_t end = out.find('\n', at);
+            if (end == std::string::npos) end = out.size();
+            lines.push_back(out.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+    static std::vector<std::string> fields(const std::string& line) {
+        std::vector<std::string> parts;
+        for (std::size_t at = 0;;) {
+            std::size_t end = line.find('\t', at);
+            parts.push_back(line.substr(at, end - at));
+            if (end == std::string::npos) return parts;
+            at = end + 1;
+        }
+    }
+
+    ScratchFolder scripts;
+};
+
+// Strict: UTF-8 that decodes, no NaN or Infinity, no key twice, no control character or
+// lone surrogate in a text, numbers where numbers belong. Prints every key and the rankings'
+// and the news' texts, one tab-separated line each.
+const char* const strictJson = R"(import json, os, sys
+def constant(name):
+    raise ValueError('not JSON: ' + name)
+def pairs(members):
+    keys = [key for key, value in members]
+    if len(keys) != len(set(keys)):
+        raise ValueError('a key twice')
+    return dict(members)
+def walk(name, value):
+    if isinstance(value, dict):
+        for key, member in value.items():
+            print('key\t' + name + '\t' + key)
+            walk(name, member)
+    elif isinstance(value, list):
+        for member in value:
+            walk(name, member)
+    elif isinstance(value, str):
+        for c in value:
+            if ord(c) < 0x20 or 0xd800 <= ord(c) < 0xe000:
+                raise ValueError('a control character or surrogate in ' + name)
+def number(value):
+    if type(value) is not int:
+        raise ValueError('not a whole number: ' + repr(value))
+    return str(value)
+site = sys.argv[1]
+for name in sorted(os.listdir(site)):
+    if not name.endswith('.json'):
+        continue
+    with open(os.path.join(site, name), 'rb') as file:
+        data = json.loads(file.read().decode('utf-8', 'strict'), parse_constant=constant,
+                          object_pairs_hook=pairs)
+    walk(name, data)
+    if data['generator'] != 'brevbull' or data['version'] != 1:
+        raise ValueError(name + ': not ours')
+    if name == 'rankings.json':
+        for kind in ('npcs', 'players'):
+            for row in data[kind]:
+                print('\t'.join(['row', kind, row['name'], number(row['level']),
+                                 number(row['experience']), number(row['rank'])]))
+    elif name == 'news.json':
+        for entry in data['entries']:
+            for line in entry['text']:
+                print('news\t' + line)
+    else:
+        for night in data['history']:
+            print('\t'.join(['night', data['name'], night['night'], number(night['level'])]))
+print('ok')
+)";
+
+TEST_F(SiteFiles, JsonParsesStrictlyAndAgreesWithPlayerDatAndTheBulletins) {
+    if (!pathExists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    int exitCode = -1;
+    std::vector<std::string> lines = python(strictJson, board->site, exitCode);
+    ASSERT_EQ(exitCode, 0) << lines.back();
+    ASSERT_FALSE(lines.empty());
+    std::map<std::string, std::vector<Row>> rows;
+    std::set<std::string> keys, news;
+    std::map<std::string, std::size_t> nightsOf;
+    for (const std::string& line : lines) {
+        std::vector<std::string> parts = fields(line);
+        if (parts[0] == "key") keys.insert(parts[2]);
+        if (parts[0] == "news") news.insert(parts[1]);
+        if (parts[0] == "night") ++nightsOf[parts[1]];
+        if (parts[0] != "row") continue;
+        rows[parts[1]].push_back({parts[2], std::stoll(parts[3])});
+        // The experience of the record of that name, as player.dat holds it.
+        bool found = false;
+        for (const PlayerRecord& record : board->records)
+            if (printableUtf8(record.name) == parts[2]) {
+                EXPECT_EQ(std::to_string(record.experience), parts[4]) << parts[2];
+                found = true;
+            }
+        EXPECT_TRUE(found) << parts[2];
+        EXPECT_EQ(std::stoul(parts[5]), rows[parts[1]].size()) << "rank of " << parts[2];
+    }
+    EXPECT_EQ(lines.back(), "ok");
+    EXPECT_EQ(rows["npcs"], bulletinRows(board->world.engineDirectory + "npcrank.txt"));
+    EXPECT_EQ(rows["players"], bulletinRows(board->world.engineDirectory + "plrank.txt"));
+    // Hostile names add no key: every key is one of the files' own.
+    const std::set<std::string> ours = {
+        "generator", "version", "night",      "npcs",    "players",   "rank",         "name",
+        "female",    "class",   "experience", "level",   "mastered",  "dead",         "page",
+        "json",      "entries", "text",       "html",    "hitPoints", "hitPointsMax", "strength",
+        "defence",   "weapon",  "armour",     "gold",    "bank",      "playerKills",  "blood",
+        "talkative", "romance", "lover",      "admires", "history"};
+    for (const std::string& key : keys)
+        EXPECT_EQ(ours.count(key), 1u) << "a key of its own: " << key;
+    EXPECT_EQ(news.count("  " + hostileHuman + " was seen at the inn."), 1u);
+    EXPECT_EQ(nightsOf[printableUtf8(controlNpc)], nights.size());
+    EXPECT_EQ(nightsOf[hostileNpc], nights.size());
+    std::printf("[ JSON     ] %zu lines read strictly, %zu NPC and %zu player rows\n", lines.size(),
+                rows["npcs"].size(), rows["players"].size());
+}
+
+// feedparser's own warnings as errors, once it is loaded (its import warns of itself).
+const char* const feedCheck = R"(import sys, feedparser, warnings
+warnings.simplefilter('error')
+feed = feedparser.parse(sys.argv[1])
+print('bozo\t' + str(int(bool(feed.bozo))) + '\t' + str(feed.get('bozo_exception', '')))
+print('version\t' + feed.version)
+for entry in feed.entries:
+    print('\t'.join(['entry', entry.id, entry.link, entry.title, entry.updated]))
+)";
+
+TEST_F(SiteFiles, FeedIsWellFormedAndParsesWithoutAWarning) {
+    std::string feed = board->site + "/news.atom";
+    int exitCode = -1;
+    runTool("xmllint --version && /usr/bin/python3 -c 'import feedparser'", exitCode);
+    if (exitCode != 0) GTEST_SKIP() << "no xmllint or python3-feedparser (apt-get install both)";
+    std::string lint = runTool("xmllint --noout " + feed, exitCode);
+    EXPECT_EQ(exitCode, 0) << lint;
+    EXPECT_EQ(lint, "");
+    std::vector<std::string> lines = python(feedCheck, feed, exitCode);
+    ASSERT_EQ(exitCode, 0) << lines.back();
+    EXPECT_EQ(lines.at(0), "bozo\t0\t");
+    EXPECT_EQ(lines.at(1), "version\tatom10");
+    std::vector<std::string> links;
+    for (const std::string& line : lines)
+        if (fields(line)[0] == "entry") links.push_back(fields(line).at(2));
+    // Newest first, one a night, each linked to the night's page.
+    std::vector<std::string> expected;
+    for (auto night = nights.rbegin(); night != nights.rend(); ++night)
+        expected.push_back("news/" + *night + ".html");
+    EXPECT_EQ(links, expected);
+    EXPECT_EQ(occurrences(readFileBytes(feed), hostileHuman), 0u) << "a name as markup";
+}
+
+TEST_F(SiteFiles, FragmentsHoldNoScriptNoDocumentAndNoUnescapedName) {
+    for (const char* name : {"fragment-sidebar.html", "fragment-rankings.html"}) {
+        SCOPED_TRACE(name);
+        std::string fragment = readFileBytes(board->site + "/" + name);
+        for (const char* forbidden : {"<script", "<html", "<head", "<body", "<style",
+                                      "style=", "<link", "javascript:", " id="})
+            EXPECT_EQ(occurrences(fragment, forbidden), 0u) << forbidden;
+        for (const std::string& hostile : {hostileHuman.substr(0, 20), hostileNpc})
+            EXPECT_EQ(occurrences(fragment, hostile), 0u) << hostile;
+        for (char c : fragment)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << "a control byte";
+        for (const std::string& classes : between(fragment, "class=\"", "\""))
+            for (std::size_t at = 0; at < classes.size(); at = classes.find(' ', at) + 1) {
+                EXPECT_EQ(classes.compare(at, 9, "brevbull-"), 0) << classes;
+                if (classes.find(' ', at) == std::string::npos) break;
+            }
+        // Every tag is one of a few, and every attribute a class.
+        for (const std::string& tag : between(fragment, "<", ">")) {
+            if (tag.rfind("!--", 0) == 0 || tag[0] == '/') continue;
+            std::string element = tag.substr(0, tag.find(' '));
+            EXPECT_NE(
+                std::string("div h3 h4 ol li span p table thead tbody tr th td").find(element),
+                std::string::npos)
+                << tag;
+            if (tag.find(' ') != std::string::npos) {
+                EXPECT_EQ(tag.substr(tag.find(' ')).rfind(" class=\"", 0), 0u) << tag;
+            }
+        }
+    }
+    std::string sidebar = readFileBytes(board->site + "/fragment-sidebar.html");
+    std::vector<int> top =
+        rankedRecords(loadRankingTable(testDisk(), board->world.hostDirectory), RankingKind::npcs);
+    EXPECT_EQ(occurrences(sidebar, "<li>"), std::min<std::size_t>(top.size(), 5));
+}
+
+// A season: forty simulated nights, one at a time, each kept for the next, with the site
+// written after each as the sysop's schedule would. Three NPCs start strong enough to slay
+// the dragon on the first night.
+class SeasonArchive : public ::testing::Test {
+  protected:
+    static constexpr int seasonNights = 40;
+    struct Season {
+        ScratchFolder folder;
+        std::string site;
+        std::vector<std::string> nights;   // the night before the season first
+        std::map<std::string, int> dragon; // the simulation's dragon kills by night
+        int totalKills = 0;
+    };
+    static std::unique_ptr<Season> season;
+    static bool ready;
+
+    static std::string nightAfter(int days) {
+        // From 2031-12-20 on: the season crosses a year's end and February is far.
+        static const int monthDays[] = {31, 31, 28};
+        int year = 2031, month = 12, day = 20 + days;
+        for (int m = 0; day > monthDays[m]; ++m) {
+            day -= monthDays[m];
+            month = month == 12 ? 1 : month + 1;
+            year += month == 1 ? 1 : 0;
+        }
+        char text[40];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+        return text;
+    }
+
+    static void siteAfter(const std::string& engine, const std::string& host,
+                          const std::string& night) {
+        std::vector<std::string> config = readTextLines(testDisk(), engine + "npcbull.cfg");
+        config.at(0) = host; // a kept copy's settings still name the first world
+        writeTextLines(testDisk(), engine + "npcbull.cfg", config);
+        writeFileBytes(engine + "npctime.dat", "2000\r\n" + night + "\r\n");
+        ProgramResult site = runProgram("brevbull", {"--html", season->site}, engine);
+        ASSERT_EQ(site.exitCode, 0) << night << ": " << site.err;
+        season->nights.push_back(night);
+    }
+
+    static void SetUpTestSuite() {
+        season = std::make_unique<Season>();
+        SampleWorldOptions options;
+        options.npcs = 6;
+        options.eagerNpcs = true;
+        SampleWorld world = makeSampleWorld(season->folder / "world", options);
+        std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
+        int strong = 0;
+        for (PlayerRecord& record : records)
+            if (isNpc(record) && strong++ < 3) {
+                record.level = 12;
+                record.strength = record.defense = 30000;
+                record.hitPoints = record.hitPointsMax = 30000;
+            }
+        writePlayerFile(testDisk(), world.hostDirectory, records);
+        season->site = season->folder / "site";
+        std::string engine = world.engineDirectory, host = world.hostDirectory;
+        siteAfter(engine, host, nightAfter(0));
+        for (int night = 1; night <= seasonNights; ++night) {
+            std::string kept = season->folder / ("night-" + std::to_string(night));
+            std::string csv = kept + ".csv";
+            ProgramResult run =
+                runProgram("brevock", {"--simulate", "1", "--keep", kept, "--csv", csv}, engine, "",
+                           {{"BREVOCK_SEED", std::to_string(500 + night)}});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            std::vector<std::string> figures = readTextLines(testDisk(), csv);
+            ASSERT_EQ(figures.size(), 2u);
+            // The column headed dragon_kills.
+            auto cells = [](const std::string& line) {
+                std::vector<std::string> parts;
+                std::size_t at = 0;
+                for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos;
+                     at = comma + 1)
+                    parts.push_back(line.substr(at, comma - at));
+                parts.push_back(line.substr(at));
+                return parts;
+            };
+            std::vector<std::string> heads = cells(figures[0]), values = cells(figures[1]);
+            auto column = std::find(heads.begin(), heads.end(), "dragon_kills");
+            ASSERT_NE(column, heads.end()) << figures[0];
+            int kills = std::stoi(values.at(static_cast<std::size_t>(column - heads.begin())));
+            engine = kept + "/brevock/";
+            host = kept + "/wyrmhold/";
+            siteAfter(engine, host, nightAfter(night));
+            season->dragon[nightAfter(night)] = kills;
+            season->totalKills += kills;
+            // The game starts each day's news afresh.
+            writeFileBytes(host + "lognow.txt", "");
+        }
+        ready = true;
+    }
+    static void TearDownTestSuite() { season.reset(); }
+    void SetUp() override { ASSERT_TRUE(ready) << "the season could not be lived"; }
+
+    ScratchFolder profiles;
+};
+
+std::unique_ptr<SeasonArchive::Season> SeasonArchive::season;
+bool SeasonArchive::ready = false;
+
+TEST_F(SeasonArchive, HoldsEveryNightsNewsAndTheSimulationsDragonKills) {
+    std::vector<std::string> pages;
+    for (const auto& entry : std::filesystem::directory_iterator(season->site + "/news"))
+        pages.push_back(entry.path().filename());
+    std::sort(pages.begin(), pages.end());
+    std::vector<std::string> expected;
+    for (const std::string& night : season->nights)
+        expected.push_back(night + ".html");
+    EXPECT_EQ(pages, expected) << "the night before the season and its forty nights";
+    std::string calendar = readFileBytes(season->site + "/archive.html");
+    for (const std::string& night : season->nights)
+        EXPECT_EQ(occurrences(calendar, "href=\"news/" + night + ".html\""), 1u) << night;
+
+    // The hall of fame's dragon kills, night by night, as the page lists them.
+    std::string fame = readFileBytes(season->site + "/hall-of-fame.html");
+    std::vector<std::string> tables = between(fame, "<h2>The Red Dragon slain</h2>", "</table>");
+    ASSERT_EQ(tables.size(), 1u);
+    std::map<std::string, int> listed;
+    int total = 0;
+    for (const std::string& row : between(tables[0], "<tr><td>", "</td>")) {
+        ++listed[row];
+        ++total;
+    }
+    std::map<std::string, int> simulated;
+    for (const auto& [night, kills] : season->dragon)
+        if (kills > 0) simulated[night] = kills;
+    EXPECT_EQ(listed, simulated);
+    EXPECT_GE(season->totalKills, 3) << "the strong NPCs' first night";
+    EXPECT_EQ(total, season->totalKills);
+    std::printf("[ SEASON   ] %zu news pages, %d dragon kills in the simulation's CSV, %d in the "
+                "hall of fame\n",
+                pages.size(), season->totalKills, total);
+}
+
+TEST_F(SeasonArchive, CalendarAndHallOfFameFitADesktopAndAPhone) {
+    std::string chromium = findChromium();
+    if (chromium.empty())
+        GTEST_SKIP() << "no Chromium found (apt-get install chromium, or set BREVOCK_CHROMIUM)";
+    DevTools browser(chromium, profiles / "layout");
+    std::string session = openSession(browser);
+    struct Case {
+        int width, height;
+    };
+    for (const std::string page : {"archive.html", "hall-of-fame.html"})
+        for (const Case& c : {Case{1280, 800}, Case{390, 844}}) {
+            SCOPED_TRACE(page + " at " + std::to_string(c.width));
+            Layout layout =
+                layOut(browser, session, "file://" + season->site + "/" + page, c.width, c.height,
+                       profiles / (page + "-" + std::to_string(c.width) + ".png"));
+            EXPECT_LE(layout.scrollWidth, layout.clientWidth) << "the page scrolls sideways";
+            EXPECT_EQ(layout.sidewaysBoxes, 0) << "a box scrolls sideways";
+            EXPECT_EQ(layout.picture.width, c.width);
+            EXPECT_GT(layout.picture.drawnShare, 0.02);
+            EXPECT_GE(layout.picture.colours, 8u);
+            std::printf("[ LAYOUT   ] %s at %d: %d of %d pixels wide, %.1f%% drawn, %zu colours\n",
+                        page.c_str(), c.width, layout.scrollWidth, layout.clientWidth,
+                        100 * layout.picture.drawnShare, layout.picture.colours);
+        }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -325,6 +326,64 @@ TEST_F(Bulletins, FailuresEndWithTheErrorNumberAndKeepFinishedBulletins) {
         }
     }
     EXPECT_EQ(readTextLines(testDisk(), inWork("a.txt")).at(5).substr(4, 14), "Tobin Ashgrove");
+}
+
+// Control characters a caller's terminal would act on, or line ends that would add a row of
+// their own: a name holding them shows them as "?", and the game's colour codes pass.
+TEST_F(Bulletins, HostileNamesShowControlCharactersAsQuestionMarks) {
+    struct Case {
+        std::string name, shown;
+    };
+    const std::vector<Case> cases = {
+        {"Fake\r\nFAKE LINE", "Fake??FAKE LINE"}, {"\x1b]0;owned\x07Title", "?]0;owned?Title"},
+        {"\x1b[2J\x1b[31mRed", "?[2J?[31mRed"},   {std::string("Nul\0Byte\x7f", 9), "Nul?Byte?"},
+        {"Bell\x07\x07\tTab", "Bell???Tab"},      {"`4Coloured `%Name", "`4Coloured `%Name"},
+    };
+    // What a file holds besides its text: escapes (the ANSI form's own) and line ends.
+    struct Controls {
+        std::size_t escapes = 0, lineEnds = 0, others = 0;
+    };
+    auto controlsIn = [](const std::string& bytes) {
+        Controls controls;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == 0x1b)
+                ++controls.escapes;
+            else if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++controls.lineEnds, ++i;
+            else if (byte < 0x20 || byte == 0x7f)
+                ++controls.others;
+        }
+        return controls;
+    };
+    auto rankBoth = [&](const std::string& name) {
+        writePlayerFile(testDisk(), game(),
+                        {person(name, true, 5, 2, 900, 3, {40, 0, 0}, true),
+                         person(name, false, 0, 1, 800, 2, {0, 0, 40}, false)});
+        EXPECT_EQ(run().exitCode, 0);
+    };
+    configureNamed();
+    rankBoth("Plain Name");
+    std::map<std::string, Controls> plain;
+    for (const char* file : {"npcrank.ans", "npcrank.txt", "plrank.ans", "plrank.txt"})
+        plain[file] = controlsIn(readFileBytes(inWork(file)));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        rankBoth(c.name);
+        for (const char* file : {"npcrank.ans", "npcrank.txt", "plrank.ans", "plrank.txt"}) {
+            std::string bytes = readFileBytes(inWork(file));
+            Controls controls = controlsIn(bytes);
+            EXPECT_EQ(controls.escapes, plain[file].escapes) << file;
+            EXPECT_EQ(controls.lineEnds, plain[file].lineEnds) << file << ": rows added";
+            EXPECT_EQ(controls.others, 0u) << file;
+            std::vector<std::string> lines = readTextLines(testDisk(), inWork(file));
+            ASSERT_GE(lines.size(), 2u) << file;
+            EXPECT_NE(lines[lines.size() - 2].find(c.shown + std::string(21 - c.shown.size(), ' ')),
+                      std::string::npos)
+                << file << ": " << lines[lines.size() - 2];
+        }
+    }
 }
 
 } // namespace

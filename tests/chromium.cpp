@@ -167,6 +167,26 @@ PictureFacts pictureFacts(const std::string& pngPath) {
     return facts;
 }
 
+std::string fromBase64(const std::string& text) {
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned bits = 0;
+    int held = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        std::size_t value = alphabet.find(c);
+        if (value == std::string::npos) throw std::runtime_error("not base64");
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            bytes += static_cast<char>((bits >> held) & 0xff);
+        }
+    }
+    return bytes;
+}
+
 std::vector<std::string> jsonStrings(const std::string& json, const std::string& key) {
     std::vector<std::string> values;
     std::string opening = "\"" + key + "\":\"";

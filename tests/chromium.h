@@ -26,6 +26,10 @@ struct PictureFacts {
 // Throws std::runtime_error for a file that is not an 8-bit RGB or RGBA PNG.
 PictureFacts pictureFacts(const std::string& pngPath);
 
+// The bytes of a base64 text (a screenshot DevTools sends); throws std::runtime_error for a
+// character outside the alphabet.
+std::string fromBase64(const std::string& text);
+
 // The string values of every "key":"..." in a JSON text, escapes undone for quotes and
 // backslashes.
 std::vector<std::string> jsonStrings(const std::string& json, const std::string& key);

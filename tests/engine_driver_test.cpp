@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -54,7 +56,10 @@ TEST_F(EngineNight, PlayerOnlineStopsBeforeAnythingIsWritten) {
     // A crashed host session leaves the mark behind: the sysop learns whose it is.
     EXPECT_EQ(result.err, "brevock: marked on-line in " + playerFile() + ": " + records[1].name +
                               " (record 2), " + records.back().name + " (record " +
-                              std::to_string(records.size()) + ")\n");
+                              std::to_string(records.size()) +
+                              "); the game clears the mark when that player leaves it; a session "
+                              "that broke off leaves it until the player's next visit to the "
+                              "game ends\n");
     EXPECT_FALSE(pathExists(guardFile()));
     EXPECT_EQ(readFileBytes(playerFile()), before);
 }
@@ -257,6 +262,59 @@ TEST_F(EngineNight, WrongArgumentsExitWithTheirOwnCode) {
         EXPECT_EQ(result.exitCode, exitUsage) << arguments.front();
         EXPECT_FALSE(pathExists(guardFile()));
     }
+}
+
+// The three fixed stops exit 0 as they always did; with --strict each has its own code, for
+// a scheduler that alerts on failure, and the fixed message is the same.
+TEST_F(EngineNight, StrictGivesEachFixedStopItsOwnCode) {
+    struct Case {
+        const char* what;
+        std::function<void()> stop;
+        const char* message;
+        int strictCode;
+    };
+    const Case cases[] = {
+        {"a player on-line",
+         [this] {
+             std::vector<PlayerRecord> records = readPlayerFile(testDisk(), world.hostDirectory);
+             records[0].onlineNow = 1;
+             writePlayerFile(testDisk(), world.hostDirectory, records);
+         },
+         "A player's on-line!!!", exitStrictOnline},
+        {"no player file", [this] { std::remove(playerFile().c_str()); },
+         "PLAYER.DAT does not exist where you said it did!", exitStrictNoPlayerFile},
+        {"already run today", [this] { ASSERT_EQ(night().exitCode, 0); },
+         "You've already run Maintenance today!", exitStrictAlreadyRun},
+    };
+    for (const Case& c : cases) {
+        for (bool strict : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (strict ? ", --strict" : ", plain"));
+            ScratchFolder own;
+            world = makeSampleWorld(own.path());
+            c.stop();
+            std::vector<std::string> arguments = {"--log", own / "night.log"};
+            if (strict) arguments.push_back("--strict");
+            ProgramResult result = runProgram("brevock", arguments, world.engineDirectory, "",
+                                              {{"BREVOCK_SEED", "7"}});
+            EXPECT_EQ(result.exitCode, strict ? c.strictCode : 0) << result.err;
+            EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+            EXPECT_NE(readFileBytes(own / "night.log")
+                          .find("night stopped (exit " + std::to_string(strict ? c.strictCode : 0) +
+                                "): "),
+                      std::string::npos);
+        }
+    }
+}
+
+// Without brevock.cfg the night says what writes it; the exit code stays that of a missing
+// file.
+TEST_F(EngineNight, NoSettingsFileNamesTheCommandThatWritesIt) {
+    std::remove((world.engineDirectory + "brevock.cfg").c_str());
+    ProgramResult result = night();
+    EXPECT_EQ(result.exitCode, exitFileMissing);
+    EXPECT_EQ(result.err, "brevock: open brevock.cfg: No such file or directory; \"brevock --init "
+                          "DIR\" writes it, DIR the Wyrmhold directory\n");
+    EXPECT_FALSE(pathExists(guardFile()));
 }
 
 } // namespace

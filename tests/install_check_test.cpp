@@ -1,6 +1,7 @@
 // From a package to a first night: the shipped files, brevock --init and brevock --check,
 // run as the sysop runs them.
 
+#include "config_files.h"
 #include "default_files.h"
 #include "message_files.h"
 #include "night_record.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+
+// The local date some days before today, as npctime.dat's second line holds it.
+std::string daysAgo(int days) {
+    return isoDate(dateAt(std::time(nullptr) - static_cast<std::time_t>(days) * 24 * 3600));
+}
 
 std::string lowerCase(std::string text) {
     for (char& c : text)
@@ -83,7 +90,10 @@ TEST(ShippedFiles, FitTheLimitsOfTheirReaders) {
 class InstallCheck : public ::testing::Test {
   protected:
     void SetUp() override {
-        world = makeSampleWorld(folder.path());
+        // Two NPCs: a board without any is warned of.
+        SampleWorldOptions withNpcs;
+        withNpcs.npcs = 2;
+        world = makeSampleWorld(folder.path(), withNpcs);
         engine = world.engineDirectory;
         host = world.hostDirectory;
     }
@@ -151,7 +161,9 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
              writePlayerFile(testDisk(), h, records);
          },
          "error: HOSTplayer.dat: marked on-line: " + player(host, 2).name +
-             " (record 2); a night waits until the game clears the mark",
+             " (record 2); a night waits until the game clears the mark: the game clears the "
+             "mark when that player leaves it; a session that broke off leaves it until the "
+             "player's next visit to the game ends",
          78},
         {"no time.dat", [](auto&, auto& h) { fs::remove(h + "time.dat"); },
          "error: HOSTtime.dat: missing; the night reads the game's day from it", 78},
@@ -196,6 +208,19 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
              // The night wrote its files; the check that follows is about the guard alone.
          },
          "warning: npctime.dat: the night has already run today; the next runs tomorrow", 0},
+        {"no NPC", [](auto&, auto&) {},
+         "warning: HOSTplayer.dat: holds no NPC: a night now only stamps npctime.dat, and NPCs "
+         "made after it (\"orvane COUNT -a\") wait for the next day unless npctime.dat is "
+         "deleted",
+         0},
+        {"nights missed",
+         [&](auto& e, auto&) {
+             writeTextLines(testDisk(), e + "npctime.dat", {"2000", daysAgo(5)});
+         },
+         "warning: npctime.dat: the last night ran 5 days before today: the nightly "
+         "maintenance missed 4 nights; \"brevock --schedule KIND\" prints a schedule that runs "
+         "it",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -291,6 +316,12 @@ TEST_F(InstallCheck, InitFillsAnEmptyDirectoryAndLeavesWhatIsThere) {
     EXPECT_EQ(readTextLines(testDisk(), fresh + "/brevock.cfg")[3], hostPath);
     EXPECT_EQ(readTextLines(testDisk(), fresh + "/npcbull.cfg")[0], hostPath);
     EXPECT_NE(result.out.find("\n0 errors, 0 warnings: a night would run.\n"), std::string::npos);
+    // It ends by naming the schedule that runs the night.
+    EXPECT_NE(result.out.find("\nTo run the night once a day, \"brevock --schedule KIND\" here "
+                              "prints a schedule for this installation, KIND one of cron, enigma, "
+                              "logrotate, mystic, synchronet, systemd, windows.\n"),
+              std::string::npos)
+        << result.out;
 
     // Run again over the sysop's own words: everything is left as it is.
     writeTextLines(testDisk(), fresh + "/popup.cfg", Lines(9, "My own words"));
@@ -299,8 +330,10 @@ TEST_F(InstallCheck, InitFillsAnEmptyDirectoryAndLeavesWhatIsThere) {
     std::map<std::string, std::string> before = folderState(fresh);
     result = runProgram("brevock", {"--init", "/elsewhere"}, fresh);
     EXPECT_EQ(result.exitCode, 0) << result.out;
+    // The directory given is said, not taken, with how to change it.
     EXPECT_NE(result.out.find("left    brevock.cfg (it is there already); it names " + hostPath +
-                              ", not /elsewhere/\n"),
+                              ", not /elsewhere/ (brevedit's E, then 6, or line 4 of "
+                              "brevock.cfg changes it)\n"),
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("left    popup.cfg (it is there already)\n"), std::string::npos);

@@ -205,6 +205,44 @@ TEST_F(StoppedNight, TwoNightsAtOnceGiveOneNightAndOneRefusal) {
         << "one night's arrivals";
 }
 
+// The lock holds while the night runs, whatever becomes of brevock.lck, and over the game's
+// directory: a second engine directory naming the same game is refused as well.
+TEST_F(StoppedNight, TheLockHoldsWithoutItsFileAndAcrossEngineDirectories) {
+    namespace fs = std::filesystem;
+    writeLastDayOfArrivals();
+    const std::string second = folder / "second/";
+    fs::copy(world.engineDirectory, second, fs::copy_options::recursive);
+    WaitingNight first = startNightWaitingAtTheLastArrivalDay();
+    ASSERT_NE(first.seen.find("DAYS = 1"), std::string::npos) << first.seen;
+    ASSERT_EQ(::unlink((world.engineDirectory + runLockFile).c_str()), 0);
+    std::map<std::string, std::string> meanwhile = folderContents(world.hostDirectory);
+    const std::string lockFile = "brevock.lck is held by another run; nothing was changed";
+    const std::string gameDirectory =
+        world.hostDirectory + " is held by a run of another engine directory; nothing was changed";
+    struct Case {
+        std::string engine;
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {world.engineDirectory, {}, lockFile},
+        {world.engineDirectory, {"--rollback"}, lockFile},
+        {second, {}, gameDirectory},
+    };
+    for (const auto& [engine, arguments, message] : cases) {
+        SCOPED_TRACE(engine + (arguments.empty() ? "" : " --rollback"));
+        ProgramResult other = runProgram("brevock", arguments, engine, "", {{"BREVOCK_SEED", "7"}});
+        EXPECT_EQ(other.exitCode, exitLocked);
+        EXPECT_EQ(other.err, "brevock: " + message + "\n");
+        EXPECT_EQ(folderContents(world.hostDirectory), meanwhile);
+    }
+    EXPECT_FALSE(pathExists(second + nightRecordFile));
+    int status = endNight(first, false);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readPlayerFile(testDisk(), world.hostDirectory).size(), 11u)
+        << "one night's arrivals";
+}
+
 TEST_F(StoppedNight, NightEndedWithAnErrorIsTakenBackOnceItsCauseIsMended) {
     std::map<std::string, std::string> found = folderContents(folder.path());
     std::string popup = world.engineDirectory + "popup.cfg";

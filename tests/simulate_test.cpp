@@ -281,6 +281,34 @@ std::vector<std::string> tableRows(const std::vector<std::string>& lines,
     return rows;
 }
 
+// The report goes to the sysop's terminal or cron's mail: a name's control characters and
+// line ends show as "?", and add no line.
+TEST(SimulationReportText, NamesShowControlCharactersAsQuestionMarks) {
+    SimulationReport report;
+    report.nightsAsked = 1;
+    report.nights.push_back(NightFigures{});
+    const std::vector<std::string> hostile = {"Fake\r\nFAKE LINE", "\x1b]0;owned\x07", "\x1b[2J",
+                                              std::string("Nul\0B", 5), "`4Ada"};
+    for (const std::string& name : hostile) {
+        NpcHistory npc;
+        npc.name = name;
+        report.npcs.push_back(npc);
+    }
+    std::vector<std::string> lines = reportLines(report);
+    report.npcs.clear();
+    EXPECT_EQ(lines.size(), reportLines(report).size() + hostile.size());
+    for (const std::string& line : lines)
+        for (char c : line)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
+    std::vector<std::string> shown = {"Fake??FAKE LINE", "?]0;owned?", "?[2J", "Nul?B", "`4Ada"};
+    for (const std::string& name : shown)
+        EXPECT_NE(
+            std::find_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.rfind(name + " ", 0) == 0; }),
+            lines.end())
+            << name;
+}
+
 class Simulation : public ::testing::Test {
   protected:
     ScratchFolder folder;

@@ -70,7 +70,9 @@ std::string drain(int fd) {
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingDirectory, const std::string& input,
                          const std::map<std::string, std::string>& environment, int asUser) {
-    std::string binary = std::string(BREVOCK_BIN_DIR) + "/" + program;
+    // One of ours by its name, any other program by its absolute path.
+    std::string binary =
+        program.rfind("/", 0) == 0 ? program : std::string(BREVOCK_BIN_DIR) + "/" + program;
     // Standard input, output and error go through files, so nothing can block.
     char inName[] = "/tmp/brevock-in-XXXXXX";
     char outName[] = "/tmp/brevock-out-XXXXXX";

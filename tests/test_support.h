@@ -41,7 +41,8 @@ struct ProgramResult {
     std::string err;
 };
 
-// Runs one of the built programs (brevock, orvane, ...) in workingDirectory with the given
+// Runs one of the built programs (brevock, orvane, ...), or another by its absolute path, in
+// workingDirectory with the given
 // arguments, standard input and extra environment (BREVOCK_SEED and the like); as the user
 // and group asUser when it is not -1 (a test run by root).
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,

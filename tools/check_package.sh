@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the .deb from the build folder into a scratch folder, checks its control fields and
-# runs the unpacked brevock.
+# Builds the .deb from the build folder into a scratch folder, checks its control fields,
+# runs lintian on it where it is installed (no error, no warning) and runs the
+# unpacked brevock.
 #   check_package.sh CPACK BUILD_DIR
 set -eu
 scratch=$(mktemp -d)
@@ -26,4 +27,21 @@ for program in brevock brevedit brevbull orvane; do
         exit 1
     fi
 done
+if ! command -v lintian >/dev/null; then
+    echo "lintian is not installed: the package's own check is left out"
+elif ! LC_ALL=C readelf -l "$scratch/root/usr/bin/brevock" | grep -q 'interpreter'; then
+    # Debian's packages load their libraries; lintian takes a program linked whole for a
+    # library.
+    echo "linked whole (BREVOCK_STATIC_RUNTIME): a portable build, lintian left out"
+else
+    # An error or a warning fails; notes are shown. A tag let pass has its reason in
+    # share/lintian/overrides/brevock.
+    status=0
+    lintian --pedantic --info --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 || status=$?
+    grep -v '^running with root privileges' "$scratch/lintian" || true
+    if [ "$status" -ne 0 ] || grep -q '^[EW]: ' "$scratch/lintian"; then
+        echo "lintian finds errors or warnings in the package (exit $status)"
+        exit 1
+    fi
+fi
 "$scratch/root/usr/bin/brevock" --version

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, then once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs cmake, g++, googletest, zlib and Chromium (for the web
-# site's browser tests) first when they are missing.
+# UndefinedBehaviorSanitizer. Installs cmake, g++, googletest, zlib, Chromium (for the web
+# site's browser tests), xmllint and python3-feedparser (for its feed) first when they are
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,9 @@ if [ -z "${BREVOCK_CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1 &&
     ! command -v chromium-browser >/dev/null 2>&1 && ! command -v google-chrome >/dev/null 2>&1; then
     missing+=(chromium)
 fi
+# The site's feed is read by xmllint and Debian's feedparser.
+command -v xmllint >/dev/null 2>&1 || missing+=(libxml2-utils)
+/usr/bin/python3 -c 'import feedparser' >/dev/null 2>&1 || missing+=(python3-feedparser)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing ${missing[*]}"
     sudo_cmd=""

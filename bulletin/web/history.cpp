@@ -1,11 +1,14 @@
 #include "history.h"
 
+#include "io_error.h"
 #include "text_file.h"
 
 #include <cctype>
 
 const std::string historyFileName = "brevbull-history.csv";
-const std::string historyHeader = "night,name,level,experience,hitPointsMax,gold,bank,kills,dead";
+const std::string historyHeaderWithoutLovers =
+    "night,name,level,experience,hitPointsMax,gold,bank,kills,dead";
+const std::string historyHeader = historyHeaderWithoutLovers + ",lover";
 
 bool isNightDate(const std::string& text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -13,6 +16,18 @@ bool isNightDate(const std::string& text) {
         if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
     int month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+long long dayNumberOf(const std::string& night) {
+    // Days from the civil calendar, years counted from March so that February ends them.
+    long long year = std::stoll(night.substr(0, 4)), month = std::stoll(night.substr(5, 2)),
+              day = std::stoll(night.substr(8, 2));
+    year -= month <= 2 ? 1 : 0;
+    long long era = (year >= 0 ? year : year - 399) / 400;
+    long long yearOfEra = year - era * 400;
+    long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
 }
 
 namespace {
@@ -47,46 +62,62 @@ std::optional<std::vector<std::string>> splitFields(const std::string& line) {
 } // namespace
 
 std::string historyName(const std::string& name) {
-    std::string kept = name;
-    for (char& c : kept)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return kept;
+    return printableText(name);
 }
 
-HistoryLine historyLineOf(const std::string& night, const PlayerRecord& npc) {
-    return {night,          historyName(npc.name), npc.level,
-            npc.experience, npc.hitPointsMax,      npc.gold,
-            npc.bank,       npc.playerKills,       npc.dead == deadFlag};
+HistoryLine historyLineOf(const std::string& night, const PlayerRecord& npc,
+                          const std::string& lover) {
+    return {night,
+            historyName(npc.name),
+            npc.level,
+            npc.experience,
+            npc.hitPointsMax,
+            npc.gold,
+            npc.bank,
+            npc.playerKills,
+            npc.dead == deadFlag,
+            historyName(lover)};
 }
+
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string field = "\"";
+    for (char c : text)
+        field += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return field + "\"";
+}
+
+} // namespace
 
 std::string formatHistoryLine(const HistoryLine& line) {
-    std::string name;
-    for (char c : line.name)
-        name += c == '"' ? std::string("\"\"") : std::string(1, c);
-    std::string text = line.night + ",\"" + name + "\"";
+    std::string text = line.night + "," + quoted(line.name);
     for (long long figure : {line.level, line.experience, line.hitPointsMax, line.gold, line.bank,
                              line.playerKills, static_cast<long long>(line.dead)})
         text += "," + std::to_string(figure);
-    return text;
+    return text + "," + quoted(line.lover);
 }
 
 std::optional<std::vector<HistoryLine>> parseHistory(const std::vector<std::string>& lines,
                                                      std::string& wrong) {
-    if (lines.empty() || lines[0] != historyHeader) {
+    if (lines.empty() || (lines[0] != historyHeader && lines[0] != historyHeaderWithoutLovers)) {
         wrong = "the first line is not the history's head";
         return std::nullopt;
     }
+    const std::size_t fieldCount = lines[0] == historyHeader ? 10 : 9;
     std::vector<HistoryLine> history;
     for (std::size_t number = 2; number <= lines.size(); ++number) {
         std::string where = "line " + std::to_string(number) + ": ";
         std::optional<std::vector<std::string>> fields = splitFields(lines[number - 1]);
-        if (!fields || fields->size() != 9) {
-            wrong = where + "it does not hold the nine fields";
+        if (!fields || fields->size() != fieldCount) {
+            wrong =
+                where + "it does not hold the " + (fieldCount == 10 ? "ten" : "nine") + " fields";
             return std::nullopt;
         }
         HistoryLine line;
         line.night = (*fields)[0];
         line.name = (*fields)[1];
+        if (fieldCount == 10) line.lover = (*fields)[9];
         if (!isNightDate(line.night)) {
             wrong = where + "\"" + historyName(line.night) + "\" is not a date";
             return std::nullopt;
@@ -109,6 +140,15 @@ std::optional<std::vector<HistoryLine>> parseHistory(const std::vector<std::stri
         history.push_back(line);
     }
     return history;
+}
+
+std::vector<HistoryLine> latestNights(const std::vector<HistoryLine>& history,
+                                      const std::string& tonight, int keepNights) {
+    long long first = dayNumberOf(tonight) - keepNights + 1;
+    std::vector<HistoryLine> kept;
+    for (const HistoryLine& line : history)
+        if (dayNumberOf(line.night) >= first) kept.push_back(line);
+    return kept;
 }
 
 bool holdsNight(const std::vector<HistoryLine>& history, const std::string& night) {

@@ -3,6 +3,7 @@
 #include "code_page.h"
 #include "colour_text.h"
 #include "game_rules.h"
+#include "io_error.h"
 #include "news_and_bars.h"
 #include "rankings.h"
 #include "sha256.h"
@@ -35,6 +36,9 @@ std::string buildStyleSheet() {
         ".scroll{overflow-x:auto;max-width:100%}"
         "table{border-collapse:collapse;font-variant-numeric:tabular-nums}"
         "th,td{padding:.2rem .5rem;text-align:left;white-space:nowrap}"
+        // On a phone the rankings fit the screen: tighter cells, and a long name wraps.
+        "@media (max-width:40rem){body{padding:.4rem}table{font-size:.72rem}"
+        "th,td{padding:.15rem .15rem}td.name{white-space:normal;overflow-wrap:break-word}}"
         "th{color:#ffff60;border-bottom:1px solid #666}"
         "tbody tr:nth-child(even){background:#1c1c1c}"
         ".n{text-align:right}"
@@ -45,23 +49,34 @@ std::string buildStyleSheet() {
         "dl.card{display:grid;grid-template-columns:max-content 1fr;gap:.15rem 1rem;margin:0}"
         "dt{color:#60ffff}dd{margin:0}"
         "meter{width:7rem}"
+        // The past nights, a month to a table, side by side while the screen allows.
+        ".months{display:flex;flex-wrap:wrap;gap:1rem}"
+        "table.calendar th,table.calendar td{text-align:center;padding:.15rem .35rem}"
+        "table.calendar caption{color:#ffff60;text-align:left}"
+        "table.fame td.name{white-space:normal}"
         "svg{display:block;max-width:100%;height:auto;background:#000;margin:0 0 .6rem}";
     for (int c = 0; c < 16; ++c)
         css += ".c" + std::to_string(c) + "{color:" + pageColours[c] + "}";
     return css;
 }
 
-std::string pageHead(const std::string& title) {
+} // namespace
+
+std::string pageHead(const std::string& title, const std::string& root) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" + pageMark +
            "\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
            securityPolicy() + "\">\n<title>" + title + "</title>\n<style>" + styleSheet +
-           "</style>\n</head>\n<body>\n<nav><a href=\"index.html\">Rankings</a>"
-           "<a href=\"news.html\">Today's news</a><a href=\"bar.html\">The bars</a></nav>\n"
-           "<main>\n";
+           "</style>\n</head>\n<body>\n<nav><a href=\"" + root +
+           "index.html\">Rankings</a><a href=\"" + root + "news.html\">Today's news</a><a href=\"" +
+           root + "bar.html\">The bars</a><a href=\"" + root +
+           "archive.html\">Past nights</a><a href=\"" + root +
+           "hall-of-fame.html\">Hall of fame</a></nav>\n<main>\n";
 }
 
 const std::string pageEnd = "</main>\n</body>\n</html>\n";
+
+namespace {
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -75,45 +90,40 @@ std::string gameBox(const std::vector<std::string>& lines) {
     return "<div class=\"game\">\n" + joined(colouredLines(lines)) + "</div>\n";
 }
 
+} // namespace
+
 std::string rankingTable(const SiteInput& input, RankingKind kind,
-                         const std::vector<std::string>& pageNames) {
+                         const std::vector<std::string>& pageNames, const std::string& attributes,
+                         const std::string& classPrefix) {
     static const char* const classLetters[3] = {"D", "M", "T"};
-    const char* id = kind == RankingKind::npcs ? "npc-rankings" : "player-rankings";
-    std::string html = "<div class=\"scroll\">\n<table id=\"" + std::string(id) +
-                       "\">\n<thead><tr><th class=\"n\">Rank</th><th>Sex</th><th>Class</th>"
-                       "<th>Name</th><th class=\"n\">Experience</th><th class=\"n\">Level</th>"
-                       "<th>Mastered</th><th>Status</th></tr></thead>\n<tbody>\n";
+    const std::string number = "<td class=\"" + classPrefix + "n\">";
+    std::string html = "<table " + attributes + ">\n<thead><tr><th class=\"" + classPrefix +
+                       "n\">Rank</th><th>Sex</th><th>Class</th><th>Name</th><th class=\"" +
+                       classPrefix + "n\">Experience</th><th class=\"" + classPrefix +
+                       "n\">Level</th><th>Mastered</th><th>Status</th></tr></thead>\n<tbody>\n";
     int place = 0;
     for (int k : rankedRecords(input.ranking, kind)) {
         const PlayerRecord& record = input.ranking[k];
         std::string name = escapeText(record.name);
-        const std::string& page = pageNames[static_cast<std::size_t>(k - 1)];
-        if (!page.empty()) name = "<a href=\"" + page + "\">" + name + "</a>";
+        if (!pageNames.empty() && !pageNames[static_cast<std::size_t>(k - 1)].empty())
+            name =
+                "<a href=\"" + pageNames[static_cast<std::size_t>(k - 1)] + "\">" + name + "</a>";
         std::string mastered;
         for (int skill = 0; skill < 3; ++skill)
             if (hasMastered(record, skill))
                 mastered += (mastered.empty() ? "" : " ") + std::string(classLetters[skill]);
-        html += "<tr><td class=\"n\">" + std::to_string(++place) + "</td><td>" +
+        html += "<tr>" + number + std::to_string(++place) + "</td><td>" +
                 (record.sex == femaleSex ? "F" : "") + "</td><td>" +
-                classLetters[classIndex(record)] + "</td><td class=\"name\">" + name +
-                "</td><td class=\"n\">" + std::to_string(record.experience) +
-                "</td><td class=\"n level\">" + std::to_string(record.level) + "</td><td>" +
-                mastered + "</td><td>" + (record.dead == deadFlag ? "Dead" : "Alive") +
-                "</td></tr>\n";
+                classLetters[classIndex(record)] + "</td><td class=\"" + classPrefix + "name\">" +
+                name + "</td>" + number + groupedNumber(record.experience) + "</td><td class=\"" +
+                classPrefix + "n " + classPrefix + "level\">" + std::to_string(record.level) +
+                "</td><td>" + mastered + "</td><td>" +
+                (record.dead == deadFlag ? "Dead" : "Alive") + "</td></tr>\n";
     }
-    return html + "</tbody>\n</table>\n</div>\n";
+    return html + "</tbody>\n</table>\n";
 }
 
-// The news as the game shows it: entries, each closed by the divider line.
-std::vector<std::vector<std::string>> newsEntries(const std::vector<std::string>& news) {
-    std::vector<std::vector<std::string>> entries(1);
-    for (const std::string& line : news) {
-        entries.back().push_back(line);
-        if (line == newsDivider) entries.emplace_back();
-    }
-    if (entries.back().empty()) entries.pop_back();
-    return entries;
-}
+namespace {
 
 std::string figureRow(const std::string& label, const std::string& value) {
     return "<dt>" + label + "</dt><dd>" + value + "</dd>\n";
@@ -128,6 +138,33 @@ std::string meterRow(const std::string& label, int value, MeterRange range) {
 
 } // namespace
 
+std::vector<std::vector<std::string>> newsEntries(const std::vector<std::string>& news) {
+    std::vector<std::vector<std::string>> entries(1);
+    for (const std::string& line : news) {
+        // The divider closes an entry; on a page the entry's own box divides.
+        if (line == newsDivider)
+            entries.emplace_back();
+        else
+            entries.back().push_back(line);
+    }
+    if (entries.back().empty()) entries.pop_back();
+    return entries;
+}
+
+std::string loverName(const std::vector<PlayerRecord>& allRecords, const PlayerRecord& npc) {
+    if (npc.loverNumber < 1 || npc.loverNumber > static_cast<int>(allRecords.size())) return "";
+    return allRecords[static_cast<std::size_t>(npc.loverNumber - 1)].name;
+}
+
+std::string groupedNumber(long long number) {
+    unsigned long long size = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                         : static_cast<unsigned long long>(number);
+    std::string digits = std::to_string(size);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return number < 0 ? "-" + digits : digits;
+}
+
 const std::string styleSheet = buildStyleSheet();
 
 std::string securityPolicy() {
@@ -136,11 +173,18 @@ std::string securityPolicy() {
            base64(digest.data(), digest.size()) + "'; base-uri 'none'; form-action 'none'";
 }
 
-std::string escapeText(std::string_view cp437) {
+std::string printableUtf8(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size());
-    for (char c : cp437) {
-        unsigned char byte = static_cast<unsigned char>(c);
+    for (char c : printableText(cp437))
+        appendCp437AsUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string escapeMarkup(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
         switch (c) {
         case '&':
             out += "&amp;";
@@ -158,13 +202,14 @@ std::string escapeText(std::string_view cp437) {
             out += "&#39;";
             break;
         default:
-            if (byte < 0x20 || byte == 0x7f)
-                out += '?';
-            else
-                appendCp437AsUtf8(out, byte);
+            out += c;
         }
     }
     return out;
+}
+
+std::string escapeText(std::string_view cp437) {
+    return escapeMarkup(printableUtf8(cp437));
 }
 
 std::vector<std::string> colouredLines(const std::vector<std::string>& lines) {
@@ -224,18 +269,25 @@ std::string indexPage(const SiteInput& input, const std::vector<std::string>& pa
     return pageHead("Wyrmhold - Rankings") +
            "<h1>Wyrmhold - Rankings</h1>\n<p>After the night of <time datetime=\"" + input.night +
            "\">" + input.night + "</time>.</p>\n<h2>NPC Rankings</h2>\n" +
-           rankingTable(input, RankingKind::npcs, pageNames) + "<h2>Player Rankings</h2>\n" +
-           rankingTable(input, RankingKind::players, pageNames) + pageEnd;
+           "<div class=\"scroll\">\n" +
+           rankingTable(input, RankingKind::npcs, pageNames, "id=\"npc-rankings\"", "") +
+           "</div>\n<h2>Player Rankings</h2>\n<div class=\"scroll\">\n" +
+           rankingTable(input, RankingKind::players, pageNames, "id=\"player-rankings\"", "") +
+           "</div>\n" + pageEnd;
+}
+
+std::string newsBoxes(const std::vector<std::string>& news) {
+    std::vector<std::vector<std::string>> entries = newsEntries(news);
+    if (entries.empty()) return "<p>Nothing yet.</p>\n";
+    std::string html;
+    for (const std::vector<std::string>& entry : entries)
+        html += "<section class=\"entry\">\n" + gameBox(entry) + "</section>\n";
+    return html;
 }
 
 std::string newsPage(const SiteInput& input) {
-    std::string html = pageHead("Wyrmhold - Today's news") +
-                       "<h1>Today's news</h1>\n<p>The news of " + input.night + ".</p>\n";
-    std::vector<std::vector<std::string>> entries = newsEntries(input.news);
-    if (entries.empty()) html += "<p>Nothing yet.</p>\n";
-    for (const std::vector<std::string>& entry : entries)
-        html += "<section class=\"entry\">\n" + gameBox(entry) + "</section>\n";
-    return html + pageEnd;
+    return pageHead("Wyrmhold - Today's news") + "<h1>Today's news</h1>\n<p>The news of " +
+           input.night + ".</p>\n" + newsBoxes(input.news) + pageEnd;
 }
 
 std::string barPage(const SiteInput& input) {
@@ -265,7 +317,7 @@ std::string nightChart(const std::string& title, const std::vector<std::string>&
         "</title>\n<text x=\"8\" y=\"18\" fill=\"#ffff60\" font-size=\"14\">" + title + "</text>\n";
     for (long long mark : {low, high})
         svg += "<text x=\"" + std::to_string(left - 6) + "\" y=\"" + std::to_string(yOf(mark) + 4) +
-               "\" fill=\"#c0c0c0\" font-size=\"12\" text-anchor=\"end\">" + std::to_string(mark) +
+               "\" fill=\"#c0c0c0\" font-size=\"12\" text-anchor=\"end\">" + groupedNumber(mark) +
                "</text>\n";
     svg += "<polyline fill=\"none\" stroke=\"#666\" points=\"" + std::to_string(left) + "," +
            std::to_string(top) + " " + std::to_string(left) + "," +
@@ -280,7 +332,7 @@ std::string nightChart(const std::string& title, const std::vector<std::string>&
     for (std::size_t i = 0; i < values.size(); ++i)
         svg += "<circle class=\"point\" cx=\"" + std::to_string(xOf(i)) + "\" cy=\"" +
                std::to_string(yOf(values[i])) + "\" r=\"4\" fill=\"#ffff60\"><title>" + nights[i] +
-               ": " + std::to_string(values[i]) + "</title></circle>\n";
+               ": " + groupedNumber(values[i]) + "</title></circle>\n";
     if (!nights.empty()) {
         svg += "<text x=\"" + std::to_string(left) + "\" y=\"" + std::to_string(height - 8) +
                "\" fill=\"#c0c0c0\" font-size=\"12\">" + nights.front() + "</text>\n";
@@ -306,20 +358,18 @@ std::string npcPage(const SiteInput& input, const PlayerRecord& npc) {
         experience.push_back(line.experience);
         deaths += line.dead ? 1 : 0;
     }
-    std::string lover;
-    if (npc.loverNumber >= 1 && npc.loverNumber <= static_cast<int>(input.allRecords.size()))
-        lover = input.allRecords[static_cast<std::size_t>(npc.loverNumber - 1)].name;
+    std::string lover = loverName(input.allRecords, npc);
     std::string card =
         figureRow("Level", std::to_string(npc.level)) +
-        figureRow("Experience", std::to_string(npc.experience)) +
+        figureRow("Experience", groupedNumber(npc.experience)) +
         figureRow("Hit points",
-                  std::to_string(npc.hitPoints) + " of " + std::to_string(npc.hitPointsMax)) +
-        figureRow("Strength", std::to_string(npc.strength)) +
-        figureRow("Defence", std::to_string(npc.defense)) +
+                  groupedNumber(npc.hitPoints) + " of " + groupedNumber(npc.hitPointsMax)) +
+        figureRow("Strength", groupedNumber(npc.strength)) +
+        figureRow("Defence", groupedNumber(npc.defense)) +
         figureRow("Weapon", escapeText(npc.weaponName)) +
         figureRow("Armour", escapeText(npc.armorName)) +
-        figureRow("Gold", std::to_string(npc.gold)) + figureRow("Bank", std::to_string(npc.bank)) +
-        figureRow("Players killed", std::to_string(npc.playerKills)) +
+        figureRow("Gold", groupedNumber(npc.gold)) + figureRow("Bank", groupedNumber(npc.bank)) +
+        figureRow("Players killed", groupedNumber(npc.playerKills)) +
         figureRow("Nights found dead", std::to_string(deaths)) +
         figureRow("Status", npc.dead == deadFlag ? "Dead" : "Alive") +
         meterRow("Blood", npc.bloodLevel, bloodRange) +

@@ -1,12 +1,16 @@
 #include "site.h"
 
+#include "archive.h"
 #include "config_files.h"
+#include "feeds.h"
 #include "history.h"
 #include "io_error.h"
 #include "pages.h"
 #include "rankings.h"
 #include "text_file.h"
 
+#include <algorithm>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -38,7 +42,28 @@ bool isPlainFile(FileSystem& fs, const std::string& path) {
 bool writtenBySite(FileSystem& fs, const std::string& path, const std::string& mark) {
     if (!isPlainFile(fs, path)) return false;
     std::string bytes = readWholeFile(fs, path);
-    return bytes.substr(0, 512).find(mark) != std::string::npos;
+    // A crash before the end's sync may leave a page of ours empty; an empty file holds
+    // nothing to lose either way.
+    return bytes.empty() || bytes.substr(0, 512).find(mark) != std::string::npos;
+}
+
+// The pages are made again from the game's files every night, and each is replaced whole by a
+// rename: they go in without a sync of their own, and one sync of the file system at the end
+// makes them all lasting at once.
+class SyncedAtTheEnd : public ChangeNotes {
+  public:
+    void before(const FileChange& /*change*/) override {}
+    bool syncsLater() const override { return true; }
+};
+
+void syncAtTheEnd(FileSystem& fs, const std::string& directory,
+                  const std::vector<std::string>& written) {
+    if (fs.syncWholeFileSystem(directory)) return;
+    // Where the file system cannot be synced whole, each file and the folder on their own.
+    for (const std::string& path : written)
+        fs.sync(fs.resolve(path), false);
+    fs.sync(directory, true);
+    fs.sync(directory + archiveFolder, true);
 }
 
 bool isPresent(FileSystem& fs, const std::string& path) {
@@ -77,7 +102,8 @@ std::vector<HistoryLine> updatedHistory(FileSystem& fs, const std::string& direc
     }
     if (!holdsNight(history, input.night))
         for (int k : rankedRecords(input.ranking, RankingKind::npcs))
-            history.push_back(historyLineOf(input.night, input.ranking[k]));
+            history.push_back(historyLineOf(input.night, input.ranking[k],
+                                            loverName(input.allRecords, input.ranking[k])));
     return history;
 }
 
@@ -88,30 +114,73 @@ std::string historyText(const std::vector<HistoryLine>& history) {
     return joinTextLines(lines);
 }
 
-bool isNpcPageName(const std::string& name) {
-    return startsWith(name, "npc-") && name.size() >= 9 &&
-           name.compare(name.size() - 5, 5, ".html") == 0;
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+bool isNpcFileName(const std::string& name) {
+    return startsWith(name, "npc-") && name.size() >= 9 &&
+           (endsWith(name, ".html") || endsWith(name, ".json"));
+}
+
+const char* const fixedNames[] = {
+    "index.html",    "news.html", "bar.html",  "archive.html",          "hall-of-fame.html",
+    "rankings.json", "news.json", "news.atom", "fragment-sidebar.html", "fragment-rankings.html"};
 
 bool isSiteFileName(const std::string& name) {
-    return name == "index.html" || name == "news.html" || name == "bar.html" ||
-           name == historyFileName || isNpcPageName(name);
+    return name == historyFileName || isNpcFileName(name) ||
+           std::find(std::begin(fixedNames), std::end(fixedNames), name) != std::end(fixedNames);
 }
 
-// Our pages of NPCs who are no longer ranked (deleted or renamed) go with them.
-void removeOldNpcPages(FileSystem& fs, const std::string& directory,
+// The mark a file of the site carries, by its name.
+const std::string& markOf(const std::string& name) {
+    if (endsWith(name, ".json")) return jsonMark;
+    if (endsWith(name, ".atom")) return feedMark;
+    if (startsWith(name, "fragment-")) return fragmentMark;
+    return pageMark;
+}
+
+// Our files of NPCs who are no longer ranked (deleted or renamed) go with them.
+void removeOldNpcFiles(FileSystem& fs, const std::string& directory,
                        const std::map<std::string, std::string>& files) {
     for (const FolderEntry& entry : fs.listEntries(directory)) {
         const std::string& name = entry.name;
-        if (!isNpcPageName(name) || files.count(name) > 0) continue;
-        if (writtenBySite(fs, directory + name, pageMark)) removeFile(fs, directory + name);
+        if (!isNpcFileName(name) || files.count(name) > 0) continue;
+        if (writtenBySite(fs, directory + name, markOf(name))) removeFile(fs, directory + name);
     }
+}
+
+// The nights the archive keeps, tonight's among them: its pages of the nights within the
+// limit. Ours of older nights go.
+std::vector<std::string> keptArchiveNights(FileSystem& fs, const std::string& directory,
+                                           const std::string& tonight, int keepNights) {
+    std::vector<std::string> nights = {tonight};
+    long long first = dayNumberOf(tonight) - keepNights + 1;
+    for (const FolderEntry& entry : fs.listEntries(directory + archiveFolder)) {
+        std::string night = nightOfArchivePage(entry.name);
+        std::string path = directory + archiveFolder + entry.name;
+        if (night.empty() || night == tonight || !writtenBySite(fs, path, pageMark)) continue;
+        if (dayNumberOf(night) >= first)
+            nights.push_back(night);
+        else
+            removeFile(fs, path);
+    }
+    return nights;
+}
+
+std::string utcTime(std::time_t moment) {
+    std::tm utc{};
+    gmtime_r(&moment, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 } // namespace
 
 SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directoryGiven,
-                     const std::string& configPath, const std::string& guardPath) {
+                     int keepNights, const std::string& configPath, const std::string& guardPath) {
     if (!fileExists(fs, configPath))
         throwRefusedFile("open", configPath,
                          "is missing; brevbull runs in the directory that holds it",
@@ -134,42 +203,80 @@ SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directoryG
         error.file = directoryGiven; // the folder as the sysop named it
         throw;
     }
+    // The archive's folder is a folder of ours, never a link that leads elsewhere.
+    std::string archive = directory + archiveFolder;
+    EntryKind archiveKind = fs.kindOf(directory + "news");
+    if (archiveKind != EntryKind::none && archiveKind != EntryKind::folder)
+        throwRefusedFile("write", directory + "news",
+                         "is not a folder of brevbull's; it is left as it is and nothing was "
+                         "written",
+                         exitNotOurFile);
 
-    // Every page is checked before anything is written, so a refusal leaves the folder as
+    // Every file is checked before anything is written, so a refusal leaves the folder as
     // it was.
     std::vector<std::string> pageNames = npcPageNames(input.ranking);
     std::map<std::string, std::string> files;
-    for (int k = 1; k <= input.ranking.count(); ++k)
-        if (!pageNames[static_cast<std::size_t>(k - 1)].empty())
-            files[pageNames[static_cast<std::size_t>(k - 1)]] = "";
-    files["index.html"] = files["news.html"] = files["bar.html"] = "";
+    for (const std::string& page : pageNames)
+        if (!page.empty()) files[page] = files[npcJsonName(page)] = "";
+    for (const char* name : fixedNames)
+        files[name] = "";
+    files[archivePageName(input.night)] = "";
     for (const auto& [name, unused] : files) {
         // The file layer would also take a PAGE.HTML for page.html.
         std::string real = fs.resolve(directory + name);
-        if (isPresent(fs, real) && !writtenBySite(fs, real, pageMark))
+        if (isPresent(fs, real) && !writtenBySite(fs, real, markOf(name)))
             throwRefusedFile(
                 "write", real,
                 "was not written by brevbull; it is left as it is and nothing was written",
                 exitNotOurFile);
     }
 
-    // What a run killed between writing a page and putting it in place left behind.
+    // What a run killed between writing a file and putting it in place left behind.
     removeLeftoverTemporaries(fs, directory, isSiteFileName);
     SiteReport report;
-    input.history = updatedHistory(fs, directory, input, report);
-    for (int k = 1; k <= input.ranking.count(); ++k)
-        if (!pageNames[static_cast<std::size_t>(k - 1)].empty())
-            files[pageNames[static_cast<std::size_t>(k - 1)]] = npcPage(input, input.ranking[k]);
+    input.history =
+        latestNights(updatedHistory(fs, directory, input, report), input.night, keepNights);
+    std::string formerFeed;
+    if (isPresent(fs, directory + "news.atom"))
+        formerFeed = readWholeFile(fs, directory + "news.atom");
+    std::string boardId =
+        fs.realPath(config.bulletinGamePath.empty() ? "." : config.bulletinGamePath);
+    for (int k = 1; k <= input.ranking.count(); ++k) {
+        const std::string& page = pageNames[static_cast<std::size_t>(k - 1)];
+        if (page.empty()) continue;
+        files[page] = npcPage(input, input.ranking[k]);
+        files[npcJsonName(page)] = npcJson(input, input.ranking[k], page);
+    }
     files["news.html"] = newsPage(input);
     files["bar.html"] = barPage(input);
+    files["rankings.json"] = rankingsJson(input, pageNames);
+    files["news.json"] = newsJson(input);
+    files["news.atom"] = newsFeed(input, formerFeed, boardId, utcTime(clock.now()), keepNights);
+    files["fragment-sidebar.html"] = sidebarFragment(input);
+    files["fragment-rankings.html"] = rankingsFragment(input);
+    files["hall-of-fame.html"] = hallOfFamePage(input);
+    files[archivePageName(input.night)] = archivePage(input);
     files["index.html"] = indexPage(input, pageNames);
 
+    // The history is the one file the game's files cannot make again: synced at once.
     replaceWholeFile(fs, directory + historyFileName, historyText(input.history));
-    for (const auto& [name, page] : files)
-        if (name != "index.html") replaceWholeFile(fs, directory + name, page);
+    fs.makeFolder(archive);
+    removeLeftoverTemporaries(
+        fs, archive, [](const std::string& name) { return !nightOfArchivePage(name).empty(); });
+    files["archive.html"] =
+        calendarPage(input, keptArchiveNights(fs, directory, input.night, keepNights));
+    SyncedAtTheEnd later;
+    std::vector<std::string> written;
+    auto writeFile = [&](const std::string& name) {
+        fs.replace(fs.resolve(directory + name), files[name], &later);
+        written.push_back(directory + name);
+    };
+    for (const auto& [name, content] : files)
+        if (name != "index.html") writeFile(name);
     // The index last: its links never lead to a page not yet written.
-    replaceWholeFile(fs, directory + "index.html", files["index.html"]);
-    removeOldNpcPages(fs, directory, files);
+    writeFile("index.html");
+    removeOldNpcFiles(fs, directory, files);
+    syncAtTheEnd(fs, directory, written);
     report.indexPath = directory + "index.html";
     return report;
 }

@@ -17,6 +17,7 @@ struct SiteReport {
 // stamped in guardPath (npctime.dat), else the clock's day. Files in directory that the site did
 // not write are never replaced: finding one stops the run before anything is written. Throws
 // IoError when a file cannot be read or written.
-SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directory,
+// The archive's news pages and the history keep the last keepNights nights.
+SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directory, int keepNights,
                      const std::string& configPath = "npcbull.cfg",
                      const std::string& guardPath = "npctime.dat");
