@@ -53,9 +53,9 @@ inline int grownSetting(std::uint8_t setting, long long growth) {
 }
 
 struct EngineRun {
-    EngineRun(Console& console, Random& random, FileSystem& disk, NightEvents& events,
+    EngineRun(Console& screen, Random& draws, FileSystem& backEnd, NightEvents& nightEvents,
               Clock& clock)
-        : console(console), random(random), disk(disk), events(events),
+        : console(screen), random(draws), disk(backEnd), events(nightEvents),
           date(dateAt(clock.now())) {}
 
     Console& console;

@@ -126,8 +126,8 @@ TEST_F(InstallCheck, NamesEachKindOfProblem) {
         lines[index] = text;
         writeTextLines(testDisk(), path, lines);
     };
-    auto player = [](const std::string& host, int record) {
-        return readPlayerFile(testDisk(), host)[static_cast<std::size_t>(record - 1)];
+    auto player = [](const std::string& hostDirectory, int record) {
+        return readPlayerFile(testDisk(), hostDirectory)[static_cast<std::size_t>(record - 1)];
     };
     const Case cases[] = {
         {"no brevock.cfg", [](auto& e, auto&) { fs::remove(e + "brevock.cfg"); },

@@ -154,7 +154,7 @@ TEST(NightRecord, AFileTheNightWasCreatingWhenKilledIsStillItsOwn) {
                          folder.path() + "/");
         // The night stops as soon as the record has heard of the append.
         struct Stop : ChangeNotes {
-            explicit Stop(ChangeNotes& record) : record(record) {}
+            explicit Stop(ChangeNotes& heard) : record(heard) {}
             void before(const FileChange& change) override {
                 record.before(change);
                 throw IoError{"write", change.path, EIO, "stopped"};

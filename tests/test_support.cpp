@@ -153,8 +153,8 @@ namespace {
 
 // Stands between the back-end and the night's record, and kills the process at one change.
 struct KillingNotes : ChangeNotes {
-    KillingNotes(ChangeNotes& record, int killAt, bool beforeNote)
-        : record(record), killAt(killAt), beforeNote(beforeNote) {}
+    KillingNotes(ChangeNotes& heard, int killAtChange, bool killBeforeNote)
+        : record(heard), killAt(killAtChange), beforeNote(killBeforeNote) {}
     void before(const FileChange& change) override {
         ++changes;
         if (changes == killAt && beforeNote) ::raise(SIGKILL);
