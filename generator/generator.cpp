@@ -10,6 +10,7 @@
 #include "run_lock.h"
 #include "text_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -126,8 +127,15 @@ void takePoolName(GeneratorRun& run) {
     }
 }
 
+// A run killed between its write of player.dat and that of names.txt leaves the names at
+// the head of the pool although their NPCs stand: the next run takes them again, and
+// standard error says so.
 void takenName(GeneratorRun& run) {
-    if (run.autoAdd) ++run.namesTaken;
+    if (!run.autoAdd) return;
+    ++run.namesTaken;
+    if (std::find(run.standing.begin(), run.standing.end(), run.buffer.name) != run.standing.end())
+        run.doubled.push_back("\"" + run.buffer.name + "\" of " + namePool +
+                              " already named a record of player.dat");
 }
 
 // Writes what the run has made: the new records to player.dat in one append, then the names
@@ -248,6 +256,8 @@ void makeNpcs(GeneratorRun& run) {
         stopWith("PLAYER.DAT does not exist!", "no player file: " + playerFile);
     std::vector<PlayerRecord> records = readPlayerFile(run.fs, run.wyrmholdPath);
     run.recordCount = static_cast<int>(records.size());
+    for (const PlayerRecord& record : records)
+        run.standing.push_back(record.name);
     run.buffer = records.back();
     if (run.recordCount > recordLimit)
         stopWith("Too Many Players Already!", "the player file is full: " + playerFile);
@@ -293,7 +303,9 @@ void makeNpcs(GeneratorRun& run) {
 }
 
 std::string withPassedOver(const GeneratorRun& run, const std::string& line) {
-    std::string notes = joined(run.unread, "; ");
+    std::vector<std::string> all = run.unread;
+    all.insert(all.end(), run.doubled.begin(), run.doubled.end());
+    std::string notes = joined(all, "; ");
     if (notes.empty()) return line;
     return line.empty() ? notes : line + "; " + notes;
 }

@@ -577,6 +577,15 @@ TEST(OrvaneWrites, AStopAtAnyWriteLosesNoName) {
         if (c.namesOldWritten) usedAfter.insert(usedAfter.end(), expected.begin(), expected.end());
         EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.old"), usedAfter);
         EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.txt"), pool);
+
+        // The next run takes the first name again, as it takes any name that a player
+        // already has, and says so.
+        if (!c.recordsWritten) continue;
+        ProgramResult next = orvane(world, {"1", "-a"});
+        EXPECT_EQ(next.exitCode, 0);
+        EXPECT_EQ(next.err, "orvane: added 1 NPC to " + world.hostDirectory +
+                                "player.dat: " + pool[0] + "; \"" + pool[0] +
+                                "\" of names.txt already named a record of player.dat\n");
     }
 }
 
