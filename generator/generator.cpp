@@ -192,6 +192,9 @@ void buildNpcRecord(GeneratorRun& run, const NewNpcGear& gear) {
     run.newNpcs.push_back(run.buffer);
     takenName(run);
     run.added.push_back(run.buffer.name);
+    // A typed NPC goes in at once: a sysop who breaks off with Ctrl-C keeps those already
+    // typed, and a write per answer costs nothing beside the typing.
+    if (!run.autoAdd) saveNpcs(run);
 }
 
 bool isMaleOrFemale(const std::string& answer) {

@@ -28,8 +28,8 @@ struct GeneratorRun {
     PlayerRecord buffer;            // the last record read, then each new NPC in turn
     std::vector<std::string> added; // the NPCs appended or listed so far, by name
     // What the run has made but not yet written: the new records, appended to player.dat
-    // with one write, and names.txt as read once, whose first namesTaken lines then move to
-    // names.old.
+    // with one write (a typed one at once), and names.txt as read once, whose first
+    // namesTaken lines then move to names.old.
     std::vector<PlayerRecord> newNpcs;
     std::vector<std::string> pool;
     bool poolRead = false;

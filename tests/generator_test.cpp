@@ -523,7 +523,8 @@ TEST(OrvaneWrites, OnePlayerFileSaveAndOneNamesSavePerRunTheNamesLast) {
         {{"2", "-s", "-a"},
          "4\n",
          {"stagger.dat", "stagger.dat", "stagger.dat", "names.old", "names.txt"}},
-        {{"2"}, "Alaric\nyM\nBrask\nyF\n", {"player.dat"}},
+        // Typed NPCs go in one by one, so an interrupted run keeps those typed.
+        {{"2"}, "Alaric\nyM\nBrask\nyF\n", {"player.dat", "player.dat"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
