@@ -305,7 +305,8 @@ void makeNpcs(GeneratorRun& run) {
     saveNpcs(run);
 }
 
-std::string withPassedOver(const GeneratorRun& run, const std::string& line) {
+// The line for standard error with the arguments passed over and the pool names doubled.
+std::string withNotes(const GeneratorRun& run, const std::string& line) {
     std::vector<std::string> all = run.unread;
     all.insert(all.end(), run.doubled.begin(), run.doubled.end());
     std::string notes = joined(all, "; ");
@@ -320,8 +321,8 @@ void generate(GeneratorRun& run) {
     try {
         makeNpcs(run);
     } catch (ProgramExit& stop) {
-        stop.reason = withPassedOver(run, stop.reason);
+        stop.reason = withNotes(run, stop.reason);
         throw;
     }
-    throw ProgramExit{0, withPassedOver(run, addedLine(run))};
+    throw ProgramExit{0, withNotes(run, addedLine(run))};
 }
