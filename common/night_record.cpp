@@ -495,6 +495,9 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
                      entry.second != 0 ? std::optional<std::string>(entry.data) : std::nullopt});
             }
             break;
+        case 'W':
+            if (log.dueWrites) log.dueWrites->firstMade = true;
+            break;
         case 'V':
             if (log.dueWrites) log.dueWrites->done = true;
             break;
@@ -756,10 +759,36 @@ void noteDueWrites(NightRecord* record, const std::vector<WholeFileWrite>& write
     writeEntries(*record, entries, true);
 }
 
+void noteFirstDueWriteMade(NightRecord* record) {
+    if (record == nullptr || !record->active || !record->file) return;
+    // No sync: the journal commits the write's rename no later than this append.
+    writeEntries(*record, encodeEntry({'W', 0, 0, 0, "", ""}), false);
+}
+
 void noteDueWritesDone(NightRecord* record) {
     if (record == nullptr || !record->active || !record->file) return;
     writeEntries(*record, encodeEntry({'V', 0, 0, 0, "", ""}), false);
 }
+
+namespace {
+
+// Whether the first of the due writes was made, told from its file when the note that it was
+// did not come: it is the wanted content, or of the wanted size and changed in place since (a
+// player played in between), or starts with it and was added to since (a player signed up).
+// A file that starts as it was before was not written, whatever was added behind.
+bool firstDueWriteMade(FileSystem& fs, const WholeFileWrite& write, const FileState& before) {
+    std::optional<std::string> now = contentOf(fs, write.path);
+    if (!now || !write.content) return stateOf(now) == stateOf(write.content);
+    const std::string& wanted = *write.content;
+    if (now->size() == wanted.size()) return true;
+    bool startsAsBefore =
+        before.exists && now->size() >= before.size &&
+        fingerprintOf(std::string_view(*now).substr(0, before.size)) == before.hash;
+    return !startsAsBefore && now->size() > wanted.size() &&
+           now->compare(0, wanted.size(), wanted) == 0;
+}
+
+} // namespace
 
 std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& log) {
     std::vector<std::string> leftAlone;
@@ -767,12 +796,9 @@ std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& 
     if (!due || due->done) return leftAlone;
     // A note torn by the kill was never followed by a write.
     bool whole = due->writes.size() == due->announced && !due->writes.empty();
-    FileState wanted = whole ? stateOf(due->writes[0].content) : FileState{};
-    FileState first = whole ? currentState(fs, due->writes[0].path) : FileState{};
-    // Of the wanted size but other content: written, then changed in place since (a player
-    // played in between).
-    if (whole && !(first == wanted) && !(first.exists && first.size == wanted.size)) {
-        if (!(first == due->before[0])) leftAlone.push_back(due->writes[0].path);
+    if (whole && !due->firstMade && !firstDueWriteMade(fs, due->writes[0], due->before[0])) {
+        if (!(currentState(fs, due->writes[0].path) == due->before[0]))
+            leftAlone.push_back(due->writes[0].path);
         whole = false;
     }
     for (std::size_t i = 1; whole && i < due->writes.size(); ++i) {

@@ -236,6 +236,54 @@ TEST(Renumbering, AKillAnywhereInCompactionIsTakenBackOrFinished) {
         }
 }
 
+// A player signs up in the game after the kill: the record goes behind the last, with a
+// letter in its mailbox. The rerun finishes the moves around it.
+void signUpNewcomer(VacatedWorld& w) {
+    appendPlayerRecord(testDisk(), w.host, human("Wren Castle"));
+    int place = static_cast<int>(playersOf(w.host).size());
+    writeTextLines(testDisk(), mailPath(w.host, place), {"  welcome, Wren"});
+}
+
+TEST(Renumbering, AKillInCompactionThenASignUpLeavesEveryMailboxWithItsPlayer) {
+    std::map<std::string, std::string> uninterrupted;
+    int changes = 0;
+    {
+        VacatedWorld whole;
+        changes = compactUntilKilled(whole, 0, false);
+        signUpNewcomer(whole);
+        ASSERT_EQ(whole.brevock().exitCode, 0);
+        uninterrupted = whole.files();
+    }
+    // The note that player.dat was written is lost by a kill just before it was made: the
+    // file itself tells.
+    const std::string firstMade = "W 0 0 0000000000000000 0 0\r\n\r\n";
+    for (bool noteLost : {false, true})
+        for (bool beforeNote : {true, false})
+            for (int killAt = 1; killAt <= changes; ++killAt) {
+                SCOPED_TRACE("killed at change " + std::to_string(killAt) +
+                             (beforeNote ? " before the record heard of it" : " as it was made") +
+                             (noteLost ? ", the note of player.dat's write lost" : ""));
+                VacatedWorld w;
+                ASSERT_EQ(compactUntilKilled(w, killAt, beforeNote), -SIGKILL);
+                std::string recordPath = w.world.engineDirectory + nightRecordFile;
+                if (noteLost && pathExists(recordPath)) {
+                    std::string record = readFileBytes(recordPath);
+                    std::size_t at = record.find(firstMade);
+                    if (at != std::string::npos) record.erase(at, firstMade.size());
+                    writeFileBytes(recordPath, record);
+                }
+                signUpNewcomer(w);
+                ProgramResult rerun = w.brevock();
+                EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+                // Killed at the first change, player.dat was never written: nothing moved.
+                if (killAt > 1) {
+                    EXPECT_EQ(rerun.err.find("were left as they are"), std::string::npos)
+                        << rerun.err;
+                }
+                EXPECT_EQ(w.files(), uninterrupted);
+            }
+}
+
 TEST(Renumbering, ARerunRefusedByTheGuardLeavesNoMailboxWithTheWrongPlayer) {
     VacatedWorld w;
     std::map<std::string, std::string> found = w.files();
