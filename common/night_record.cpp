@@ -177,7 +177,16 @@ void openRecord(NightRecord& record) {
 // neither a kill nor a crash splits: its state needs no copy of its bytes.
 constexpr std::size_t unsplitWrite = 512;
 
-FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileChange& change) {
+// The kernel copies an append into the file page by page and a kill stops it only between
+// two, so a killed append leaves its bytes up to a multiple of the page (any page size is a
+// multiple of this one). The states it may leave there are noted with the append: a
+// fingerprint per page boundary it crosses, never the bytes.
+constexpr std::uint64_t appendPage = 4096;
+
+// The state after the change; for an append, the states at the page boundaries it crosses
+// go to pages.
+FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileChange& change,
+                     std::vector<FileState>& pages) {
     switch (change.kind) {
     case FileChange::Kind::remove:
         return {};
@@ -210,8 +219,16 @@ FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileCh
     }
     FileState state = *tracked.state;
     state.exists = true;
+    std::string_view rest = change.bytes;
+    for (std::uint64_t at = change.offset, page = (at / appendPage + 1) * appendPage;
+         page < change.offset + change.bytes.size(); at = page, page += appendPage) {
+        state.hash = extendFingerprint(state.hash, rest.substr(0, page - at));
+        rest.remove_prefix(page - at);
+        state.size = page;
+        pages.push_back(state);
+    }
     state.size = change.offset + change.bytes.size();
-    state.hash = extendFingerprint(state.hash, change.bytes);
+    state.hash = extendFingerprint(state.hash, rest);
     return state;
 }
 
@@ -300,11 +317,14 @@ void noteChange(NightRecord& record, const FileChange& change) {
         tracked.apart = true;
     }
     NightRecord::Tracked& tracked = found->second;
-    FileState after = stateAfter(*record.disk, tracked, change);
+    std::vector<FileState> pages;
+    FileState after = stateAfter(*record.disk, tracked, change, pages);
     // Later entries name the file by its place among the night's files. On the way a file
-    // written over holds the new bytes and the rest of the old: a kill there leaves a state
-    // of the night's too.
+    // written over holds the new bytes and the rest of the old, and an append may stop at a
+    // page: a kill there leaves a state of the night's too.
     std::string place = std::to_string(tracked.number);
+    for (const FileState& page : pages)
+        entries += encodeEntry({'P', static_cast<long long>(page.size), 0, page.hash, place, ""});
     if (change.kind == FileChange::Kind::writeOverThenCut && change.former &&
         change.former->size() > change.bytes.size()) {
         std::uint64_t between = extendFingerprint(fingerprintOf(change.bytes),
@@ -448,6 +468,18 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
             file.appendedOnly = false;
             break;
         }
+        case 'P':
+            // A state an append stopped at a page boundary leaves.
+            if (NightLog::File* file = numberedFile(log, entry.path)) {
+                if (file->states.empty()) file->states.push_back(stateHolding(file->former));
+                FileState page;
+                page.exists = true;
+                page.size = static_cast<std::uint64_t>(entry.first);
+                page.hash = entry.hash;
+                if (file->appendedOnly) page.from = file->from;
+                file->states.push_back(page);
+            }
+            break;
         case 'E':
         case 'F': {
             NightLog::File* named =
