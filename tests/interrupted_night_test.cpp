@@ -314,7 +314,7 @@ struct LongNewsNight {
 
 // The kernel stops a long append killed under way at a page boundary: what is there is a
 // part of what the night appended, the night's own.
-TEST(TornAppend, AnAppendStoppedAtAPageIsTakenBackAndTheNightRunsAgain) {
+TEST(KilledLongNight, AnAppendStoppedAtAPageIsTakenBackAndTheNightRunsAgain) {
     if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
     std::map<std::string, std::string> found, uninterrupted;
     std::uint64_t mark = 0;
@@ -359,6 +359,48 @@ TEST(TornAppend, AnAppendStoppedAtAPageIsTakenBackAndTheNightRunsAgain) {
             EXPECT_TRUE(after.count(name) != 0 && after[name] == bytes) << name;
         EXPECT_EQ(after.size(), wanted.size());
     }
+}
+
+// A night stopped today stamped npctime.dat: with the game's changes kept, the rerun stops as
+// already run today and says what the sysop can do; what it says is so.
+TEST_F(StoppedNight, ARerunAfterTheGameWroteSaysWhatIsLeftOfTonight) {
+    writeLastDayOfArrivals();
+    killAtTheLastArrivalDay();
+    PlayerRecord newcomer = readPlayerFile(testDisk(), world.hostDirectory).front();
+    newcomer.name = "Tamsin Vell";
+    appendPlayerRecord(testDisk(), world.hostDirectory, newcomer);
+    ProgramResult rerun = brevock();
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_NE(rerun.out.find("You've already run Maintenance today!"), std::string::npos);
+    EXPECT_NE(rerun.err.find("what it wrote stays and its record is dropped; it stamped "
+                             "npctime.dat, so this run stops as already run today and no NPC has "
+                             "had tonight's day: delete npctime.dat and run brevock again to run "
+                             "the night\n"),
+              std::string::npos)
+        << rerun.err;
+
+    std::string news = readFileBytes(world.hostDirectory + "lognow.txt");
+    std::remove((world.engineDirectory + "npctime.dat").c_str());
+    ProgramResult again = brevock();
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_NE(readFileBytes(world.hostDirectory + "lognow.txt"), news) << "the night ran";
+}
+
+TEST(KilledLongNight, ARerunAfterAKillInTheNpcsDaysNamesTheNpcsLeftForTheNextNight) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+    LongNewsNight night;
+    ASSERT_TRUE(night.killedAsItsRecordGoes());
+    appendTextLines(testDisk(), night.news, {"  The game wrote this."}, true);
+    ProgramResult rerun = night.brevock();
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_NE(rerun.out.find("You've already run Maintenance today!"), std::string::npos);
+    EXPECT_NE(rerun.err.find("so this run stops as already run today: NPC 35 and those after it "
+                             "get their day with the next night, or delete npctime.dat and run "
+                             "brevock again to run the whole night now (the NPCs before it then "
+                             "have a second day)\n"),
+              std::string::npos)
+        << rerun.err;
 }
 
 TEST_F(StoppedNight, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
