@@ -72,7 +72,8 @@ void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
 // night stopped today is not run again until npctime.dat goes.
 std::string whatIsLeftToday(EngineRun& run, const NightLog& log) {
     if (!alreadyRunToday(run.fs(), run.date, run.enginePath("npctime.dat"))) return "";
-    std::string stamped = "; it stamped npctime.dat, so this run stops as already run today";
+    std::string stamped =
+        "; npctime.dat is stamped with today, so this run stops as already run today";
     if (log.npcRecord == 0)
         return stamped + " and no NPC has had tonight's day: delete npctime.dat and run brevock "
                          "again to run the night";

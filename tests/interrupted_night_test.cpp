@@ -372,11 +372,12 @@ TEST_F(StoppedNight, ARerunAfterTheGameWroteSaysWhatIsLeftOfTonight) {
     ProgramResult rerun = brevock();
     EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
     EXPECT_NE(rerun.out.find("You've already run Maintenance today!"), std::string::npos);
-    EXPECT_NE(rerun.err.find("what it wrote stays and its record is dropped; it stamped "
-                             "npctime.dat, so this run stops as already run today and no NPC has "
-                             "had tonight's day: delete npctime.dat and run brevock again to run "
-                             "the night\n"),
-              std::string::npos)
+    EXPECT_NE(
+        rerun.err.find("what it wrote stays and its record is dropped; npctime.dat is "
+                       "stamped with today, so this run stops as already run today and no NPC has "
+                       "had tonight's day: delete npctime.dat and run brevock again to run "
+                       "the night\n"),
+        std::string::npos)
         << rerun.err;
 
     std::string news = readFileBytes(world.hostDirectory + "lognow.txt");
