@@ -3,7 +3,8 @@
 # kill, that `brevock --rollback` gives back every file of the host game's directory and of
 # the engine's directory byte for byte as the night found them.
 #
-#   bench/kill_nights.sh [--rerun] [--compaction] [--edges] [KILLS]   default 200; needs strace
+#   bench/kill_nights.sh [--rerun] [--compaction] [--edges|--timed] [KILLS]   default 200;
+#   needs strace
 #
 # --rerun: after each kill a plain night runs instead of the rollback (npctime.dat left as
 # the kill left it); it must take the stopped night back and give, byte for byte, the files
@@ -17,17 +18,27 @@
 # wide that random kills seldom hit (KILLS is then ignored). A kill that lands after the
 # night has removed its record leaves a finished night: its files must then be those of a
 # night that was never killed. BREVOCK_SEED (default 1) fixes the night's draws.
+#
+# --timed kills instead at moments timed against the night's last writes, with a SIGKILL
+# that arrives whenever it arrives, inside a system call too (bench/kill_timed.c): half of
+# the KILLS at a delay after the start drawn from the stretch of the night where it writes
+# what the NPCs' days held, syncs and removes its record (measured before the trials); the
+# other half inside the night's long writes (more than two pages: the news appends, the
+# human mailboxes, the player file), each drawn at random and killed a random 0 to 20 us
+# plus 1 ns per byte after it began, while the kernel copies its pages. It also reports how
+# many of those kills tore their write, leaving the file part-way through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BENCH_BUILD:-build-bench}
 work=${BENCH_DIR:-scratch/bench}
-rerun=no compaction=no edges=no
+rerun=no compaction=no edges=no timed=no
 while [ $# -gt 0 ]; do
     case $1 in
     --rerun) rerun=yes ;;
     --compaction) compaction=yes ;;
     --edges) edges=yes ;;
+    --timed) timed=yes ;;
     *) break ;;
     esac
     shift
@@ -39,8 +50,9 @@ heavy=$root/$work/heavy
 if [ ! -d "$heavy/made" ]; then
     BENCH_BUILD=$build BENCH_DIR=$work BENCH_SIMULATE=0 bench/night.sh 1 >/dev/null
 fi
-cmake --build "$build" -j2 --target brevock >/dev/null
+cmake --build "$build" -j2 --target brevock kill_timed >/dev/null
 brevock=$root/$build/brevock
+kill_timed=$root/$build/kill_timed
 scene=$root/$work/kills
 rm -rf "$scene"
 mkdir -p "$scene"
@@ -88,27 +100,95 @@ call_at() {
     awk -v n="$1" '{ if (n <= $2) { print $1, n; exit } n -= $2 }' "$scene/counts"
 }
 
-# The kills, one "name invocation" a line.
+# A number from 0 to n - 1, from two draws of $RANDOM.
+draw() {
+    echo $(((RANDOM * 32768 + RANDOM) % $1))
+}
+
+# The kills, one a line: "call NAME INVOCATION" (strace kills at a system call), "after NS"
+# (nanoseconds after the start) or "write K NS" (after the K-th long write began).
 if [ "$edges" = yes ]; then
     awk '{ n[1] = 1; n[2] = 2; n[3] = $2 - 1; n[4] = $2
            for (i = 1; i <= 4; i++) if (n[i] >= 1 && n[i] <= $2 && !((n[i]) in seen)) {
-               seen[n[i]] = 1; print $1, n[i] }
+               seen[n[i]] = 1; print "call", $1, n[i] }
            delete seen }' "$scene/counts" >"$scene/kills"
+elif [ "$timed" = yes ]; then
+    # The night's long writes, and where its last writes begin: the first long write after
+    # the longest pause between two (what the days held is written when it passes a
+    # megabyte and at the end), as a share of a traced night, taken of an untraced one.
+    reset_world
+    (cd "$heavy/brevock" && "$kill_timed" write 0 0 "$scene/long_writes" "$brevock" \
+        </dev/null >/dev/null 2>&1)
+    grep -v '^ended after' "$scene/long_writes" >"$scene/long_writes.list" || true
+    long_writes=$(wc -l <"$scene/long_writes.list")
+    reset_world
+    (cd "$heavy/brevock" && strace -f --seccomp-bpf -ttt -o "$scene/timing" \
+        -e trace=execve,write,pwrite64,exit_group "$brevock" </dev/null >/dev/null 2>&1)
+    share=$(awk 'NR == 1 { start = $2 }
+                 $3 ~ /^(write|pwrite64)\([3-9]/ && $NF + 0 > 8192 {
+                     if (last && $2 - last > pause) { pause = $2 - last; first = $2 }
+                     last = $2 }
+                 /exit_group/ { end = $2 }
+                 END { printf "%d", 900 * (first - start) / (end - start) }' "$scene/timing")
+    untraced=
+    for _ in 1 2 3; do
+        reset_world
+        from=$(date +%s%N)
+        (cd "$heavy/brevock" && "$brevock" </dev/null >/dev/null 2>&1)
+        took=$(($(date +%s%N) - from))
+        if [ -z "$untraced" ] || [ "$took" -lt "$untraced" ]; then untraced=$took; fi
+    done
+    window_from=$((untraced * share / 1000))
+    window=$((untraced * 1050 / 1000 - window_from))
+    echo "timed kills: $long_writes long writes; the last writes from $((window_from / 1000)) us" \
+        "of a night of $((untraced / 1000)) us"
+    for i in $(seq "$kills"); do
+        if [ $((i % 2)) -eq 1 ]; then
+            echo "after $((window_from + $(draw $((window / 1000))) * 1000 + $(draw 1000)))"
+        else
+            k=$(($(draw "$long_writes") + 1))
+            bytes=$(sed -n "${k}p" "$scene/long_writes.list" | awk '{ print $NF }')
+            echo "write $k $(draw $((20000 + bytes)))"
+        fi
+    done >"$scene/kills"
 else
-    for _ in $(seq "$kills"); do call_at $(((RANDOM * 32768 + RANDOM) % total + 1)); done \
+    for _ in $(seq "$kills"); do echo "call $(call_at $(($(draw "$total") + 1)))"; done \
         >"$scene/kills"
 fi
 kills=$(wc -l <"$scene/kills")
 
-killed=0 finished=0 differing=0 refused=0 taken_back=0
+killed=0 finished=0 differing=0 refused=0 taken_back=0 torn=0
 trial=0
-while read -r name nth <&3; do
+while read -r kind name nth <&3; do
     trial=$((trial + 1))
     reset_world
     status=0
-    (cd "$heavy/brevock" &&
-        strace -f -o /dev/null -e trace="$name" -e inject="$name":signal=KILL:when="$nth" \
-            "$brevock" </dev/null >/dev/null 2>&1) 2>/dev/null || status=$?
+    case $kind in
+    call)
+        (cd "$heavy/brevock" &&
+            strace -f -o /dev/null -e trace="$name" -e inject="$name":signal=KILL:when="$nth" \
+                "$brevock" </dev/null >/dev/null 2>&1) 2>/dev/null || status=$?
+        where="$name #$nth"
+        ;;
+    after)
+        (cd "$heavy/brevock" && "$kill_timed" after "$name" "$brevock" </dev/null >/dev/null \
+            2>&1) || status=$?
+        where="$name ns after the start"
+        ;;
+    write)
+        rm -f "$scene/target"
+        (cd "$heavy/brevock" && "$kill_timed" write "$name" "$nth" "$scene/target" "$brevock" \
+            </dev/null >/dev/null 2>&1) || status=$?
+        # Torn: the file holds part of the write, stopped at a page.
+        path=ended offset=0 bytes=0
+        [ -e "$scene/target" ] && read -r path offset bytes <"$scene/target"
+        if [ "$path" != ended ] && [ -e "$path" ]; then
+            size=$(stat -c %s "$path")
+            [ "$size" -gt "$offset" ] && [ "$size" -lt $((offset + bytes)) ] && torn=$((torn + 1))
+        fi
+        where="$nth ns into long write $name ($path)"
+        ;;
+    esac
     if [ "$status" -eq 0 ]; then finished=$((finished + 1)); else killed=$((killed + 1)); fi
     had_record=no
     [ -e "$heavy/brevock/night.rec" ] && had_record=yes
@@ -123,7 +203,7 @@ while read -r name nth <&3; do
     fi
     if [ "$rollback" -ne 0 ]; then
         refused=$((refused + 1))
-        echo "kill $trial at $name #$nth: the run after it ended with $rollback:"
+        echo "kill $trial at $where: the run after it ended with $rollback:"
         sed 's/^/    /' "$scene/rollback.out" || true
     fi
     [ "$had_record" = yes ] && taken_back=$((taken_back + 1))
@@ -132,7 +212,7 @@ while read -r name nth <&3; do
         # Taken back and run again, or finished before the kill: an uninterrupted night's files.
         if ! diff -rq "$scene/finished" "$scene/after" >/dev/null; then
             differing=$((differing + 1))
-            echo "kill $trial at $name #$nth (record: $had_record): files differ"
+            echo "kill $trial at $where (record: $had_record): files differ"
             diff -rq "$scene/finished" "$scene/after" | head -5 | sed 's/^/    /' || true
         fi
         continue
@@ -141,13 +221,14 @@ while read -r name nth <&3; do
     if ! diff -rq "$scene/found" "$scene/after" >/dev/null &&
         { [ "$had_record" = yes ] || ! diff -rq "$scene/finished" "$scene/after" >/dev/null; }; then
         differing=$((differing + 1))
-        echo "kill $trial at $name #$nth (record: $had_record): files differ"
+        echo "kill $trial at $where (record: $had_record): files differ"
         diff -rq "$scene/found" "$scene/after" | head -5 | sed 's/^/    /' || true
     fi
 done 3<"$scene/kills"
-what="random system calls"
-[ "$edges" = yes ] && what="the first and last two calls of each kind"
-echo "$kills kills at $what of $total (rerun: $rerun, compaction: $compaction):" \
+what="random system calls of $total"
+[ "$edges" = yes ] && what="the first and last two calls of each kind of $total"
+[ "$timed" = yes ] && what="moments of the last writes and in long writes ($torn tore one)"
+echo "$kills kills at $what (rerun: $rerun, compaction: $compaction):" \
     "$killed killed the night, $finished came too late (the night had finished);" \
     "$taken_back records taken back, $refused runs after a kill that failed;" \
     "$differing with files that differ from the expected ones"

@@ -18,12 +18,17 @@ int renumberedPlayer(const Renumbering& renumbering, int player) {
 
 // A request line with its sender number replaced. The reader takes character 3 and then
 // characters 4 and 5 where they are digits, so a shorter number may need leading zeros to
-// read back the same.
+// read back the same. The number keeps the width it had, zero-padded: the rest of the line
+// stays in its columns, so a note's end mark never moves into or out of the 80 columns a
+// note's end is looked for in. Only a sender who left (999) can be wider than a field of one
+// or two digits; the line then grows.
 std::string requestLineWith(const std::string& line, int number) {
     std::size_t last = 2;
     for (std::size_t at = 3; at <= 4 && at < line.size(); ++at)
         if (isDigit(line[at])) last = at;
     std::string digits = std::to_string(number);
+    std::size_t width = last - 1;
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
     std::string rest = line.substr(std::min(line.size(), last + 1));
     std::string candidate = line.substr(0, 2) + digits + rest;
     while (requestSender(candidate) != number && digits.size() < 3) {

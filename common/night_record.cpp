@@ -177,7 +177,16 @@ void openRecord(NightRecord& record) {
 // neither a kill nor a crash splits: its state needs no copy of its bytes.
 constexpr std::size_t unsplitWrite = 512;
 
-FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileChange& change) {
+// The kernel copies an append into the file page by page and a kill stops it only between
+// two, so a killed append leaves its bytes up to a multiple of the page (any page size is a
+// multiple of this one). The states it may leave there are noted with the append: a
+// fingerprint per page boundary it crosses, never the bytes.
+constexpr std::uint64_t appendPage = 4096;
+
+// The state after the change; for an append, the states at the page boundaries it crosses
+// go to pages.
+FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileChange& change,
+                     std::vector<FileState>& pages) {
     switch (change.kind) {
     case FileChange::Kind::remove:
         return {};
@@ -210,8 +219,16 @@ FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileCh
     }
     FileState state = *tracked.state;
     state.exists = true;
+    std::string_view rest = change.bytes;
+    for (std::uint64_t at = change.offset, page = (at / appendPage + 1) * appendPage;
+         page < change.offset + change.bytes.size(); at = page, page += appendPage) {
+        state.hash = extendFingerprint(state.hash, rest.substr(0, page - at));
+        rest.remove_prefix(page - at);
+        state.size = page;
+        pages.push_back(state);
+    }
     state.size = change.offset + change.bytes.size();
-    state.hash = extendFingerprint(state.hash, change.bytes);
+    state.hash = extendFingerprint(state.hash, rest);
     return state;
 }
 
@@ -300,11 +317,14 @@ void noteChange(NightRecord& record, const FileChange& change) {
         tracked.apart = true;
     }
     NightRecord::Tracked& tracked = found->second;
-    FileState after = stateAfter(*record.disk, tracked, change);
+    std::vector<FileState> pages;
+    FileState after = stateAfter(*record.disk, tracked, change, pages);
     // Later entries name the file by its place among the night's files. On the way a file
-    // written over holds the new bytes and the rest of the old: a kill there leaves a state
-    // of the night's too.
+    // written over holds the new bytes and the rest of the old, and an append may stop at a
+    // page: a kill there leaves a state of the night's too.
     std::string place = std::to_string(tracked.number);
+    for (const FileState& page : pages)
+        entries += encodeEntry({'P', static_cast<long long>(page.size), 0, page.hash, place, ""});
     if (change.kind == FileChange::Kind::writeOverThenCut && change.former &&
         change.former->size() > change.bytes.size()) {
         std::uint64_t between = extendFingerprint(fingerprintOf(change.bytes),
@@ -448,6 +468,18 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
             file.appendedOnly = false;
             break;
         }
+        case 'P':
+            // A state an append stopped at a page boundary leaves.
+            if (NightLog::File* file = numberedFile(log, entry.path)) {
+                if (file->states.empty()) file->states.push_back(stateHolding(file->former));
+                FileState page;
+                page.exists = true;
+                page.size = static_cast<std::uint64_t>(entry.first);
+                page.hash = entry.hash;
+                if (file->appendedOnly) page.from = file->from;
+                file->states.push_back(page);
+            }
+            break;
         case 'E':
         case 'F': {
             NightLog::File* named =
@@ -494,6 +526,9 @@ NightLog readNightLog(FileSystem& fs, const std::string& path) {
                     {entry.path,
                      entry.second != 0 ? std::optional<std::string>(entry.data) : std::nullopt});
             }
+            break;
+        case 'W':
+            if (log.dueWrites) log.dueWrites->firstMade = true;
             break;
         case 'V':
             if (log.dueWrites) log.dueWrites->done = true;
@@ -768,10 +803,36 @@ void noteDueWrites(NightRecord* record, const std::vector<WholeFileWrite>& write
     writeEntries(*record, entries, true);
 }
 
+void noteFirstDueWriteMade(NightRecord* record) {
+    if (record == nullptr || !record->active || !record->file) return;
+    // No sync: the journal commits the write's rename no later than this append.
+    writeEntries(*record, encodeEntry({'W', 0, 0, 0, "", ""}), false);
+}
+
 void noteDueWritesDone(NightRecord* record) {
     if (record == nullptr || !record->active || !record->file) return;
     writeEntries(*record, encodeEntry({'V', 0, 0, 0, "", ""}), false);
 }
+
+namespace {
+
+// Whether the first of the due writes was made, told from its file when the note that it was
+// did not come: it is the wanted content, or of the wanted size and changed in place since (a
+// player played in between), or starts with it and was added to since (a player signed up).
+// A file that starts as it was before was not written, whatever was added behind.
+bool firstDueWriteMade(FileSystem& fs, const WholeFileWrite& write, const FileState& before) {
+    std::optional<std::string> now = contentOf(fs, write.path);
+    if (!now || !write.content) return stateOf(now) == stateOf(write.content);
+    const std::string& wanted = *write.content;
+    if (now->size() == wanted.size()) return true;
+    bool startsAsBefore =
+        before.exists && now->size() >= before.size &&
+        fingerprintOf(std::string_view(*now).substr(0, before.size)) == before.hash;
+    return !startsAsBefore && now->size() > wanted.size() &&
+           now->compare(0, wanted.size(), wanted) == 0;
+}
+
+} // namespace
 
 std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& log) {
     std::vector<std::string> leftAlone;
@@ -779,12 +840,9 @@ std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& 
     if (!due || due->done) return leftAlone;
     // A note torn by the kill was never followed by a write.
     bool whole = due->writes.size() == due->announced && !due->writes.empty();
-    FileState wanted = whole ? stateOf(due->writes[0].content) : FileState{};
-    FileState first = whole ? currentState(fs, due->writes[0].path) : FileState{};
-    // Of the wanted size but other content: written, then changed in place since (a player
-    // played in between).
-    if (whole && !(first == wanted) && !(first.exists && first.size == wanted.size)) {
-        if (!(first == due->before[0])) leftAlone.push_back(due->writes[0].path);
+    if (whole && !due->firstMade && !firstDueWriteMade(fs, due->writes[0], due->before[0])) {
+        if (!(currentState(fs, due->writes[0].path) == due->before[0]))
+            leftAlone.push_back(due->writes[0].path);
         whole = false;
     }
     for (std::size_t i = 1; whole && i < due->writes.size(); ++i) {

@@ -91,6 +91,7 @@ struct NightLog {
         std::size_t announced = 0; // how many the note holds: fewer read back is a torn note
         std::vector<WholeFileWrite> writes;
         std::vector<FileState> before; // each file's state when they were noted
+        bool firstMade = false;        // the first write is known to be made
         bool done = false;
     };
     std::optional<DueWrites> dueWrites;
@@ -192,10 +193,14 @@ long long finishStoppedArrivals(FileSystem& fs, const NightLog& log);
 // players, so the whole set is noted before the first write (the player file) and a run
 // after a kill finishes it.
 void noteDueWrites(NightRecord* record, const std::vector<WholeFileWrite>& writes);
+// After the first write: the file it made may be added to before a rerun (a player signs up),
+// so from here on the others are due whatever that file holds.
+void noteFirstDueWriteMade(NightRecord* record);
 void noteDueWritesDone(NightRecord* record);
 // Finishes the due writes of a stopped night whose files are kept: only when its first write
-// was made (its file is as the note wants it, or of that size and changed in place since);
-// when that file is still as before, none was made. A file changed since by someone else
+// was made (noted so, or its file is as the note wants it, of that size and changed in place
+// since, or that content with more appended since); when that file is still as before, or
+// as before with more appended, none was made. A file changed since by someone else
 // keeps what was added to it behind what the night had found (put behind the due content),
 // or is left alone; the paths left alone are returned.
 std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& log);

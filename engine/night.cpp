@@ -133,8 +133,10 @@ void compactPlayerFile(EngineRun& run) {
     for (WholeFileWrite& write : hostFileWritesFor(run.fs(), directory, renumbering))
         writes.push_back(std::move(write));
     noteDueWrites(run.nightRecord, writes);
-    for (const WholeFileWrite& write : writes)
+    for (const WholeFileWrite& write : writes) {
         applyWholeFileWrite(run.fs(), write);
+        if (&write == &writes.front()) noteFirstDueWriteMade(run.nightRecord);
+    }
     noteDueWritesDone(run.nightRecord);
     run.table = std::move(compacted);
 }

@@ -1,5 +1,6 @@
 #include "rollback.h"
 
+#include "config_files.h"
 #include "default_files.h"
 #include "engine_run.h"
 #include "exit_codes.h"
@@ -91,6 +92,21 @@ void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
     removeNightRecord(run.fs(), path);
 }
 
+// What becomes of tonight once a stopped night's files stay: its guard stamp stays too, so a
+// night stopped today is not run again until npctime.dat goes.
+std::string whatIsLeftToday(EngineRun& run, const NightLog& log) {
+    if (!alreadyRunToday(run.fs(), run.date, run.enginePath("npctime.dat"))) return "";
+    std::string stamped =
+        "; npctime.dat is stamped with today, so this run stops as already run today";
+    if (log.npcRecord == 0)
+        return stamped + " and no NPC has had tonight's day: delete npctime.dat and run brevock "
+                         "again to run the night";
+    return stamped + ": NPC " + std::to_string(log.npcRecord) +
+           " and those after it get their day with the next night, or delete npctime.dat and "
+           "run brevock again to run the whole night now (the NPCs before it then have a "
+           "second day)";
+}
+
 } // namespace
 
 bool settleStoppedNight(EngineRun& run) {
@@ -113,7 +129,8 @@ bool settleStoppedNight(EngineRun& run) {
     recoverMailboxProgress(run.fs(), run.engineDirectory, run.hostDirectory());
     removeNightRecord(run.fs(), path);
     reportNotice(run, whereItStopped(log) + "; files changed since (" + listed(changed) +
-                          "), so what it wrote stays and its record is dropped");
+                          "), so what it wrote stays and its record is dropped" +
+                          whatIsLeftToday(run, log));
     return true;
 }
 

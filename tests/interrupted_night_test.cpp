@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
@@ -313,6 +314,132 @@ TEST_F(StoppedNight, ARecordKilledBeforeItsFirstEntryIsDropped) {
         EXPECT_FALSE(pathExists(temporary));
         std::remove((world.engineDirectory + "npctime.dat").c_str());
     }
+}
+
+// A night whose end-of-night appends are long: thirty eager NPCs' news, over pages.
+struct LongNewsNight {
+    ScratchFolder folder;
+    SampleWorld world;
+    std::string news;
+    LongNewsNight() {
+        SampleWorldOptions options;
+        options.npcs = 30;
+        options.eagerNpcs = true;
+        options.mailPerNpc = 3;
+        world = makeSampleWorld(folder.path(), options);
+        news = world.hostDirectory + "lognow.txt";
+    }
+    // The files but the two settings files that name the folder itself.
+    std::map<std::string, std::string> files() {
+        std::map<std::string, std::string> all = withoutLock(folderContents(folder.path()));
+        all.erase("/brevock/brevock.cfg");
+        all.erase("/brevock/npcbull.cfg");
+        return all;
+    }
+    ProgramResult brevock(const std::vector<std::string>& arguments = {}) {
+        return runProgram("brevock", arguments, world.engineDirectory, "", {{"BREVOCK_SEED", "7"}});
+    }
+    // The whole night, killed as it removes its record: every change made, none synced away.
+    bool killedAsItsRecordGoes() {
+        std::string command = "cd '" + world.engineDirectory +
+                              "' && BREVOCK_SEED=7 strace -f -o /dev/null -P " + nightRecordFile +
+                              " -e inject=unlink:signal=KILL '" + BREVOCK_BIN_DIR +
+                              "/brevock' </dev/null >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL;
+    }
+};
+
+// The kernel stops a long append killed under way at a page boundary: what is there is a
+// part of what the night appended, the night's own.
+TEST(KilledLongNight, AnAppendStoppedAtAPageIsTakenBackAndTheNightRunsAgain) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+    std::map<std::string, std::string> found, uninterrupted;
+    std::uint64_t mark = 0;
+    {
+        LongNewsNight whole;
+        found = whole.files();
+        mark = found["/wyrmhold/lognow.txt"].size();
+        ASSERT_EQ(whole.brevock().exitCode, 0);
+        uninterrupted = whole.files();
+    }
+    std::uint64_t appended = uninterrupted["/wyrmhold/lognow.txt"].size();
+    std::uint64_t page = (mark / 4096 + 2) * 4096;
+    ASSERT_LT(page, appended) << "the night's news crosses two pages";
+    struct Case {
+        const char* what;
+        std::uint64_t cutTo;
+        bool rerun;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"rolled back", page, false, 0},
+        {"run again", page, true, 0},
+        {"a byte short of a page is not what a kill leaves", page - 1, false, exitRollbackRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LongNewsNight night;
+        ASSERT_TRUE(night.killedAsItsRecordGoes());
+        ASSERT_TRUE(pathExists(night.world.engineDirectory + nightRecordFile));
+        ASSERT_EQ(::truncate(night.news.c_str(), static_cast<off_t>(c.cutTo)), 0);
+        std::vector<std::string> arguments;
+        if (!c.rerun) arguments.push_back("--rollback");
+        ProgramResult run = night.brevock(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode != 0) continue;
+        if (c.rerun) {
+            EXPECT_NE(run.err.find("taken back"), std::string::npos) << run.err;
+        }
+        std::map<std::string, std::string> after = night.files();
+        const std::map<std::string, std::string>& wanted = c.rerun ? uninterrupted : found;
+        for (const auto& [name, bytes] : wanted)
+            EXPECT_TRUE(after.count(name) != 0 && after[name] == bytes) << name;
+        EXPECT_EQ(after.size(), wanted.size());
+    }
+}
+
+// A night stopped today stamped npctime.dat: with the game's changes kept, the rerun stops as
+// already run today and says what the sysop can do; what it says is so.
+TEST_F(StoppedNight, ARerunAfterTheGameWroteSaysWhatIsLeftOfTonight) {
+    writeLastDayOfArrivals();
+    killAtTheLastArrivalDay();
+    PlayerRecord newcomer = readPlayerFile(testDisk(), world.hostDirectory).front();
+    newcomer.name = "Tamsin Vell";
+    appendPlayerRecord(testDisk(), world.hostDirectory, newcomer);
+    ProgramResult rerun = brevock();
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_NE(rerun.out.find("You've already run Maintenance today!"), std::string::npos);
+    EXPECT_NE(
+        rerun.err.find("what it wrote stays and its record is dropped; npctime.dat is "
+                       "stamped with today, so this run stops as already run today and no NPC has "
+                       "had tonight's day: delete npctime.dat and run brevock again to run "
+                       "the night\n"),
+        std::string::npos)
+        << rerun.err;
+
+    std::string news = readFileBytes(world.hostDirectory + "lognow.txt");
+    std::remove((world.engineDirectory + "npctime.dat").c_str());
+    ProgramResult again = brevock();
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_NE(readFileBytes(world.hostDirectory + "lognow.txt"), news) << "the night ran";
+}
+
+TEST(KilledLongNight, ARerunAfterAKillInTheNpcsDaysNamesTheNpcsLeftForTheNextNight) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+    LongNewsNight night;
+    ASSERT_TRUE(night.killedAsItsRecordGoes());
+    appendTextLines(testDisk(), night.news, {"  The game wrote this."}, true);
+    ProgramResult rerun = night.brevock();
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_NE(rerun.out.find("You've already run Maintenance today!"), std::string::npos);
+    EXPECT_NE(rerun.err.find("so this run stops as already run today: NPC 35 and those after it "
+                             "get their day with the next night, or delete npctime.dat and run "
+                             "brevock again to run the whole night now (the NPCs before it then "
+                             "have a second day)\n"),
+              std::string::npos)
+        << rerun.err;
 }
 
 TEST_F(StoppedNight, FileSizeLimitIsReportedAndLeavesNoTemporaryFile) {

@@ -173,6 +173,45 @@ TEST(NightRecord, AFileTheNightWasCreatingWhenKilledIsStillItsOwn) {
     }
 }
 
+// A kill stops a long append at a page boundary: the bytes there are a part of the night's
+// append, over a DOS end mark too, and the file is the night's own; at any other length it
+// is not.
+TEST(NightRecord, AnAppendStoppedAtAPageIsTheNightsOwn) {
+    struct Case {
+        const char* what;
+        std::string before;
+        bool endMark; // appended as DOS text, over the end mark
+    };
+    const Case cases[] = {{"news", "The news\r\n", false},
+                          {"a mailbox ending in its end mark", "`U001\r\n\x1a", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        std::string file = folder / "mail3.dat";
+        writeFileBytes(file, c.before);
+        NightRecord record;
+        beginNightRecord(record, testDisk(), folder / nightRecordFile, "2026-12-15", 42,
+                         folder.path() + "/");
+        RecordingFileSystem recording(testDisk(), record.notes);
+        appendTextLines(recording, file, {"  a short line first"}, c.endMark);
+        appendTextLines(recording, file, std::vector<std::string>(700, "  a long night's line"),
+                        c.endMark);
+        leaveNightRecord(record); // killed before the record went
+        std::string whole = readFileBytes(file);
+        ASSERT_GT(whole.size(), 3 * 4096u);
+        NightLog log = readNightLog(testDisk(), folder / nightRecordFile);
+        for (std::size_t cut :
+             {std::size_t{4096}, std::size_t{12288}, std::size_t{12287}, std::size_t{4097}}) {
+            writeFileBytes(file, whole.substr(0, cut));
+            bool ours = cut % 4096 == 0;
+            EXPECT_EQ(filesChangedSince(testDisk(), log).empty(), ours) << cut;
+            if (!ours) continue;
+            restoreFiles(testDisk(), log);
+            EXPECT_EQ(readFileBytes(file), c.before) << cut;
+        }
+    }
+}
+
 TEST(NightRecord, KnowsTheNightAndTheNpcItStoppedAt) {
     ScratchFolder folder;
     std::string path = folder / nightRecordFile;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sys/wait.h>
@@ -234,6 +235,81 @@ TEST(Renumbering, AKillAnywhereInCompactionIsTakenBackOrFinished) {
             EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
             EXPECT_EQ(again.files(), uninterrupted);
         }
+}
+
+// A player signs up in the game after the kill: the record goes behind the last, with a
+// letter in its mailbox. The rerun finishes the moves around it.
+void signUpNewcomer(VacatedWorld& w) {
+    appendPlayerRecord(testDisk(), w.host, human("Wren Castle"));
+    int place = static_cast<int>(playersOf(w.host).size());
+    writeTextLines(testDisk(), mailPath(w.host, place), {"  welcome, Wren"});
+}
+
+// The files of a night after a whole compaction and the sign-up; how many changes the
+// compaction made goes to changes.
+std::map<std::string, std::string> signedUpAfterCompaction(int& changes) {
+    VacatedWorld whole;
+    changes = compactUntilKilled(whole, 0, false);
+    signUpNewcomer(whole);
+    EXPECT_EQ(whole.brevock().exitCode, 0);
+    return whole.files();
+}
+
+TEST(Renumbering, AKillInCompactionThenASignUpLeavesEveryMailboxWithItsPlayer) {
+    int changes = 0;
+    std::map<std::string, std::string> uninterrupted = signedUpAfterCompaction(changes);
+    // The note that player.dat was written is lost by a kill just before it was made: the
+    // file itself tells.
+    const std::string firstMade = "W 0 0 0000000000000000 0 0\r\n\r\n";
+    for (bool noteLost : {false, true})
+        for (bool beforeNote : {true, false})
+            for (int killAt = 1; killAt <= changes; ++killAt) {
+                SCOPED_TRACE("killed at change " + std::to_string(killAt) +
+                             (beforeNote ? " before the record heard of it" : " as it was made") +
+                             (noteLost ? ", the note of player.dat's write lost" : ""));
+                VacatedWorld w;
+                ASSERT_EQ(compactUntilKilled(w, killAt, beforeNote), -SIGKILL);
+                std::string recordPath = w.world.engineDirectory + nightRecordFile;
+                if (noteLost && pathExists(recordPath)) {
+                    std::string record = readFileBytes(recordPath);
+                    std::size_t at = record.find(firstMade);
+                    if (at != std::string::npos) record.erase(at, firstMade.size());
+                    writeFileBytes(recordPath, record);
+                }
+                signUpNewcomer(w);
+                ProgramResult rerun = w.brevock();
+                EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+                // Killed at the first change, player.dat was never written: nothing moved.
+                if (killAt > 1) {
+                    EXPECT_EQ(rerun.err.find("were left as they are"), std::string::npos)
+                        << rerun.err;
+                }
+                EXPECT_EQ(w.files(), uninterrupted);
+            }
+}
+
+// The same with the night itself killed as its compaction moves Brisa's mail to mail1.dat,
+// its fifth rename (after npctime.dat's, player.dat's, marrage.dat's and mail0.dat's).
+TEST(Renumbering, ANightKilledInItsCompactionThenASignUpLeavesEveryMailboxWithItsPlayer) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+    int changes = 0;
+    std::map<std::string, std::string> uninterrupted = signedUpAfterCompaction(changes);
+    VacatedWorld w;
+    std::string command = "cd '" + w.world.engineDirectory +
+                          "' && BREVOCK_SEED=7 strace -f -o /dev/null -e trace=rename "
+                          "-e inject=rename:signal=KILL:when=5 '" +
+                          BREVOCK_BIN_DIR + "/brevock' </dev/null >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL);
+    ASSERT_TRUE(pathExists(w.world.engineDirectory + nightRecordFile));
+    ASSERT_NE(readFileBytes(mailPath(w.host, 2)).find("hello Hal"), std::string::npos)
+        << "Brisa's mail not moved in yet";
+    signUpNewcomer(w);
+    std::remove((w.world.engineDirectory + "npctime.dat").c_str());
+    ProgramResult rerun = w.brevock();
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_EQ(rerun.err.find("were left as they are"), std::string::npos) << rerun.err;
+    EXPECT_EQ(w.files(), uninterrupted);
 }
 
 TEST(Renumbering, ARerunRefusedByTheGuardLeavesNoMailboxWithTheWrongPlayer) {
