@@ -7,6 +7,7 @@
 #include "forest.h"
 #include "game_day_files.h"
 #include "io_error.h"
+#include "mail_files.h"
 #include "message_files.h"
 #include "night.h"
 #include "night_record.h"
@@ -248,12 +249,10 @@ void checkHostFiles(Checker& checker, const std::string& host, const std::string
 
     if (!mayCreateIn(host))
         checker.error(host, "the engine may not create files here (a player's first mail)");
-    for (const char* name : {"player.dat", "lognow.txt", "bar.txt", "darkbar.txt"})
+    for (const char* name : {"player.dat", "lognow.txt", "bar.txt", "darkbar.txt", "marrage.dat"})
         checkRewritable(checker, host + name, host + name);
     for (const std::string& name : checker.fs.list(host)) {
-        // The night's files of this directory that are mail files.
-        if (isNightFileName(name) && std::tolower(static_cast<unsigned char>(name[0])) == 'm')
-            checkRewritable(checker, host + name, host + name);
+        if (isMailFileName(name)) checkRewritable(checker, host + name, host + name);
     }
 }
 

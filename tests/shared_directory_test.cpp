@@ -318,7 +318,8 @@ TEST(SharedDirectory, ANewFileWhoseModeCannotBeSetStopsTheNight) {
 // A host file its owner made read-only is never written, whichever kind it is and whoever runs
 // the night (root too): the night stops before its first change, naming it.
 TEST(SharedDirectory, AReadOnlyHostFileStopsTheNightBeforeItsFirstChange) {
-    for (const char* name : {"player.dat", "bar.txt", "mail5.dat", "lognow.txt", "mail0.dat"}) {
+    for (const char* name :
+         {"player.dat", "bar.txt", "mail5.dat", "lognow.txt", "mail0.dat", "marrage.dat"}) {
         SCOPED_TRACE(name);
         ScratchFolder folder;
         SampleWorld world = worldWithMail(folder);
