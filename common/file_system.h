@@ -122,6 +122,13 @@ class FileSystem {
     // link) without cutting it: a progress record of fixed width.
     virtual void writeOver(const std::string& path, std::string_view bytes,
                            ChangeNotes* notes = nullptr) = 0;
+    // A new content worked out from the file's content (a bar's window moved on); the file
+    // must exist. A layer that holds changes works it out again on the file as it stands when
+    // they are written, so what others wrote into it meanwhile stays under the change.
+    virtual void rewriteWith(const std::string& path,
+                             const std::function<std::string(std::string_view)>& change) {
+        replace(path, change(read(path)));
+    }
     // The same file written over many times: the back-end may keep it open in between.
     virtual std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
                                                          ChangeNotes* notes = nullptr);

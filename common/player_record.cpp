@@ -157,9 +157,30 @@ std::string playerFileBytes(const PlayerTable& table) {
     return bytes;
 }
 
+std::vector<bool> takeRecordsAsNow(PlayerTable& table, const std::vector<int>& origins,
+                                   std::string_view loaded, std::string_view now) {
+    std::vector<bool> taken(table.records.size(), false);
+    std::array<std::uint8_t, playerRecordSize> ours;
+    for (std::size_t i = 0; i < table.records.size(); ++i) {
+        if (origins[i] <= 0) continue;
+        std::size_t at = static_cast<std::size_t>(origins[i] - 1) * playerRecordSize;
+        encodePlayerRecord(table.records[i], ours.data());
+        if (loaded.substr(at, playerRecordSize) !=
+            std::string_view(reinterpret_cast<const char*>(ours.data()), ours.size()))
+            continue;
+        table.records[i] =
+            decodePlayerRecord(reinterpret_cast<const std::uint8_t*>(now.data()) + at);
+        taken[i] = true;
+    }
+    return taken;
+}
+
 void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table) {
+    savePlayerFileBytes(fs, directory, playerFileBytes(table));
+}
+
+void savePlayerFileBytes(FileSystem& fs, const std::string& directory, const std::string& bytes) {
     std::string path = playerFilePath(fs, directory);
-    std::string bytes = playerFileBytes(table);
     // A table that changed nothing leaves the file as it stands: no copy to keep for the
     // night's record, nothing renamed.
     FileStatus standing = fs.status(path);

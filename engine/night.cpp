@@ -15,6 +15,7 @@
 #include "rollback.h"
 #include "text_file.h"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -97,6 +98,34 @@ struct HeldChanges {
     EmptiedMailboxNotes notes;
     HeldFileSystem held;
 };
+
+// The night's save. The game went on meanwhile: a record the night left as it was loaded is
+// written as the game holds it now, and records the game added behind the table stay. A
+// record the game emptied stays in its place too, so the next night's compaction takes the
+// mail behind it along.
+void saveNightTable(EngineRun& run) {
+    const std::string& directory = run.hostDirectory();
+    std::string now = readWholeFile(run.fs(), playerFilePath(run.fs(), directory));
+    std::string loaded;
+    std::vector<int> places;
+    for (const PlayerRecord& record : run.table.records) {
+        loaded.append(reinterpret_cast<const char*>(record.raw.data()), record.raw.size());
+        places.push_back(static_cast<int>(places.size()) + 1);
+    }
+    if (now == loaded || now.size() < loaded.size() || now.size() % playerRecordSize != 0)
+        return savePlayerTable(run.fs(), directory, run.table);
+    PlayerTable table = run.table;
+    std::vector<bool> taken = takeRecordsAsNow(table, places, loaded, now);
+    std::string bytes;
+    std::array<std::uint8_t, playerRecordSize> record;
+    for (std::size_t i = 0; i < table.records.size(); ++i) {
+        if (table.records[i].name.empty() && !taken[i]) continue;
+        encodePlayerRecord(table.records[i], record.data());
+        bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    bytes.append(now, loaded.size());
+    savePlayerFileBytes(run.fs(), directory, bytes);
+}
 
 } // namespace
 
@@ -189,7 +218,7 @@ void runNight(EngineRun& run) {
         writeQuotedNote(run);
         if (held) held->held.writeHeld();
     }
-    savePlayerTable(run.fs(), directory, run.table);
+    saveNightTable(run);
     if (std::optional<IoError> late = finishNightRecord(night.record))
         reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
 
