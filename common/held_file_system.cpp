@@ -251,7 +251,8 @@ void HeldFileSystem::append(const std::string& path, std::string_view bytes, boo
 }
 
 void HeldFileSystem::rewriteWith(const std::string& path,
-                                 const std::function<std::string(std::string_view)>& change) {
+                                 const std::function<std::string(std::string_view)>& change,
+                                 ChangeNotes*) {
     Held& held = found(path);
     if (!existsNow(held) || held.disk.directory) missingFile("open", path);
     std::string rewritten = change(wholeContent(held, path));
@@ -289,23 +290,21 @@ void HeldFileSystem::remove(const std::string& path, ChangeNotes*) {
     changed(held);
 }
 
-// What a file the held changes rewrite or remove gets, looked at again on the disk now.
-std::optional<std::string> HeldFileSystem::lookedAgain(const Held& held, const std::string& path) {
-    // A long file read without being kept is written as held.
-    if (held.disk.exists && !held.base) return held.content;
+// What a file the held changes rewrite or remove gets, given the file as it is on the disk
+// now (null: missing); none when it goes.
+std::optional<std::string> HeldFileSystem::merged(const Held& held, const std::string* now) {
+    // A long file read without being kept, or one the game removed, is written as held.
+    if ((held.disk.exists && !held.base) || now == nullptr) return held.content;
     const std::string none;
     const std::string& seen = held.disk.exists ? *held.base : none;
-    std::uint64_t size = 0;
     std::optional<std::string> added;
-    if (!inner_.status(path).exists)
-        added = held.disk.exists ? std::nullopt : std::optional<std::string>(none);
-    else if (!held.disk.exists)
-        added = inner_.read(path); // made meanwhile: all of it is the game's
-    else
-        added = bytesAddedSince(inner_, path, seen, size);
+    if (!held.disk.exists)
+        added = *now; // made meanwhile: all of it is the game's
+    else if (now->size() >= seen.size() && now->compare(0, seen.size(), seen) == 0)
+        added = now->substr(seen.size());
     if (added && added->empty()) return held.content;
-    if (held.redoable && (added || size > 0)) {
-        std::string file = added ? seen + *added : inner_.read(path);
+    if (held.redoable) {
+        std::string file = *now;
         for (const auto& change : held.redo)
             file = change(file);
         return file;
@@ -346,10 +345,23 @@ void HeldFileSystem::writeHeld() {
         inner_.append(path, held.tail, true, held.textLines, nullptr);
     }
     for (const auto& [order, path] : rewritten) {
-        std::optional<std::string> content = lookedAgain(files_.at(path), path);
+        // Looked at again as the file is written: the disk works the content out again when
+        // the game writes the file in between.
+        const Held& held = files_.at(path);
+        bool exists = inner_.status(path).exists;
+        bool known = held.base.has_value() || !held.disk.exists;
+        if (exists && held.content && known) {
+            inner_.rewriteWith(path, [&](std::string_view now) {
+                std::string file(now);
+                return *merged(held, &file);
+            });
+            continue;
+        }
+        std::string file = exists && known ? inner_.read(path) : std::string();
+        std::optional<std::string> content = merged(held, exists ? &file : nullptr);
         if (content)
             inner_.replace(path, *content, nullptr);
-        else if (inner_.status(path).exists)
+        else if (exists)
             inner_.remove(path, nullptr);
     }
     if (notes_ != nullptr) notes_->afterWriting(inner_);

@@ -74,7 +74,8 @@ class HeldFileSystem : public FileSystem {
                 bool textLines, ChangeNotes* notes) override;
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
     void rewriteWith(const std::string& path,
-                     const std::function<std::string(std::string_view)>& change) override;
+                     const std::function<std::string(std::string_view)>& change,
+                     ChangeNotes* notes) override;
     void remove(const std::string& path, ChangeNotes* notes) override;
 
     // What cannot be held writes what is held first, then goes to the disk.
@@ -114,7 +115,7 @@ class HeldFileSystem : public FileSystem {
     Held& found(const std::string& path);
     std::string& wholeContent(Held& held, const std::string& path);
     void changed(Held& held);
-    std::optional<std::string> lookedAgain(const Held& held, const std::string& path);
+    static std::optional<std::string> merged(const Held& held, const std::string* now);
     void forget();
 
     FileSystem& inner_;

@@ -99,11 +99,11 @@ struct HeldChanges {
     HeldFileSystem held;
 };
 
-// The night's save. The game went on meanwhile: a record the night left as it was loaded is
-// written as the game holds it now, and records the game added behind the table stay. A
-// record the game emptied stays in its place too, so the next night's compaction takes the
-// mail behind it along.
-void saveNightTable(EngineRun& run) {
+// The engine's save of the table it loaded. The game went on meanwhile: a record the night
+// left as it was loaded is written as the game holds it now, and records the game added
+// behind the table stay. A record the game emptied stays in its place too, so the next
+// compaction takes the mail behind it along.
+void saveTableKeepingGameWrites(EngineRun& run) {
     const std::string& directory = run.hostDirectory();
     std::string now = readWholeFile(run.fs(), playerFilePath(run.fs(), directory));
     std::string loaded;
@@ -142,7 +142,7 @@ void compactPlayerFile(EngineRun& run) {
     for (int record = 1; record <= run.playerCount(); ++record)
         if (!run.table[record].name.empty()) kept.push_back(record);
     if (static_cast<int>(kept.size()) == run.playerCount()) {
-        savePlayerTable(run.fs(), directory, run.table);
+        saveTableKeepingGameWrites(run);
         return;
     }
     // The records behind a vacated one move up: their mail files go with them, and every
@@ -218,7 +218,7 @@ void runNight(EngineRun& run) {
         writeQuotedNote(run);
         if (held) held->held.writeHeld();
     }
-    saveNightTable(run);
+    saveTableKeepingGameWrites(run);
     if (std::optional<IoError> late = finishNightRecord(night.record))
         reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
 
