@@ -10,8 +10,9 @@
  *
  * A note goes on the end of the NPC's mailbox in one write. The NPC takes out whatever its
  * mailbox holds when it reads it; a note sent after that must stay. The game sees the read
- * (inotify's IN_ACCESS on the mailbox, which the kernel sends once the read is done) and
- * logs whether the note came after it; only those are counted, the others may be answered.
+ * (inotify's IN_CLOSE_NOWRITE on the mailbox: a file opened for reading only, closed after
+ * it was read; the night's appends open theirs for writing) and logs whether the note came
+ * after it; only those are counted, the others may be answered.
  * A news line and its divider go on the end of lognow.txt in one write. A bar post is read,
  * moved up and written back in place, as the game keeps its 18-line window. A human's edit
  * writes a new number into a reserved range of the record (the engine never changes those
@@ -141,7 +142,7 @@ static int write_(const char* host, const char* logPath, long interval) {
         return 1;
     }
     int watch = inotify_init1(IN_NONBLOCK);
-    if (watch < 0 || inotify_add_watch(watch, host, IN_ACCESS) < 0) {
+    if (watch < 0 || inotify_add_watch(watch, host, IN_CLOSE_NOWRITE) < 0) {
         perror("game_beside: inotify");
         return 1;
     }
@@ -184,7 +185,10 @@ static int write_(const char* host, const char* logPath, long interval) {
                      separator, n, humans[0] - 1);
             int after = mailboxRead[record - 1];
             appendOnce(path, text);
-            fprintf(log, "N %ld %d %d\n", n, record, after);
+            struct timespec now;
+            clock_gettime(CLOCK_REALTIME, &now);
+            fprintf(log, "N %ld %d %d %ld.%06ld\n", n, record, after, (long)now.tv_sec % 86400,
+                    now.tv_nsec / 1000);
             break;
         }
         case 2:
@@ -243,7 +247,8 @@ static int count_(const char* host, const char* logPath, const char* foundPath) 
     while (fscanf(log, " %c %ld", &kind, &n) == 2) {
         if (kind == 'N') {
             int record = 0, after = 0;
-            if (fscanf(log, "%d %d", &record, &after) != 2) break;
+            double sent = 0; /* seconds into the day: for reading the log beside a trace */
+            if (fscanf(log, "%d %d %lf", &record, &after, &sent) != 3) break;
             snprintf(path, sizeof path, "%smail%d.dat", host, record - 1);
             size_t size = 0;
             char* mailbox = readAll(path, &size);
