@@ -176,11 +176,8 @@ std::vector<bool> takeRecordsAsNow(PlayerTable& table, const std::vector<int>& o
 }
 
 void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table) {
-    savePlayerFileBytes(fs, directory, playerFileBytes(table));
-}
-
-void savePlayerFileBytes(FileSystem& fs, const std::string& directory, const std::string& bytes) {
     std::string path = playerFilePath(fs, directory);
+    std::string bytes = playerFileBytes(table);
     // A table that changed nothing leaves the file as it stands: no copy to keep for the
     // night's record, nothing renamed.
     FileStatus standing = fs.status(path);

@@ -109,8 +109,6 @@ std::vector<int> onlineRecords(const PlayerTable& table);
 void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table);
 // The bytes that save writes.
 std::string playerFileBytes(const PlayerTable& table);
-// Writes bytes as player.dat; a file that already holds them is left alone.
-void savePlayerFileBytes(FileSystem& fs, const std::string& directory, const std::string& bytes);
 // For a program that rewrites player.dat whole some time after it loaded it, so that what the
 // game wrote into the file meanwhile stays: every record of the table that is still as it was
 // loaded is taken as the file holds it now, the others stay as the program made them.

@@ -104,27 +104,33 @@ struct HeldChanges {
 // behind the table stay. A record the game emptied stays in its place too, so the next
 // compaction takes the mail behind it along.
 void saveTableKeepingGameWrites(EngineRun& run) {
-    const std::string& directory = run.hostDirectory();
-    std::string now = readWholeFile(run.fs(), playerFilePath(run.fs(), directory));
+    const std::string path = playerFilePath(run.fs(), run.hostDirectory());
+    // Read once: a second look to see whether anything changed could find an edit of the
+    // game's that the bytes worked out from the first do not hold.
+    const std::string now = readWholeFile(run.fs(), path);
     std::string loaded;
     std::vector<int> places;
     for (const PlayerRecord& record : run.table.records) {
         loaded.append(reinterpret_cast<const char*>(record.raw.data()), record.raw.size());
         places.push_back(static_cast<int>(places.size()) + 1);
     }
-    if (now == loaded || now.size() < loaded.size() || now.size() % playerRecordSize != 0)
-        return savePlayerTable(run.fs(), directory, run.table);
-    PlayerTable table = run.table;
-    std::vector<bool> taken = takeRecordsAsNow(table, places, loaded, now);
     std::string bytes;
-    std::array<std::uint8_t, playerRecordSize> record;
-    for (std::size_t i = 0; i < table.records.size(); ++i) {
-        if (table.records[i].name.empty() && !taken[i]) continue;
-        encodePlayerRecord(table.records[i], record.data());
-        bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+    if (now.size() < loaded.size() || now.size() % playerRecordSize != 0) {
+        bytes = playerFileBytes(run.table);
+    } else {
+        PlayerTable table = run.table;
+        std::vector<bool> taken = takeRecordsAsNow(table, places, loaded, now);
+        std::array<std::uint8_t, playerRecordSize> record;
+        for (std::size_t i = 0; i < table.records.size(); ++i) {
+            if (table.records[i].name.empty() && !taken[i]) continue;
+            encodePlayerRecord(table.records[i], record.data());
+            bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+        }
+        bytes.append(now, loaded.size());
     }
-    bytes.append(now, loaded.size());
-    savePlayerFileBytes(run.fs(), directory, bytes);
+    // A table that changed nothing leaves the file as it stands: no copy to keep for the
+    // night's record, nothing renamed.
+    if (bytes != now) replaceWholeFile(run.fs(), path, bytes);
 }
 
 } // namespace
