@@ -348,7 +348,8 @@ void HeldFileSystem::writeHeld() {
         // Looked at again as the file is written: the disk works the content out again when
         // the game writes the file in between.
         const Held& held = files_.at(path);
-        bool exists = inner_.status(path).exists;
+        // A file read from the disk is there still (the disk's read says so if not).
+        bool exists = (held.disk.exists && held.base) || inner_.status(path).exists;
         bool known = held.base.has_value() || !held.disk.exists;
         if (exists && held.content && known) {
             inner_.rewriteWith(path, [&](std::string_view now) {
