@@ -5,6 +5,7 @@
 #
 #   bench/kill_nights.sh [--rerun] [--compaction] [--edges|--timed] [KILLS]   default 200;
 #   needs strace
+#   bench/kill_nights.sh --game-writes [--kill] [NIGHTS]                default 50
 #
 # --rerun: after each kill a plain night runs instead of the rollback (npctime.dat left as
 # the kill left it); it must take the stopped night back and give, byte for byte, the files
@@ -27,32 +28,44 @@
 # human mailboxes, the player file), each drawn at random and killed a random 0 to 20 us
 # plus 1 ns per byte after it began, while the kernel copies its pages. It also reports how
 # many of those kills tore their write, leaving the file part-way through it.
+#
+# --game-writes: no kill; while each night runs, a simulated host game (bench/game_beside.c)
+# writes every millisecond a note to an NPC and a line of news, every eighth a post in bar.txt
+# and every third an edit of the next human's record (each once), from a few milliseconds
+# before the night starts until it ends. Afterwards it counts, night by night, what it wrote
+# that is missing or misplaced (the target is 0 of each). With --kill each night is killed at a random system call while the
+# game writes, and a plain night run after it (the game still writing) settles the files
+# before they are counted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BENCH_BUILD:-build-bench}
 work=${BENCH_DIR:-scratch/bench}
-rerun=no compaction=no edges=no timed=no
+rerun=no compaction=no edges=no timed=no game_writes=no kill_game_nights=no
 while [ $# -gt 0 ]; do
     case $1 in
     --rerun) rerun=yes ;;
     --compaction) compaction=yes ;;
     --edges) edges=yes ;;
     --timed) timed=yes ;;
+    --game-writes) game_writes=yes ;;
+    --kill) kill_game_nights=yes ;;
     *) break ;;
     esac
     shift
 done
 kills=${1:-200}
+[ "$game_writes" = yes ] && kills=${1:-50}
 export BREVOCK_SEED=${BREVOCK_SEED:-1}
 
 heavy=$root/$work/heavy
 if [ ! -d "$heavy/made" ]; then
     BENCH_BUILD=$build BENCH_DIR=$work BENCH_SIMULATE=0 bench/night.sh 1 >/dev/null
 fi
-cmake --build "$build" -j2 --target brevock kill_timed >/dev/null
+cmake --build "$build" -j2 --target brevock kill_timed game_beside >/dev/null
 brevock=$root/$build/brevock
 kill_timed=$root/$build/kill_timed
+game=$root/$build/game_beside
 scene=$root/$work/kills
 rm -rf "$scene"
 mkdir -p "$scene"
@@ -99,6 +112,59 @@ total=$(awk '{ s += $2 } END { print s }' "$scene/counts")
 call_at() {
     awk -v n="$1" '{ if (n <= $2) { print $1, n; exit } n -= $2 }' "$scene/counts"
 }
+
+if [ "$game_writes" = yes ]; then
+    # Starts the game beside the night: its log is the night's trial's.
+    start_game() {
+        "$game" "$heavy/wyrmhold/" "$scene/game.log" 1000 &
+        game_pid=$!
+        sleep 0.005
+    }
+    stop_game() {
+        kill -TERM "$game_pid"
+        wait "$game_pid" || true
+    }
+    bad=0 ended=0
+    : >"$scene/counts.out"
+    for trial in $(seq "$kills"); do
+        reset_world
+        start_game
+        status=0
+        if [ "$kill_game_nights" = yes ]; then
+            read -r name nth < <(call_at $(((RANDOM * 32768 + RANDOM) % total + 1)))
+            (cd "$heavy/brevock" &&
+                strace -f -o /dev/null -e trace="$name" -e inject="$name":signal=KILL:when="$nth" \
+                    "$brevock" </dev/null >/dev/null 2>&1) 2>/dev/null || status=$?
+            [ "$status" -ne 0 ] && ended=$((ended + 1))
+            # The rerun settles the stopped night; it may then stop with "already run today".
+            (cd "$heavy/brevock" && "$brevock" </dev/null >/dev/null 2>"$scene/rerun.out") ||
+                status=$?
+        else
+            (cd "$heavy/brevock" && "$brevock" </dev/null >/dev/null 2>"$scene/rerun.out") ||
+                status=$?
+        fi
+        stop_game
+        if [ "$kill_game_nights" = no ] && [ "$status" -ne 0 ]; then
+            echo "night $trial ended with $status:"
+            sed 's/^/    /' "$scene/rerun.out"
+        fi
+        result=0
+        "$game" --count "$heavy/wyrmhold/" "$scene/game.log" "$scene/made/player.dat" \
+            >>"$scene/counts.out" || result=$?
+        if [ "$result" -ne 0 ]; then
+            bad=$((bad + 1))
+            echo "night $trial: $(tail -1 "$scene/counts.out")"
+        fi
+    done
+    # Sums of each figure over the nights, in the line's own words.
+    awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^\(?[0-9]+\)?;?$/) { v = $i; gsub(/[^0-9]/, "", v); s[i] += v } }
+         END { n = split($0, f, " "); line = ""
+               for (i = 1; i <= n; i++) { t = f[i]; if (i in s) sub(/[0-9]+/, s[i], t); line = line (i > 1 ? " " : "") t }
+               print line }' "$scene/counts.out" | sed "s/^/$kills nights$([ "$kill_game_nights" = yes ] && echo ", $ended killed"): /"
+    echo "$bad of $kills nights lost or misplaced something the game wrote"
+    [ "$bad" -eq 0 ]
+    exit
+fi
 
 # A number from 0 to n - 1, from two draws of $RANDOM.
 draw() {

@@ -456,6 +456,28 @@ bool RealFileSystem::writeOverThenCut(const std::string& path, std::string_view 
 }
 
 void RealFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
+    replaceUnlessChanged(path, bytes, notes, std::nullopt);
+}
+
+void RealFileSystem::rewriteWith(const std::string& path,
+                                 const std::function<std::string(std::string_view)>& change,
+                                 ChangeNotes* notes) {
+    // Another program (the game) may write the file while the new one is made: then it is
+    // read and worked out again, so what it wrote is never renamed away.
+    for (int look = 1;; ++look) {
+        std::string old = read(path);
+        std::optional<std::uint64_t> readSize;
+        if (look < 10) readSize = old.size();
+        if (replaceUnlessChanged(path, change(old), notes, readSize)) return;
+    }
+}
+
+// Replaces the file, except that with readSize, a file whose size or identity is no longer
+// what was read is left as it is and false returned (its new bytes were worked out from an
+// older content). A file rewritten in place is not looked at again.
+bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_view bytes,
+                                          ChangeNotes* notes,
+                                          std::optional<std::uint64_t> readSize) {
     struct stat old;
     bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists) requireMissing("stat", path);
@@ -464,11 +486,11 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     // A link, or a file with more than one name, stays the file the others point at.
     if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) {
         rewriteInPlace(path, bytes, notes);
-        return;
+        return true;
     }
     if (exists && S_ISREG(old.st_mode) && notes != nullptr && notes->holdsFormerOf(path) &&
         bytes.size() <= writtenOverLimit && writeOverThenCut(path, bytes, *notes))
-        return;
+        return true;
     std::string directory, base;
     splitPath(path, directory, base);
     std::string temporary = directory + "." + base + ".XXXXXX";
@@ -478,7 +500,7 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     if (fd < 0) {
         if (exists && cannotCreateBeside(errno)) {
             rewriteInPlace(path, bytes, notes);
-            return;
+            return true;
         }
         throwIoError("create", path);
     }
@@ -489,7 +511,7 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
         ::close(fd);
         ::unlink(temporary.c_str());
         rewriteInPlace(path, bytes, notes);
-        return;
+        return true;
     }
     try {
         tell(notes, {FileChange::Kind::rewrite, path, bytes, 0});
@@ -506,6 +528,13 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
         errno = saved;
         throwIoError("write", path);
     }
+    struct stat now;
+    if (readSize &&
+        (!exists || ::lstat(path.c_str(), &now) != 0 || now.st_ino != old.st_ino ||
+         now.st_dev != old.st_dev || static_cast<std::uint64_t>(now.st_size) != *readSize)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(temporary.c_str());
@@ -514,6 +543,7 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     }
     nameMade(path);
     if (synced) sync(directoryOf(path), true);
+    return true;
 }
 
 void RealFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
@@ -531,43 +561,51 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
         }
     }
     if (fd < 0) throwIoError("open", path);
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        closeKeepingErrno(fd);
-        throwIoError("open", path);
-    }
-    try {
-        refuseReadOnly(path, info);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    off_t size = info.st_size;
-    // The DOS end mark: readers stop there, so the new lines go in its place.
-    char tail[endMarksLookedAt];
-    off_t tailLength = std::min<off_t>(size, sizeof tail);
-    off_t at = size;
-    bool tailRead = tailLength > 0 && ::pread(fd, tail, static_cast<std::size_t>(tailLength),
-                                              size - tailLength) == tailLength;
-    if (tailRead)
-        at -= static_cast<off_t>(
-            endMarksAppendedOver(std::string_view(tail, static_cast<std::size_t>(tailLength))));
-    std::string marks(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
-    // Lines glued to an unfinished last line would change it and lose their first one. The
-    // last byte is read again only when end marks filled all of the tail.
-    std::string finished;
-    char last = '\n';
-    if (textLines && at > 0) {
-        if (tailRead && at > size - tailLength)
-            last = tail[at - 1 - (size - tailLength)];
-        else if (::pread(fd, &last, 1, at - 1) != 1)
-            last = '\n';
-    }
-    if (last != '\n') {
-        finished = std::string(lineEndBefore(last)) + std::string(bytes);
-        bytes = finished;
-    }
-    if (!created) {
+    const std::string_view given = bytes;
+    std::string marks, finished;
+    off_t at = 0;
+    // The game may append to the file while the notes hear of this append: then they hear of
+    // it again where the file ends now, so the bytes never go over the game's.
+    for (int look = 1;; ++look) {
+        struct stat info;
+        if (::fstat(fd, &info) != 0) {
+            closeKeepingErrno(fd);
+            throwIoError("open", path);
+        }
+        if (look == 1) {
+            try {
+                refuseReadOnly(path, info);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+        }
+        off_t size = info.st_size;
+        // The DOS end mark: readers stop there, so the new lines go in its place.
+        char tail[endMarksLookedAt];
+        off_t tailLength = std::min<off_t>(size, sizeof tail);
+        at = size;
+        bool tailRead = tailLength > 0 && ::pread(fd, tail, static_cast<std::size_t>(tailLength),
+                                                  size - tailLength) == tailLength;
+        if (tailRead)
+            at -= static_cast<off_t>(
+                endMarksAppendedOver(std::string_view(tail, static_cast<std::size_t>(tailLength))));
+        marks.assign(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
+        // Lines glued to an unfinished last line would change it and lose their first one.
+        // The last byte is read again only when end marks filled all of the tail.
+        char last = '\n';
+        if (textLines && at > 0) {
+            if (tailRead && at > size - tailLength)
+                last = tail[at - 1 - (size - tailLength)];
+            else if (::pread(fd, &last, 1, at - 1) != 1)
+                last = '\n';
+        }
+        bytes = given;
+        if (last != '\n') {
+            finished = std::string(lineEndBefore(last)) + std::string(given);
+            bytes = finished;
+        }
+        if (created) break;
         try {
             tell(notes,
                  {FileChange::Kind::append, path, bytes, static_cast<std::uint64_t>(at), marks});
@@ -575,8 +613,35 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
             ::close(fd);
             throw;
         }
+        if (notes == nullptr || look == 10 || ::fstat(fd, &info) != 0 || info.st_size == size)
+            break;
     }
-    if (int failure = writeAllAt(fd, bytes, at); failure != 0) {
+    int failure = 0;
+    if (!created && marks.empty() && notes != nullptr && ::fcntl(fd, F_SETFL, O_APPEND) == 0) {
+        // With nothing to write over, the kernel puts the bytes where the file ends as they
+        // go: an append of the game's after the last look lands before them, never under
+        // them, and the notes hear where they went.
+        for (std::string_view left = bytes; failure == 0 && !left.empty();) {
+            ssize_t written = ::write(fd, left.data(), left.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) failure = written < 0 ? errno : ENOSPC;
+            if (written > 0) left.remove_prefix(static_cast<std::size_t>(written));
+        }
+        off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (failure == 0 && end >= 0 && end - static_cast<off_t>(bytes.size()) != at) {
+            at = end - static_cast<off_t>(bytes.size());
+            try {
+                tell(notes, {FileChange::Kind::append, path, bytes, static_cast<std::uint64_t>(at),
+                             std::string_view()});
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+        }
+    } else {
+        failure = writeAllAt(fd, bytes, at);
+    }
+    if (failure != 0) {
         // Half an entry would run into the next night's: the file goes back as it was.
         if (created) {
             ::unlink(path.c_str());

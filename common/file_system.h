@@ -129,6 +129,15 @@ class FileSystem {
     // link) without cutting it: a progress record of fixed width.
     virtual void writeOver(const std::string& path, std::string_view bytes,
                            ChangeNotes* notes = nullptr) = 0;
+    // A new content worked out from the file's content (a bar's window moved on); the file
+    // must exist. A layer that holds changes works it out again on the file as it stands when
+    // they are written, so what others wrote into it meanwhile stays under the change; the
+    // disk works it out again when the file changed while the new one was being made.
+    virtual void rewriteWith(const std::string& path,
+                             const std::function<std::string(std::string_view)>& change,
+                             ChangeNotes* notes = nullptr) {
+        replace(path, change(read(path)), notes);
+    }
     // The same file written over many times: the back-end may keep it open in between.
     virtual std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
                                                          ChangeNotes* notes = nullptr);
@@ -198,6 +207,9 @@ class RealFileSystem : public FileSystem {
     void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
                 bool textLines, ChangeNotes* notes) override;
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void rewriteWith(const std::string& path,
+                     const std::function<std::string(std::string_view)>& change,
+                     ChangeNotes* notes) override;
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
                                                  ChangeNotes* notes) override;
     void remove(const std::string& path, ChangeNotes* notes) override;
@@ -222,6 +234,8 @@ class RealFileSystem : public FileSystem {
         return syncs_ && (notes == nullptr || !notes->syncsLater());
     }
     void rewriteInPlace(const std::string& path, std::string_view bytes, ChangeNotes* notes);
+    bool replaceUnlessChanged(const std::string& path, std::string_view bytes, ChangeNotes* notes,
+                              std::optional<std::uint64_t> readSize);
     bool writeOverThenCut(const std::string& path, std::string_view bytes, ChangeNotes& notes);
     bool syncs_;
     // The folder keepByLink links into, held open once checked.
@@ -279,6 +293,11 @@ class RecordingFileSystem : public FileSystem {
     }
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) override {
         inner_.writeOver(path, bytes, &notes_);
+    }
+    void rewriteWith(const std::string& path,
+                     const std::function<std::string(std::string_view)>& change,
+                     ChangeNotes*) override {
+        inner_.rewriteWith(path, change, &notes_);
     }
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path, ChangeNotes*) override {
         return inner_.holdForWritingOver(path, &notes_);

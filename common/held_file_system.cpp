@@ -21,6 +21,15 @@ void appendAsTheDiskWould(std::string& file, std::string_view bytes, bool textLi
     file += bytes;
 }
 
+// An append as a change to work out again on the disk's file.
+std::function<std::string(std::string_view)> appendLater(std::string_view bytes, bool textLines) {
+    return [bytes = std::string(bytes), textLines](std::string_view file) {
+        std::string appended(file);
+        appendAsTheDiskWould(appended, bytes, textLines);
+        return appended;
+    };
+}
+
 [[noreturn]] void missingFile(const std::string& operation, const std::string& path) {
     errno = ENOENT;
     throwIoError(operation, path);
@@ -34,6 +43,16 @@ bool liesDirectlyIn(const std::string& path, const std::string& directory) {
 }
 
 } // namespace
+
+std::optional<std::string> bytesAddedSince(FileSystem& fs, const std::string& path,
+                                           std::string_view before, std::uint64_t& size) {
+    const std::size_t checked = std::min<std::size_t>(before.size(), 512);
+    const std::size_t from = before.size() - checked;
+    std::string now = fs.readFrom(path, from, size);
+    if (size < before.size() || std::string_view(now).substr(0, checked) != before.substr(from))
+        return std::nullopt;
+    return now.substr(checked);
+}
 
 HeldFileSystem::Held& HeldFileSystem::found(const std::string& path) {
     auto at = files_.find(path);
@@ -188,6 +207,8 @@ void HeldFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     held.content = std::string(bytes);
     heldBytes_ += bytes.size();
     held.tail.clear();
+    held.redo.clear();
+    held.redoable = false;
     changed(held);
 }
 
@@ -216,6 +237,7 @@ void HeldFileSystem::append(const std::string& path, std::string_view bytes, boo
         }
         held.content = std::string(wholeContent(held, path));
         held.state = Held::State::rewritten;
+        held.redo.push_back(appendLater(held.tail, held.textLines));
         held.tail.clear();
         [[fallthrough]];
     case Held::State::rewritten:
@@ -223,8 +245,25 @@ void HeldFileSystem::append(const std::string& path, std::string_view bytes, boo
             appendAsTheDiskWould(*held.content, bytes, textLines);
         else
             held.content = std::string(bytes);
+        if (held.redoable) held.redo.push_back(appendLater(bytes, textLines));
         return;
     }
+}
+
+void HeldFileSystem::rewriteWith(const std::string& path,
+                                 const std::function<std::string(std::string_view)>& change,
+                                 ChangeNotes*) {
+    Held& held = found(path);
+    if (!existsNow(held) || held.disk.directory) missingFile("open", path);
+    std::string rewritten = change(wholeContent(held, path));
+    if (held.state == Held::State::appended)
+        held.redo.push_back(appendLater(held.tail, held.textLines));
+    held.state = Held::State::rewritten;
+    held.content = std::move(rewritten);
+    heldBytes_ += held.content->size();
+    held.tail.clear();
+    if (held.redoable) held.redo.push_back(change);
+    changed(held);
 }
 
 void HeldFileSystem::writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) {
@@ -246,7 +285,34 @@ void HeldFileSystem::remove(const std::string& path, ChangeNotes*) {
     held.state = Held::State::rewritten;
     held.content.reset();
     held.tail.clear();
+    held.redo.clear();
+    held.redoable = false;
     changed(held);
+}
+
+// What a file the held changes rewrite or remove gets, given the file as it is on the disk
+// now (null: missing); none when it goes.
+std::optional<std::string> HeldFileSystem::merged(const Held& held, const std::string* now) {
+    // A long file read without being kept, or one the game removed, is written as held.
+    if ((held.disk.exists && !held.base) || now == nullptr) return held.content;
+    const std::string none;
+    const std::string& seen = held.disk.exists ? *held.base : none;
+    std::optional<std::string> added;
+    if (!held.disk.exists)
+        added = *now; // made meanwhile: all of it is the game's
+    else if (now->size() >= seen.size() && now->compare(0, seen.size(), seen) == 0)
+        added = now->substr(seen.size());
+    if (added && added->empty()) return held.content;
+    if (held.redoable) {
+        std::string file = *now;
+        for (const auto& change : held.redo)
+            file = change(file);
+        return file;
+    }
+    if (!added) return held.content; // rewritten by the game too: the night's content stands
+    std::string file = held.content.value_or(none);
+    appendAsTheDiskWould(file, *added, true);
+    return file;
 }
 
 void HeldFileSystem::forget() {
@@ -279,10 +345,24 @@ void HeldFileSystem::writeHeld() {
         inner_.append(path, held.tail, true, held.textLines, nullptr);
     }
     for (const auto& [order, path] : rewritten) {
+        // Looked at again as the file is written: the disk works the content out again when
+        // the game writes the file in between.
         const Held& held = files_.at(path);
-        if (held.content)
-            inner_.replace(path, *held.content, nullptr);
-        else
+        // A file read from the disk is there still (the disk's read says so if not).
+        bool exists = (held.disk.exists && held.base) || inner_.status(path).exists;
+        bool known = held.base.has_value() || !held.disk.exists;
+        if (exists && held.content && known) {
+            inner_.rewriteWith(path, [&](std::string_view now) {
+                std::string file(now);
+                return *merged(held, &file);
+            });
+            continue;
+        }
+        std::string file = exists && known ? inner_.read(path) : std::string();
+        std::optional<std::string> content = merged(held, exists ? &file : nullptr);
+        if (content)
+            inner_.replace(path, *content, nullptr);
+        else if (exists)
             inner_.remove(path, nullptr);
     }
     if (notes_ != nullptr) notes_->afterWriting(inner_);

@@ -5,12 +5,18 @@
 // file rewritten, whatever the number of changes in between. Until then the disk is as the
 // last write left it, and everything read through this layer sees the held changes.
 //
-// Nothing else may change the files below while changes are held: what was read is kept and
-// answered again until the next write.
+// The game goes on beside the night and may write the same files meanwhile; what was read is
+// kept and answered again until the next write, and each file is looked at again just before
+// its held changes go: an append goes on the end of whatever the file holds then; a file the
+// game only appended to since it was read gets the held content with the game's bytes behind
+// it (a mailbox loses only the messages taken); a file rewritten by changes worked out from
+// its content (rewriteWith) gets them worked out again on the file as it stands (a bar keeps
+// the game's entries under the night's). One status and the bytes since the read, per file.
 
 #include "file_system.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +29,13 @@ struct HeldRewrite {
     std::optional<std::string> before; // the content on the disk, when it was read
     bool removed = false;              // the file goes; otherwise it is rewritten
 };
+
+// The bytes a file holds behind before, when it still holds before's last bytes where they
+// were (it was only appended to since): empty when it is as it was; none when it changed
+// otherwise (shorter, another end). size: the file's size now. Only the last 512 bytes of
+// before are read again, so a long file is not read twice.
+std::optional<std::string> bytesAddedSince(FileSystem& fs, const std::string& path,
+                                           std::string_view before, std::uint64_t& size);
 
 // Hears of a write of the held changes before it starts and once it is over, so the owner
 // can note what a kill in the middle would leave half done.
@@ -60,6 +73,9 @@ class HeldFileSystem : public FileSystem {
     void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
                 bool textLines, ChangeNotes* notes) override;
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void rewriteWith(const std::string& path,
+                     const std::function<std::string(std::string_view)>& change,
+                     ChangeNotes* notes) override;
     void remove(const std::string& path, ChangeNotes* notes) override;
 
     // What cannot be held writes what is held first, then goes to the disk.
@@ -89,12 +105,17 @@ class HeldFileSystem : public FileSystem {
         std::optional<std::string> content;
         std::size_t order = 0;              // when it was first changed
         std::optional<std::string> diskEnd; // the disk's last bytes, for an appended size
+        // rewritten: every change since the read, to be worked out again on the disk's file,
+        // while all of them can be (appends and rewriteWith, no plain rewrite).
+        std::vector<std::function<std::string(std::string_view)>> redo;
+        bool redoable = true;
     };
     static bool existsNow(const Held& held);
     std::uint64_t appendedSize(Held& held, const std::string& path);
     Held& found(const std::string& path);
     std::string& wholeContent(Held& held, const std::string& path);
     void changed(Held& held);
+    static std::optional<std::string> merged(const Held& held, const std::string* now);
     void forget();
 
     FileSystem& inner_;

@@ -180,13 +180,8 @@ std::vector<Progress> readProgress(FileSystem& fs, const std::string& progressPa
 // mailbox is not read twice. A mailbox changed behind our back (shorter, or another end)
 // is kept whole rather than lose mail.
 std::string arrivedSinceOpened(FileSystem& fs, const Mailbox& mailbox, std::uint64_t& size) {
-    const std::string& original = mailbox.original;
-    const std::size_t checked = std::min<std::size_t>(original.size(), 512);
-    const std::size_t from = original.size() - checked;
-    std::string now = fs.readFrom(mailbox.path, from, size);
-    if (size >= original.size() && now.compare(0, checked, original, from, checked) == 0)
-        return now.substr(checked);
-    return from == 0 ? now : readWholeFile(fs, mailbox.path);
+    std::optional<std::string> added = bytesAddedSince(fs, mailbox.path, mailbox.original, size);
+    return added ? *added : readWholeFile(fs, mailbox.path);
 }
 
 } // namespace

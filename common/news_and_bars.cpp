@@ -15,16 +15,19 @@ void writeNews(FileSystem& fs, const std::string& directory,
 
 void addBarEntry(FileSystem& fs, const std::string& directory, const std::string& barFile,
                  const std::string& speaker, const std::string& speech, std::size_t width) {
-    std::string path = directory + barFile;
-    TextReader reader(readTextLines(fs, path));
-    std::vector<std::string> window;
-    for (int line = 1; line <= 18; ++line) {
-        std::string text = reader.next(width);
-        if (line > 2) window.push_back(text);
-    }
-    window.push_back(cutText("  `%" + speaker + ":", width));
-    window.push_back(cutText("  `2" + speech, width));
-    writeTextLines(fs, path, window);
+    // Worked out from the bar as it stands, so a night that holds its changes can put the
+    // entry on top of what the game posted meanwhile (later: every capture is a copy).
+    fs.rewriteWith(fs.resolve(directory + barFile), [speaker, speech, width](std::string_view bar) {
+        TextReader reader(splitTextLines(bar));
+        std::vector<std::string> window;
+        for (int line = 1; line <= 18; ++line) {
+            std::string text = reader.next(width);
+            if (line > 2) window.push_back(text);
+        }
+        window.push_back(cutText("  `%" + speaker + ":", width));
+        window.push_back(cutText("  `2" + speech, width));
+        return joinTextLines(window);
+    });
 }
 
 Announced spreadAnnouncement(FileSystem& fs, const std::string& directory,

@@ -166,6 +166,24 @@ std::string playerFileBytes(const PlayerTable& table) {
     return namedRecordBytes(table.records);
 }
 
+std::vector<bool> takeRecordsAsNow(PlayerTable& table, const std::vector<int>& origins,
+                                   std::string_view loaded, std::string_view now) {
+    std::vector<bool> taken(table.records.size(), false);
+    std::array<std::uint8_t, playerRecordSize> ours;
+    for (std::size_t i = 0; i < table.records.size(); ++i) {
+        if (origins[i] <= 0) continue;
+        std::size_t at = static_cast<std::size_t>(origins[i] - 1) * playerRecordSize;
+        encodePlayerRecord(table.records[i], ours.data());
+        if (loaded.substr(at, playerRecordSize) !=
+            std::string_view(reinterpret_cast<const char*>(ours.data()), ours.size()))
+            continue;
+        table.records[i] =
+            decodePlayerRecord(reinterpret_cast<const std::uint8_t*>(now.data()) + at);
+        taken[i] = true;
+    }
+    return taken;
+}
+
 void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table) {
     std::string path = playerFilePath(fs, directory);
     std::string bytes = playerFileBytes(table);

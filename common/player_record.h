@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr std::size_t playerRecordSize = 236;
@@ -108,6 +109,14 @@ std::vector<int> onlineRecords(const PlayerTable& table);
 void savePlayerTable(FileSystem& fs, const std::string& directory, const PlayerTable& table);
 // The bytes that save writes.
 std::string playerFileBytes(const PlayerTable& table);
+// For a program that rewrites player.dat whole some time after it loaded it, so that what the
+// game wrote into the file meanwhile stays: every record of the table that is still as it was
+// loaded is taken as the file holds it now, the others stay as the program made them.
+// origins[i] is the place (1-based) of record i + 1 in the loaded file, 0 for a record made
+// since; loaded and now are the file's bytes then and now, now holding every loaded place.
+// True for each record taken from now.
+std::vector<bool> takeRecordsAsNow(PlayerTable& table, const std::vector<int>& origins,
+                                   std::string_view loaded, std::string_view now);
 // directory + "player.dat", under the name the file really has.
 std::string playerFilePath(FileSystem& fs, const std::string& directory);
 // The bulletins' load: every record except those named "X".

@@ -254,12 +254,10 @@ NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state) {
     }
     if (mergeable) {
         PlayerTable merged = state.table;
-        for (int r = 1; r <= merged.count(); ++r) {
-            int origin = state.origins[static_cast<std::size_t>(r - 1)];
-            if (origin > 0 && !isNpc(merged[r]))
-                merged[r] = decodePlayerRecord(now.data() + static_cast<std::size_t>(origin - 1) *
-                                                                playerRecordSize);
-        }
+        auto bytes = [](const std::vector<std::uint8_t>& file) {
+            return std::string_view(reinterpret_cast<const char*>(file.data()), file.size());
+        };
+        takeRecordsAsNow(merged, state.origins, bytes(state.loadedBytes), bytes(now));
         writeTableAndMoveMail(run, std::move(merged), state);
         return NpcSaveOutcome::merged;
     }

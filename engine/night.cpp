@@ -16,6 +16,7 @@
 #include "run_lock.h"
 #include "text_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +104,40 @@ struct HeldChanges {
     HeldFileSystem held;
 };
 
+// The engine's save of the table it loaded. The game went on meanwhile: a record the night
+// left as it was loaded is written as the game holds it now, and records the game added
+// behind the table stay. A record the game emptied stays in its place too, so the next
+// compaction takes the mail behind it along.
+void saveTableKeepingGameWrites(EngineRun& run) {
+    const std::string path = playerFilePath(run.fs(), run.hostDirectory());
+    // Read once: a second look to see whether anything changed could find an edit of the
+    // game's that the bytes worked out from the first do not hold.
+    const std::string now = readWholeFile(run.fs(), path);
+    std::string loaded;
+    std::vector<int> places;
+    for (const PlayerRecord& record : run.table.records) {
+        loaded.append(reinterpret_cast<const char*>(record.raw.data()), record.raw.size());
+        places.push_back(static_cast<int>(places.size()) + 1);
+    }
+    std::string bytes;
+    if (now.size() < loaded.size() || now.size() % playerRecordSize != 0) {
+        bytes = playerFileBytes(run.table);
+    } else {
+        PlayerTable table = run.table;
+        std::vector<bool> taken = takeRecordsAsNow(table, places, loaded, now);
+        std::array<std::uint8_t, playerRecordSize> record;
+        for (std::size_t i = 0; i < table.records.size(); ++i) {
+            if (table.records[i].name.empty() && !taken[i]) continue;
+            encodePlayerRecord(table.records[i], record.data());
+            bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+        }
+        bytes.append(now, loaded.size());
+    }
+    // A table that changed nothing leaves the file as it stands: no copy to keep for the
+    // night's record, nothing renamed.
+    if (bytes != now) replaceWholeFile(run.fs(), path, bytes);
+}
+
 } // namespace
 
 void writeHeldChangesWhenMany(EngineRun& run) {
@@ -118,7 +153,7 @@ void compactPlayerFile(EngineRun& run) {
     for (int record = 1; record <= run.playerCount(); ++record)
         if (!run.table[record].name.empty()) kept.push_back(record);
     if (static_cast<int>(kept.size()) == run.playerCount()) {
-        savePlayerTable(run.fs(), directory, run.table);
+        saveTableKeepingGameWrites(run);
         return;
     }
     // The records behind a vacated one move up: their mail files go with them, and every
@@ -210,7 +245,7 @@ void runNight(EngineRun& run) {
         writeQuotedNote(run);
         if (held) held->held.writeHeld();
     }
-    savePlayerTable(run.fs(), directory, run.table);
+    saveTableKeepingGameWrites(run);
     if (std::optional<IoError> late = finishNightRecord(night.record))
         reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
 

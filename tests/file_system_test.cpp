@@ -340,3 +340,58 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
 }
 
 } // namespace
+
+namespace {
+
+// The game appends its lines to the file, as another program, while the first change to it
+// is noted.
+struct GameAppendsWhileNoted : ChangeNotes {
+    explicit GameAppendsWhileNoted(std::string lines) : lines(std::move(lines)) {}
+    void before(const FileChange& change) override {
+        offsets.push_back(change.offset);
+        if (offsets.size() > 1) return;
+        RealFileSystem game(false);
+        FileSystem& fs = game;
+        fs.append(change.path, lines, false, true);
+    }
+    std::string lines;
+    std::vector<std::uint64_t> offsets; // of each change heard
+};
+
+} // namespace
+
+// The game appends to the news while the night's record hears of the night's append: the
+// night's bytes go after the game's, never over them, and the record hears of the place
+// they really go.
+TEST(FileSystem, AnAppendGoesAfterWhatTheGameAppendedWhileItWasNoted) {
+    ScratchFolder folder;
+    const std::string news = folder / "lognow.txt";
+    writeFileBytes(news, "old\r\n");
+    GameAppendsWhileNoted notes("game\r\n");
+    RealFileSystem disk(false);
+    disk.append(news, "night\r\n", false, true, &notes);
+    EXPECT_EQ(readFileBytes(news), "old\r\ngame\r\nnight\r\n");
+    EXPECT_EQ(notes.offsets, (std::vector<std::uint64_t>{5, 11}));
+}
+
+// A rewrite worked out from the file's content: when the game appends to the file while the
+// new one is made, the content is worked out again from the file as the game left it, so
+// the game's bytes are not renamed away.
+TEST(FileSystem, ARewriteIsWorkedOutAgainWhenTheGameWroteMeanwhile) {
+    ScratchFolder folder;
+    const std::string mailbox = folder / "mail3.dat";
+    writeFileBytes(mailbox, "`U5\r\n");
+    GameAppendsWhileNoted notes("`E 40\r\n");
+    RealFileSystem disk(false);
+    std::vector<std::string> workedOutFrom;
+    disk.rewriteWith(
+        mailbox,
+        [&](std::string_view now) {
+            workedOutFrom.emplace_back(now);
+            return "taken: " + std::string(now);
+        },
+        &notes);
+    EXPECT_EQ(workedOutFrom, (std::vector<std::string>{"`U5\r\n", "`U5\r\n`E 40\r\n"}));
+    EXPECT_EQ(readFileBytes(mailbox), "taken: `U5\r\n`E 40\r\n");
+    EXPECT_EQ(notes.offsets.size(), 2u);
+}

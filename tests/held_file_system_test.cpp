@@ -1,6 +1,7 @@
 #include "held_file_system.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "news_and_bars.h"
 #include "text_file.h"
 
 #include <gtest/gtest.h>
@@ -153,8 +154,8 @@ TEST(HeldFiles, AppendsGoBeforeRewritesAndTheNotesHearOfEveryRewrite) {
     fs.remove("g/bar.txt");
     append(fs, "g/lognow.txt", "news\r\n");
     held.writeHeld();
-    EXPECT_EQ(counted.order,
-              (std::vector<std::string>{"g/mail1.dat", "g/lognow.txt", "g/mail0.dat", "g/bar.txt"}));
+    EXPECT_EQ(counted.order, (std::vector<std::string>{"g/mail1.dat", "g/lognow.txt", "g/mail0.dat",
+                                                       "g/bar.txt"}));
     ASSERT_EQ(notes.heard.size(), 2u);
     EXPECT_EQ(notes.heard[0].path, "g/mail0.dat");
     EXPECT_EQ(notes.heard[0].before, std::optional<std::string>(mailbox));
@@ -197,4 +198,82 @@ TEST(HeldFiles, AKillBeforeTheMailboxesAreEmptiedNeverAnswersTheirMessagesTwice)
     EXPECT_EQ(disk.files().at("g/mail0.dat"), "`U7\r\n");
     EXPECT_EQ(disk.files().at("g/mail1.dat"), "");
     EXPECT_FALSE(disk.files().count("e/mailbox.pos"));
+}
+
+// The game goes on during the night: between the night's read of a file and the write of its
+// held changes it sends a note, writes news, posts in a bar. Nothing it wrote is lost, and the
+// night's changes land as they would on the file as the game left it.
+TEST(HeldFiles, WhatTheGameWritesMeanwhileStays) {
+    const std::string game = "g/", engine = "e/";
+    const std::string npcMail = "g/mail3.dat", news = "g/lognow.txt", bar = "g/bar.txt";
+    const std::string noteFromGame = "\r\n  `0Hilde Fen`2 sent you this...\r\n" + noteSeparator +
+                                     "\r\nCome to the inn.\r\n`%\r\n`-001\r\n";
+    std::string fullBar;
+    for (int line = 1; line <= 18; ++line)
+        fullBar += "  `2line " + std::to_string(line) + "\r\n";
+    struct GameCase {
+        const char* name;
+        std::map<std::string, std::string> start;
+        std::function<void(FileSystem&)> night, game;
+        std::map<std::string, std::string> expected;
+    };
+    auto readMail = [&](FileSystem& fs) {
+        Mailbox mailbox = openMailbox(fs, game, 4, engine);
+        while (takeMailMessage(mailbox)) {
+        }
+        closeMailbox(mailbox);
+    };
+    auto gamePost = [&](FileSystem& fs) {
+        addBarEntry(fs, game, "bar.txt", "Hilde Fen", std::string(85, 'h'), 100);
+    };
+    auto nightPosts = [&](FileSystem& fs) {
+        addBarEntry(fs, game, "bar.txt", "Orm", "first", 80);
+        addBarEntry(fs, game, "bar.txt", "Ketil", "second", 100);
+    };
+    // The bar as the game's post and then the night's would leave it, one after the other.
+    MemoryFileSystem inTurn;
+    inTurn.files() = {{bar, fullBar}};
+    gamePost(inTurn);
+    nightPosts(inTurn);
+    const GameCase cases[] = {
+        {"a note to an NPC after it read its mail stays in its mailbox",
+         {{npcMail, "`U5\r\n`E 40\r\n"}},
+         readMail,
+         [&](FileSystem& fs) { fs.append(npcMail, noteFromGame, true, true); },
+         {{npcMail, noteFromGame}}},
+        {"mail the night sent the NPC since stays, the game's behind it",
+         {{npcMail, "`U5\r\n"}},
+         [&](FileSystem& fs) {
+             readMail(fs);
+             appendMail(fs, game, 4, {"`E 12"});
+         },
+         [&](FileSystem& fs) { fs.append(npcMail, noteFromGame, true, true); },
+         {{npcMail, "`E 12\r\n" + noteFromGame}}},
+        {"a mailbox the game made while the night also made it",
+         {},
+         [&](FileSystem& fs) { appendMail(fs, game, 4, {"`E 12"}); },
+         [&](FileSystem& fs) { fs.append(npcMail, noteFromGame, true, true); },
+         {{npcMail, noteFromGame + "`E 12\r\n"}}},
+        {"a news line by the game stays and the night's entry follows it",
+         {{news, "old\r\n"}},
+         [&](FileSystem& fs) { writeNews(fs, game, {"  `5Orm`2 wins"}); },
+         [&](FileSystem& fs) { fs.append(news, "  `%game line\r\n", false, true); },
+         {{news, "old\r\n  `%game line\r\n  `5Orm`2 wins\r\n" + newsDivider + "\r\n"}}},
+        {"a bar post by the game stays, the night's entries on top of it",
+         {{bar, fullBar}},
+         nightPosts,
+         gamePost,
+         inTurn.files()},
+    };
+    for (const GameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileSystem disk;
+        disk.files() = c.start;
+        HeldFileSystem held(disk);
+        c.night(held);
+        c.game(disk);
+        held.writeHeld();
+        for (const auto& [path, bytes] : c.expected)
+            EXPECT_EQ(disk.files()[path], bytes) << path;
+    }
 }

@@ -325,3 +325,59 @@ TEST_F(PlayerFile, DayNumberAndBarmaidHusband) {
 }
 
 } // namespace
+
+namespace {
+
+std::string fileOf(const std::vector<PlayerRecord>& records) {
+    PlayerTable table;
+    table.records = records;
+    return playerFileBytes(table);
+}
+
+} // namespace
+
+// A program that rewrites player.dat long after it loaded it takes, for every record it left
+// alone, what the game wrote into the file meanwhile; its own changes stay where it made them.
+TEST(PlayerRecord, RecordsLeftAloneAreTakenAsTheGameWroteThemMeanwhile) {
+    const std::vector<PlayerRecord> loaded = {sampleHuman("Hilde", 3), sampleNpc("Orm", 4, false),
+                                              sampleNpc("Ketil", 5, false)};
+    auto edited = [](PlayerRecord record, std::int32_t gold) {
+        record.gold = gold;
+        return record;
+    };
+    struct Case {
+        const char* name;
+        std::vector<PlayerRecord> ours;
+        std::vector<int> origins;
+        std::vector<PlayerRecord> now;
+        std::vector<PlayerRecord> expected;
+        std::vector<bool> taken;
+    };
+    const Case cases[] = {
+        {"a human the game edited and the program left alone: the game's",
+         loaded,
+         {1, 2, 3},
+         {edited(loaded[0], 777), loaded[1], loaded[2]},
+         {edited(loaded[0], 777), loaded[1], loaded[2]},
+         {true, true, true}},
+        {"a record both changed: the program's",
+         {loaded[0], edited(loaded[1], 10), loaded[2]},
+         {1, 2, 3},
+         {loaded[0], edited(loaded[1], 20), edited(loaded[2], 30)},
+         {loaded[0], edited(loaded[1], 10), edited(loaded[2], 30)},
+         {true, false, true}},
+        {"records moved up and a record made since: each by its place as loaded",
+         {loaded[0], loaded[2], sampleNpc("New", 1, false)},
+         {1, 3, 0},
+         {edited(loaded[0], 5), loaded[1], edited(loaded[2], 6)},
+         {edited(loaded[0], 5), edited(loaded[2], 6), sampleNpc("New", 1, false)},
+         {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerTable table;
+        table.records = c.ours;
+        EXPECT_EQ(takeRecordsAsNow(table, c.origins, fileOf(loaded), fileOf(c.now)), c.taken);
+        EXPECT_EQ(playerFileBytes(table), fileOf(c.expected));
+    }
+}
