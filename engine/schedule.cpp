@@ -30,6 +30,17 @@ std::string replaced(const std::string& text, const std::map<char, std::string>&
     return result;
 }
 
+// The text between two quote marks; built by appending, since GCC's -Wrestrict misreads the
+// same concatenation written with operator+.
+std::string quotedWith(char quote, const std::string& text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += quote;
+    quoted += text;
+    quoted += quote;
+    return quoted;
+}
+
 // The night as a POSIX shell command, run in the engine's directory.
 std::string shellNight(const ScheduleSite& site) {
     return "cd " + shellWord(site.engineDirectory) + " && " + shellWord(site.program) + " " +
@@ -51,7 +62,7 @@ std::string cron(const ScheduleSite& site) {
 // A word of a systemd setting that unquotes its words: quoted, C escapes, % doubled for
 // the specifiers.
 std::string systemdWord(const std::string& text) {
-    return "\"" + replaced(text, {{'\\', "\\\\"}, {'"', "\\\""}, {'%', "%%"}}) + "\"";
+    return quotedWith('"', replaced(text, {{'\\', "\\\\"}, {'"', "\\\""}, {'%', "%%"}}));
 }
 
 // ExecStart also expands $NAME.
@@ -169,7 +180,7 @@ std::string synchronet(const ScheduleSite& site) {
 }
 
 std::string jsonString(const std::string& text) {
-    return "\"" + replaced(text, {{'\\', "\\\\"}, {'"', "\\\""}}) + "\"";
+    return quotedWith('"', replaced(text, {{'\\', "\\\\"}, {'"', "\\\""}}));
 }
 
 std::string enigma(const ScheduleSite& site) {
@@ -344,7 +355,7 @@ std::string shellWord(const std::string& text) {
     if (!text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu"
                                                 "vwxyz0123456789/._-+,:@") == std::string::npos)
         return text;
-    return "'" + replaced(text, {{'\'', "'\\''"}}) + "'";
+    return quotedWith('\'', replaced(text, {{'\'', "'\\''"}}));
 }
 
 ScheduleSite currentScheduleSite(FileSystem& fs, const std::string& engineDirectory) {
