@@ -3,7 +3,8 @@
  * bar.txt, every third time an edit of the next human's record in player.dat, the way a
  * door game writes them, and logs each.
  *
- *   game_beside HOSTDIR LOG [INTERVAL]      write until SIGTERM (default every 1000 us)
+ *   game_beside HOSTDIR LOG [INTERVAL]      write until SIGTERM (default every 1000 us);
+ *                                           SIGUSR1 when a night starts again after a kill
  *   game_beside --count HOSTDIR LOG FOUND   after the night: what the game wrote that is
  *                                           missing or misplaced; FOUND is player.dat as the
  *                                           night found it
@@ -37,11 +38,17 @@
 static const char* separator =
     "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-`2";
 static const char* divider = "`.                                `2-`0=`2-`0=`2-`0=`2-";
-static volatile sig_atomic_t stopped = 0;
+static volatile sig_atomic_t stopped = 0, nightAgain = 0;
 
 static void stop(int signal) {
     (void)signal;
     stopped = 1;
+}
+
+/* SIGUSR1: a night starts again (after a kill), and its NPCs read their mail anew. */
+static void again(int signal) {
+    (void)signal;
+    nightAgain = 1;
 }
 
 static char* readAll(const char* path, size_t* size) {
@@ -153,10 +160,17 @@ static int write_(const char* host, const char* logPath, long interval) {
         return 1;
     }
     signal(SIGTERM, stop);
+    signal(SIGUSR1, again);
     struct timespec pause = {interval / 1000000, (interval % 1000000) * 1000};
     for (long n = 1; !stopped; ++n) {
         char events[4096];
         ssize_t got;
+        if (nightAgain) {
+            while (read(watch, events, sizeof events) > 0) {
+            }
+            memset(mailboxRead, 0, sizeof mailboxRead);
+            nightAgain = 0;
+        }
         while ((got = read(watch, events, sizeof events)) > 0)
             for (char* at = events; at < events + got;) {
                 struct inotify_event* event = (struct inotify_event*)at;

@@ -137,6 +137,9 @@ if [ "$game_writes" = yes ]; then
                     "$brevock" </dev/null >/dev/null 2>&1) 2>/dev/null || status=$?
             [ "$status" -ne 0 ] && ended=$((ended + 1))
             # The rerun settles the stopped night; it may then stop with "already run today".
+            # Its NPCs read their mail anew: what the stopped night read counts no more.
+            kill -USR1 "$game_pid"
+            sleep 0.002
             (cd "$heavy/brevock" && "$brevock" </dev/null >/dev/null 2>"$scene/rerun.out") ||
                 status=$?
         else

@@ -11,7 +11,8 @@
 // game only appended to since it was read gets the held content with the game's bytes behind
 // it (a mailbox loses only the messages taken); a file rewritten by changes worked out from
 // its content (rewriteWith) gets them worked out again on the file as it stands (a bar keeps
-// the game's entries under the night's). One status and the bytes since the read, per file.
+// the game's entries under the night's). A rewrite is worked out by the disk from the file
+// as it reads it then, and again should the game write the file before the new one is in.
 
 #include "file_system.h"
 
