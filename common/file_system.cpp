@@ -346,6 +346,38 @@ bool namesIn(const char* folder, std::vector<std::string>& names) {
     return true;
 }
 
+// The old file of a rename, open for reading; closed when dropped.
+class OpenReplacedFile : public ReplacedFile {
+  public:
+    OpenReplacedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~OpenReplacedFile() override { ::close(fd_); }
+    OpenReplacedFile(const OpenReplacedFile&) = delete;
+    OpenReplacedFile& operator=(const OpenReplacedFile&) = delete;
+    std::uint64_t size() override {
+        struct stat info;
+        if (::fstat(fd_, &info) != 0) throwIoError("stat", path_);
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+    std::string read() override {
+        std::string bytes(size(), '\0');
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n =
+                ::pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throwIoError("read", path_);
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+  private:
+    int fd_;
+    std::string path_;
+};
+
 } // namespace
 
 std::vector<std::string> RealFileSystem::list(const std::string& directory) {
@@ -459,16 +491,18 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     replaceUnlessChanged(path, bytes, notes, std::nullopt);
 }
 
-void RealFileSystem::rewriteWith(const std::string& path,
-                                 const std::function<std::string(std::string_view)>& change,
-                                 ChangeNotes* notes) {
+std::unique_ptr<ReplacedFile>
+RealFileSystem::rewriteWith(const std::string& path,
+                            const std::function<std::string(std::string_view)>& change,
+                            ChangeNotes* notes) {
     // Another program (the game) may write the file while the new one is made: then it is
     // read and worked out again, so what it wrote is never renamed away.
     for (int look = 1;; ++look) {
         std::string old = read(path);
         std::optional<std::uint64_t> readSize;
         if (look < 10) readSize = old.size();
-        if (replaceUnlessChanged(path, change(old), notes, readSize)) return;
+        std::unique_ptr<ReplacedFile> replaced;
+        if (replaceUnlessChanged(path, change(old), notes, readSize, &replaced)) return replaced;
     }
 }
 
@@ -476,8 +510,8 @@ void RealFileSystem::rewriteWith(const std::string& path,
 // what was read is left as it is and false returned (its new bytes were worked out from an
 // older content). A file rewritten in place is not looked at again.
 bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_view bytes,
-                                          ChangeNotes* notes,
-                                          std::optional<std::uint64_t> readSize) {
+                                          ChangeNotes* notes, std::optional<std::uint64_t> readSize,
+                                          std::unique_ptr<ReplacedFile>* replaced) {
     struct stat old;
     bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists) requireMissing("stat", path);
@@ -528,19 +562,26 @@ bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_v
         errno = saved;
         throwIoError("write", path);
     }
+    // The old file stays open across the rename, for what is still written to it.
+    int former = replaced != nullptr && exists && S_ISREG(old.st_mode)
+                     ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                     : -1;
     struct stat now;
-    if (readSize &&
-        (!exists || ::lstat(path.c_str(), &now) != 0 || now.st_ino != old.st_ino ||
-         now.st_dev != old.st_dev || static_cast<std::uint64_t>(now.st_size) != *readSize)) {
+    bool looked = former >= 0 ? ::fstat(former, &now) == 0 : ::lstat(path.c_str(), &now) == 0;
+    if (readSize && (!exists || !looked || now.st_ino != old.st_ino || now.st_dev != old.st_dev ||
+                     static_cast<std::uint64_t>(now.st_size) != *readSize)) {
+        if (former >= 0) ::close(former);
         ::unlink(temporary.c_str());
         return false;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         int saved = errno;
+        if (former >= 0) ::close(former);
         ::unlink(temporary.c_str());
         errno = saved;
         throwIoError("rename", path);
     }
+    if (former >= 0) *replaced = std::make_unique<OpenReplacedFile>(former, path);
     nameMade(path);
     if (synced) sync(directoryOf(path), true);
     return true;

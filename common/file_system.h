@@ -81,6 +81,15 @@ class HeldFile {
     virtual void writeOver(std::string_view bytes) = 0;
 };
 
+// The file a rewrite replaced, held open: another program that had it open across the rename
+// (the game appending a note) may still write to it, and what it wrote is read from here.
+class ReplacedFile {
+  public:
+    virtual ~ReplacedFile() = default;
+    virtual std::uint64_t size() = 0;
+    virtual std::string read() = 0;
+};
+
 // Paths handed to the operations below are names as found (see resolve), except for resolve
 // itself. Failures throw IoError naming the file.
 class FileSystem {
@@ -132,11 +141,13 @@ class FileSystem {
     // A new content worked out from the file's content (a bar's window moved on); the file
     // must exist. A layer that holds changes works it out again on the file as it stands when
     // they are written, so what others wrote into it meanwhile stays under the change; the
-    // disk works it out again when the file changed while the new one was being made.
-    virtual void rewriteWith(const std::string& path,
-                             const std::function<std::string(std::string_view)>& change,
-                             ChangeNotes* notes = nullptr) {
+    // disk works it out again when the file changed while the new one was being made. A
+    // back-end that replaced the file by a new one may hand the old one back, still open.
+    virtual std::unique_ptr<ReplacedFile>
+    rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
+                ChangeNotes* notes = nullptr) {
         replace(path, change(read(path)), notes);
+        return nullptr;
     }
     // The same file written over many times: the back-end may keep it open in between.
     virtual std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
@@ -207,9 +218,9 @@ class RealFileSystem : public FileSystem {
     void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
                 bool textLines, ChangeNotes* notes) override;
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
-    void rewriteWith(const std::string& path,
-                     const std::function<std::string(std::string_view)>& change,
-                     ChangeNotes* notes) override;
+    std::unique_ptr<ReplacedFile>
+    rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
+                ChangeNotes* notes) override;
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
                                                  ChangeNotes* notes) override;
     void remove(const std::string& path, ChangeNotes* notes) override;
@@ -235,7 +246,8 @@ class RealFileSystem : public FileSystem {
     }
     void rewriteInPlace(const std::string& path, std::string_view bytes, ChangeNotes* notes);
     bool replaceUnlessChanged(const std::string& path, std::string_view bytes, ChangeNotes* notes,
-                              std::optional<std::uint64_t> readSize);
+                              std::optional<std::uint64_t> readSize,
+                              std::unique_ptr<ReplacedFile>* replaced = nullptr);
     bool writeOverThenCut(const std::string& path, std::string_view bytes, ChangeNotes& notes);
     bool syncs_;
     // The folder keepByLink links into, held open once checked.
@@ -294,10 +306,10 @@ class RecordingFileSystem : public FileSystem {
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) override {
         inner_.writeOver(path, bytes, &notes_);
     }
-    void rewriteWith(const std::string& path,
-                     const std::function<std::string(std::string_view)>& change,
-                     ChangeNotes*) override {
-        inner_.rewriteWith(path, change, &notes_);
+    std::unique_ptr<ReplacedFile>
+    rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
+                ChangeNotes*) override {
+        return inner_.rewriteWith(path, change, &notes_);
     }
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path, ChangeNotes*) override {
         return inner_.holdForWritingOver(path, &notes_);

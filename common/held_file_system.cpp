@@ -250,9 +250,10 @@ void HeldFileSystem::append(const std::string& path, std::string_view bytes, boo
     }
 }
 
-void HeldFileSystem::rewriteWith(const std::string& path,
-                                 const std::function<std::string(std::string_view)>& change,
-                                 ChangeNotes*) {
+std::unique_ptr<ReplacedFile>
+HeldFileSystem::rewriteWith(const std::string& path,
+                            const std::function<std::string(std::string_view)>& change,
+                            ChangeNotes*) {
     Held& held = found(path);
     if (!existsNow(held) || held.disk.directory) missingFile("open", path);
     std::string rewritten = change(wholeContent(held, path));
@@ -264,6 +265,7 @@ void HeldFileSystem::rewriteWith(const std::string& path,
     held.tail.clear();
     if (held.redoable) held.redo.push_back(change);
     changed(held);
+    return nullptr; // nothing replaced yet: the disk's rewrite comes with writeHeld
 }
 
 void HeldFileSystem::writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) {
@@ -344,6 +346,15 @@ void HeldFileSystem::writeHeld() {
         const Held& held = files_.at(path);
         inner_.append(path, held.tail, true, held.textLines, nullptr);
     }
+    // Mailboxes replaced while the game may still have had the old file open, with the old
+    // file's content as the new one took it in.
+    struct Replaced {
+        std::string path;
+        std::unique_ptr<ReplacedFile> file;
+        std::string taken;
+        bool textLines = true;
+    };
+    std::vector<Replaced> replaced;
     for (const auto& [order, path] : rewritten) {
         // Looked at again as the file is written: the disk works the content out again when
         // the game writes the file in between.
@@ -352,10 +363,16 @@ void HeldFileSystem::writeHeld() {
         bool exists = (held.disk.exists && held.base) || inner_.status(path).exists;
         bool known = held.base.has_value() || !held.disk.exists;
         if (exists && held.content && known) {
-            inner_.rewriteWith(path, [&](std::string_view now) {
-                std::string file(now);
-                return *merged(held, &file);
-            });
+            std::string taken;
+            std::unique_ptr<ReplacedFile> file =
+                inner_.rewriteWith(path, [&](std::string_view now) {
+                    taken = std::string(now);
+                    return *merged(held, &taken);
+                });
+            // A window worked out again (a bar) takes in what the old file held whole; what
+            // is appended to a mailbox goes behind the night's content instead.
+            if (file && !held.redoable)
+                replaced.push_back({path, std::move(file), std::move(taken), held.textLines});
             continue;
         }
         std::string file = exists && known ? inner_.read(path) : std::string();
@@ -364,6 +381,16 @@ void HeldFileSystem::writeHeld() {
             inner_.replace(path, *content, nullptr);
         else if (exists)
             inner_.remove(path, nullptr);
+    }
+    // A note the game appended to a mailbox it had opened before the rename went into the old
+    // file: looked at once every mailbox is written, so such an append has long ended, and
+    // added behind the night's content.
+    for (Replaced& late : replaced) {
+        if (late.file->size() <= late.taken.size()) continue;
+        std::string old = late.file->read();
+        if (old.compare(0, late.taken.size(), late.taken) != 0) continue;
+        inner_.append(late.path, std::string_view(old).substr(late.taken.size()), true,
+                      late.textLines, nullptr);
     }
     if (notes_ != nullptr) notes_->afterWriting(inner_);
     forget();

@@ -74,9 +74,9 @@ class HeldFileSystem : public FileSystem {
     void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
                 bool textLines, ChangeNotes* notes) override;
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
-    void rewriteWith(const std::string& path,
-                     const std::function<std::string(std::string_view)>& change,
-                     ChangeNotes* notes) override;
+    std::unique_ptr<ReplacedFile>
+    rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
+                ChangeNotes* notes) override;
     void remove(const std::string& path, ChangeNotes* notes) override;
 
     // What cannot be held writes what is held first, then goes to the disk.

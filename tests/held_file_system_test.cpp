@@ -2,13 +2,16 @@
 #include "io_error.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
+#include "test_support.h"
 #include "text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -276,4 +279,42 @@ TEST(HeldFiles, WhatTheGameWritesMeanwhileStays) {
         for (const auto& [path, bytes] : c.expected)
             EXPECT_EQ(disk.files()[path], bytes) << path;
     }
+}
+
+namespace {
+
+// The game had the NPC's mailbox open to append a note when the night's write of its held
+// changes renamed the new mailbox in: the note lands in the old file, after the rename.
+struct GameAppendsAcrossTheRename : RealFileSystem {
+    GameAppendsAcrossTheRename(const std::string& mailbox, std::string note)
+        : RealFileSystem(false), mailbox(mailbox), note(std::move(note)) {}
+    std::unique_ptr<ReplacedFile>
+    rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
+                ChangeNotes* notes) override {
+        int gameFd = ::open(mailbox.c_str(), O_WRONLY | O_APPEND);
+        std::unique_ptr<ReplacedFile> replaced = RealFileSystem::rewriteWith(path, change, notes);
+        EXPECT_EQ(::write(gameFd, note.data(), note.size()), static_cast<ssize_t>(note.size()));
+        ::close(gameFd);
+        return replaced;
+    }
+    std::string mailbox, note;
+};
+
+} // namespace
+
+TEST(HeldFiles, ANoteTheGameAppendsAcrossTheMailboxsRenameStays) {
+    ScratchFolder folder;
+    const std::string game = folder / "", engine = folder / "";
+    const std::string npcMail = folder / "mail3.dat";
+    const std::string note = "\r\n  `0Hilde Fen`2 sent you this...\r\n" + noteSeparator +
+                             "\r\nCome to the inn.\r\n`%\r\n`-001\r\n";
+    writeFileBytes(npcMail, "`U5\r\n`E 40\r\n");
+    GameAppendsAcrossTheRename disk(npcMail, note);
+    HeldFileSystem held(disk);
+    Mailbox mailbox = openMailbox(held, game, 4, engine);
+    while (takeMailMessage(mailbox)) {
+    }
+    closeMailbox(mailbox);
+    held.writeHeld();
+    EXPECT_EQ(readFileBytes(npcMail), note);
 }
