@@ -4,6 +4,7 @@
 #include "editor_run.h"
 #include "exit_codes.h"
 #include "file_system.h"
+#include "mail_files.h"
 #include "night_record.h"
 #include "npc_editor.h"
 #include "sample_world.h"
@@ -21,6 +22,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -369,6 +371,60 @@ TEST(SharedDirectory, TheEditorsSaveDoesNotFollowALinkOfAnotherUser) {
     }
     EXPECT_EQ(folderContents(world.hostDirectory), beside.hostFound);
     EXPECT_EQ(readFileBytes(beside.outside), outside);
+}
+
+// The game appends a note to an NPC's mailbox while the night renames the mailbox's new
+// content in: strace holds that rename back, and the note goes into the old file meanwhile.
+// It ends behind what the night left in the mailbox, not in the file the rename dropped.
+TEST(SharedDirectory, ANoteTheGameAppendsWhileTheNightRenamesAMailboxStays) {
+    const std::string strace = "/usr/bin/strace";
+    if (!pathExists(strace)) GTEST_SKIP() << "strace holds the rename back";
+    // A first night on the same world shows which of its renames brings mail5.dat in.
+    ScratchFolder firstFolder, folder;
+    SampleWorld first = worldWithMail(firstFolder);
+    const std::string renames = firstFolder / "renames";
+    auto [firstStatus, firstErr] =
+        runCommand({strace, "-f", "-qq", "-o", renames, "-e", "trace=rename", brevockBinary},
+                   first.engineDirectory, false, withoutLeakCheck());
+    ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstErr;
+    int nth = 0;
+    for (const std::string& line : splitTextLines(readFileBytes(renames))) {
+        if (line.find("rename(") == std::string::npos) continue;
+        ++nth;
+        if (line.find("/mail5.dat\")") != std::string::npos) break;
+    }
+    ASSERT_NE(readFileBytes(renames).find("/mail5.dat\")"), std::string::npos);
+
+    SampleWorld world = worldWithMail(folder);
+    const std::string mailbox = world.hostDirectory + "mail5.dat";
+    const std::string note = "\r\n  `0Hilde Fen`2 sent you this...\r\n" + noteSeparator +
+                             "\r\nMeet me at the inn.\r\n`%\r\n`-000\r\n";
+    std::pair<int, std::string> night;
+    std::thread running([&] {
+        night = runCommand({strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+                            "inject=rename:delay_enter=400000:when=" + std::to_string(nth),
+                            brevockBinary},
+                           world.engineDirectory, false, withoutLeakCheck());
+    });
+    // The new mailbox is made beside the old one just before the rename.
+    bool appended = false;
+    for (int look = 0; look < 20000 && !appended; ++look) {
+        for (const auto& entry : std::filesystem::directory_iterator(world.hostDirectory)) {
+            if (entry.path().filename().string().rfind(".mail5.dat.", 0) != 0) continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            int fd = ::open(mailbox.c_str(), O_WRONLY | O_APPEND);
+            EXPECT_EQ(::write(fd, note.data(), note.size()), static_cast<ssize_t>(note.size()));
+            ::close(fd);
+            appended = true;
+            break;
+        }
+        if (!appended) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    running.join();
+    EXPECT_TRUE(WIFEXITED(night.first) && WEXITSTATUS(night.first) == 0) << night.second;
+    ASSERT_TRUE(appended) << "the night made no new mailbox for mail5.dat";
+    const std::string firstAfter = readFileBytes(first.hostDirectory + "mail5.dat");
+    EXPECT_EQ(readFileBytes(mailbox), firstAfter + note);
 }
 
 } // namespace
