@@ -68,7 +68,6 @@ struct EngineRun {
     // of a day, when much is held): one append or rewrite per file. Off where a change costs
     // nothing anyway (a simulation's copy in memory).
     bool holdNightChanges = true;
-    class HeldFileSystem* heldChanges = nullptr; // while they are held
     // The run's lock, which takes the game's directory too once brevock.cfg names it.
     class RunLock* runLock = nullptr;
     NightEvents& events; // the status screen, and whoever else counts the night

@@ -4,7 +4,6 @@
 #include "engine_run.h"
 #include "game_rules.h"
 #include "mail_files.h"
-#include "night.h"
 #include "night_record.h"
 #include "numbers.h"
 
@@ -98,7 +97,7 @@ void startActiveDay(EngineRun& run) {
     handOverChild(run);
 }
 
-void runAllNpcs(EngineRun& run) {
+void runAllNpcs(EngineRun& run, const std::function<void()>& afterEachNpc) {
     int npcCount = countNpcs(run.table);
     if (npcCount == 0) return;
     run.currentIndex = 1;
@@ -123,7 +122,7 @@ void runAllNpcs(EngineRun& run) {
         }
         repairMoney(run.npc());
         run.events.npcFinished(run.currentIndex, run.npc());
-        writeHeldChangesWhenMany(run);
+        if (afterEachNpc) afterEachNpc();
         ++run.currentIndex;
     }
 }
