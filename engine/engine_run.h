@@ -112,6 +112,13 @@ struct EngineRun {
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
 };
 
+// The record of a sender's player number, or 0 when the number names no record: mail only
+// goes back to a player who is there.
+inline int senderRecord(const EngineRun& run, int senderNumber) {
+    int record = senderNumber + 1;
+    return record >= 1 && record <= run.playerCount() ? record : 0;
+}
+
 // A line on standard error that does not stop the run (a stopped night taken back, a late
 // warning); the log gets it too.
 inline void reportNotice(EngineRun& run, const std::string& text) {

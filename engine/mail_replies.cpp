@@ -85,11 +85,6 @@ void answerNote(EngineRun& run, MailMessage& note) {
 
 } // namespace
 
-int senderRecord(const EngineRun& run, int senderNumber) {
-    int record = senderNumber + 1;
-    return record >= 1 && record <= run.playerCount() ? record : 0;
-}
-
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft) {
     const ReplyTable& table = replyTable(run);
     if (table.neverAnswer) return false;

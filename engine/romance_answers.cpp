@@ -4,7 +4,6 @@
 #include "engine_run.h"
 #include "game_rules.h"
 #include "mail_files.h"
-#include "mail_replies.h"
 #include "news_and_bars.h"
 #include "text_file.h"
 
