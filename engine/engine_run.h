@@ -125,10 +125,3 @@ inline void reportNotice(EngineRun& run, const std::string& text) {
     run.notices.push_back(text);
     reportLine("brevock", text);
 }
-
-// Tells the listeners where an announcement went.
-inline void reportAnnouncement(EngineRun& run, Announced where) {
-    if (where == Announced::news) run.events.newsEntry();
-    if (where == Announced::bar) run.events.barEntry("bar.txt");
-    if (where == Announced::darkBar) run.events.barEntry("darkbar.txt");
-}

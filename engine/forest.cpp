@@ -7,6 +7,7 @@
 #include "fight_phrases.h"
 #include "io_error.h"
 #include "news_and_bars.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "text_file.h"
 
@@ -47,8 +48,7 @@ void killedInForest(EngineRun& run, const Monster& monster) {
     std::string headline =
         "`.  `0" + monster.name + " `2has killed `5" + npc.name + " `2in the Forest!";
     std::string phrase = fightPhraseLine(run, "normsay.dat", monster.name, npc.name);
-    writeNews(run.fs(), run.hostDirectory(), {cutText(headline, newsWidth), phrase});
-    run.events.newsEntry();
+    postNews(run, {cutText(headline, newsWidth), phrase});
 }
 
 } // namespace

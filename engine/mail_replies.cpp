@@ -4,6 +4,7 @@
 #include "engine_run.h"
 #include "mail_files.h"
 #include "message_files.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "romance_answers.h"
 #include "text_file.h"
@@ -53,9 +54,7 @@ void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
             content.push_back("`0> " + quoted);
     if (content.empty()) content.push_back("`0> ");
     content.push_back("`%  " + reply);
-    appendMail(run.fs(), run.hostDirectory(), senderNumber + 1,
-               noteLines(run.currentIndex, run.npc(), std::move(content)));
-    run.events.mailAnswered(senderNumber + 1);
+    sendAnswer(run, senderNumber + 1, noteLines(run.currentIndex, run.npc(), std::move(content)));
 }
 
 void answerNote(EngineRun& run, MailMessage& note) {

@@ -5,6 +5,7 @@
 #include "game_rules.h"
 #include "mail_files.h"
 #include "night_record.h"
+#include "night_writes.h"
 #include "numbers.h"
 
 #include <algorithm>
@@ -52,12 +53,11 @@ void handOverChild(EngineRun& run) {
         father >= run.playerCount())
         return;
     if (run.random.draw(3) != 0) return;
-    appendMail(run.fs(), run.hostDirectory(), father,
-               {"", "  `2A Note From the `$Department of Social Services", noteSeparator,
-                "`%  `2" + mother.name + "`% has been deemed an unfit mother",
-                "`%  by our chief investigator.  Her child has been turned over",
-                "`%  to you, the father.  Please take good care of the child.", "`%"});
-    run.events.mailSent(father);
+    sendMail(run, father,
+             {"", "  `2A Note From the `$Department of Social Services", noteSeparator,
+              "`%  `2" + mother.name + "`% has been deemed an unfit mother",
+              "`%  by our chief investigator.  Her child has been turned over",
+              "`%  to you, the father.  Please take good care of the child.", "`%"});
     addSaturated(run.table[father].kids, 1);
 }
 

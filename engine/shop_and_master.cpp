@@ -3,6 +3,7 @@
 #include "forest.h"
 #include "game_rules.h"
 #include "news_and_bars.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "text_file.h"
 
@@ -134,10 +135,8 @@ void trainWithMaster(EngineRun& run) {
     run.events.levelUp(run.currentIndex, npc);
     receiveMagic(run);
     if (run.logSwitches.logMasterWins) {
-        writeNews(
-            run.fs(), run.hostDirectory(),
-            {cutText("`.  `0" + npc.name + " `2has beaten `%" + step.master + "`2!", newsWidth)});
-        run.events.newsEntry();
+        postNews(run, {cutText("`.  `0" + npc.name + " `2has beaten `%" + step.master + "`2!",
+                               newsWidth)});
     }
 }
 
