@@ -14,7 +14,7 @@ void addStaggeredNpcs(EngineRun& run);
 // driver writes the held changes there when they have grown large).
 void runAllNpcs(EngineRun& run, const std::function<void()>& afterEachNpc = {});
 
-// The activities of one NPC's day; each works on run.currentIndex.
+// The activities of one NPC's day; each works on run.turn.record.
 void readNpcMail(EngineRun& run);
 void sendRandomMail(EngineRun& run);
 void sendAttachmentMail(EngineRun& run);

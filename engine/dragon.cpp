@@ -16,7 +16,7 @@ constexpr std::int16_t dragonStrength = 1000;
 
 void winGame(EngineRun& run) {
     PlayerRecord& npc = run.npc();
-    run.events.dragonKill(run.currentIndex, npc);
+    run.events.dragonKill(run.turn.record, npc);
     if (run.logSwitches.logGameWins) {
         postNews(run, {cutText("      `.  `%" + npc.name +
                                    " `2has slain the `4Red Dragon`2 and become a hero.",

@@ -52,6 +52,12 @@ inline int grownSetting(std::uint8_t setting, long long growth) {
     return saturated<std::uint8_t>(setting + growth);
 }
 
+// The NPC whose day is being played.
+struct NpcTurn {
+    int record = 0;     // its record number
+    bool alive = false; // false once it has died today
+};
+
 struct EngineRun {
     EngineRun(Console& screen, Random& draws, FileSystem& backEnd, NightEvents& nightEvents,
               Clock& clock)
@@ -75,10 +81,9 @@ struct EngineRun {
     LogSwitches logSwitches;
     PopupTexts popupTexts;
     PlayerTable table;
-    int currentIndex = 0;       // record number of the NPC whose day is being played
+    NpcTurn turn;
     std::int16_t dayNumber = 0; // the host game's day, from time.dat
     bool barmaidTaken = false;
-    bool npcAlive = false; // false once the current NPC has died today
     NightFiles nightFiles;
     NightGrowth growth;
     // Read once per run, so a night that crosses midnight stamps the guard, makes the
@@ -108,7 +113,7 @@ struct EngineRun {
     }
     std::string enginePath(const char* file) const { return engineDirectory + file; }
     FileSystem& fs() const { return *files; }
-    PlayerRecord& npc() { return table[currentIndex]; }
+    PlayerRecord& npc() { return table[turn.record]; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
 };
 

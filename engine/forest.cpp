@@ -54,13 +54,13 @@ void killedInForest(EngineRun& run, const Monster& monster) {
 } // namespace
 
 void fightInForest(EngineRun& run) {
-    run.npcAlive = true;
+    run.turn.alive = true;
     // Turns granted by event 8 go to the NPCs after this one.
     const int turns = run.forestFightsPerDay();
     for (int turn = 1; turn <= turns; ++turn) {
         PlayerRecord& npc = run.npc();
         npc.hitPoints = npc.hitPointsMax;
-        if (!run.npcAlive) return;
+        if (!run.turn.alive) return;
         switch (run.random.draw(25)) {
         case 5:
             addSaturated(npc.statPoints, 1);
@@ -108,7 +108,7 @@ void fightMonster(EngineRun& run, int level) {
 
 void receiveMagic(EngineRun& run) {
     if (run.random.draw(8) != 2) return;
-    run.events.magicReceived(run.currentIndex);
+    run.events.magicReceived(run.turn.record);
     PlayerRecord& npc = run.npc();
     // A mastered class hands the training on to the next one, which may gain from it at once.
     for (int charClass = 1; charClass <= 3; ++charClass) {

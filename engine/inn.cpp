@@ -18,7 +18,7 @@ constexpr bool barmaidWeddings = false;
 void visitInn(EngineRun& run) {
     if (run.barmaidTaken) return;
     if (run.random.draw(3) != 1) return;
-    run.events.flirted(run.currentIndex);
+    run.events.flirted(run.turn.record);
     PlayerRecord& npc = run.npc();
     bool female = npc.sex == femaleSex;
     bool success = npc.charm >= 6;
@@ -48,7 +48,7 @@ void marryBarmaid(EngineRun& run) {
     if (run.barmaidTaken || npc.sex == femaleSex) return;
     if (run.random.draw(20) != 3) return;
     writeTextLines(run.fs(), run.hostDirectory() + "marrage.dat",
-                   {std::to_string(run.currentIndex - 1)});
+                   {std::to_string(run.turn.record - 1)});
     postNews(run, {"`2  `#Violet`2 has `%MARRIED `0" + npc.name + "`2!!!!!"});
     addSaturated(npc.experience, 1000LL * npc.level);
     if (run.random.draw(npc.talkativeLevel) > 2 && !run.popupTexts.marryText.empty())

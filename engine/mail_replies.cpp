@@ -54,7 +54,7 @@ void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
             content.push_back("`0> " + quoted);
     if (content.empty()) content.push_back("`0> ");
     content.push_back("`%  " + reply);
-    sendAnswer(run, senderNumber + 1, noteLines(run.currentIndex, run.npc(), std::move(content)));
+    sendAnswer(run, senderNumber + 1, noteLines(run.turn.record, run.npc(), std::move(content)));
 }
 
 void answerNote(EngineRun& run, MailMessage& note) {
@@ -112,7 +112,7 @@ void writeQuotedNote(EngineRun& run) {
 
 void readNpcMail(EngineRun& run) {
     Mailbox mailbox =
-        openMailbox(run.fs(), run.hostDirectory(), run.currentIndex, run.engineDirectory);
+        openMailbox(run.fs(), run.hostDirectory(), run.turn.record, run.engineDirectory);
     while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
         const std::string& line = message->firstLine;
         char code = line.size() > 1 ? line[1] : '\0';

@@ -26,7 +26,7 @@ void sendMail(EngineRun& run, int receiver, const std::vector<std::string>& line
 }
 
 void sendNpcNote(EngineRun& run, int receiver, const std::vector<std::string>& content) {
-    sendNote(run.fs(), run.hostDirectory(), run.currentIndex, run.npc(), receiver, content);
+    sendNote(run.fs(), run.hostDirectory(), run.turn.record, run.npc(), receiver, content);
     run.events.mailSent(receiver);
 }
 

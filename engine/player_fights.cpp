@@ -36,7 +36,7 @@ int bloodthirstyIncrease(EngineRun& run) {
 }
 
 std::vector<int> fightCandidates(const EngineRun& run) {
-    const PlayerRecord& npc = run.table[run.currentIndex];
+    const PlayerRecord& npc = run.table[run.turn.record];
     std::vector<int> candidates;
     for (int record = 1; record <= run.playerCount(); ++record) {
         const PlayerRecord& other = run.table[record];

@@ -62,7 +62,7 @@ void sendAttachmentMail(EngineRun& run) {
         std::string amount =
             std::to_string(saturated<std::int32_t>(1000LL * npc.level * npc.level));
         std::vector<std::string> lines =
-            noteLines(run.currentIndex, npc, {"`%  " + cutText(texts.lines[1], phraseWidth)});
+            noteLines(run.turn.record, npc, {"`%  " + cutText(texts.lines[1], phraseWidth)});
         std::vector<std::string> notice = {"",
                                            "  `%BANK NOTICE:",
                                            noteSeparator,

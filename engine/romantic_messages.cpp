@@ -62,7 +62,7 @@ void sendRomanticMessages(EngineRun& run) {
     std::vector<std::string> lines = {"  `2Romantic Message From `0" + npc.name + "`2!",
                                       noteSeparator};
     lines.insert(lines.end(), message.content.begin(), message.content.end());
-    lines.push_back(message.requestCode + std::to_string(run.currentIndex - 1));
+    lines.push_back(message.requestCode + std::to_string(run.turn.record - 1));
     lines.push_back("");
     sendMail(run, receiver, lines);
     npc.romanceMark = 5;

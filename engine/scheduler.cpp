@@ -68,10 +68,10 @@ void liveTheDay(EngineRun& run) {
     sendRomanticMessages(run);
     spendStatPoints(run);
     tryMarryBarmaid(run);
-    run.npcAlive = true;
+    run.turn.alive = true;
     fightInForest(run);
-    if (run.npcAlive) fightDragon(run);
-    if (!run.npcAlive) return;
+    if (run.turn.alive) fightDragon(run);
+    if (!run.turn.alive) return;
     spendStatPoints(run);
     buyEquipment(run);
     chatInBar(run);
@@ -100,29 +100,29 @@ void startActiveDay(EngineRun& run) {
 void runAllNpcs(EngineRun& run, const std::function<void()>& afterEachNpc) {
     int npcCount = countNpcs(run.table);
     if (npcCount == 0) return;
-    run.currentIndex = 1;
+    run.turn.record = 1;
     for (int k = 1; k <= npcCount; ++k) {
         run.events.turnStarted();
-        run.currentIndex = nextNpc(run.table, run.currentIndex);
+        run.turn.record = nextNpc(run.table, run.turn.record);
         // Only a record that stopped being an NPC during the night could leave us short.
-        if (run.currentIndex > run.playerCount()) return;
+        if (run.turn.record > run.playerCount()) return;
         PlayerRecord& npc = run.npc();
         repairMoney(npc);
         repairMeters(npc);
         repairLevel(npc);
         npc.lastDayPlayed = run.dayNumber;
         npc.hitPoints = npc.hitPointsMax;
-        run.events.npcStarted(run.currentIndex, npc, k * 100 / npcCount);
-        noteNightNpc(run.nightRecord, run.currentIndex, npc.name);
+        run.events.npcStarted(run.turn.record, npc, k * 100 / npcCount);
+        noteNightNpc(run.nightRecord, run.turn.record, npc.name);
         npc.dead = 0;
         if (npcTakesPart(run)) {
-            run.events.dayStarted(run.currentIndex);
+            run.events.dayStarted(run.turn.record);
             startActiveDay(run);
             liveTheDay(run);
         }
         repairMoney(run.npc());
-        run.events.npcFinished(run.currentIndex, run.npc());
+        run.events.npcFinished(run.turn.record, run.npc());
         if (afterEachNpc) afterEachNpc();
-        ++run.currentIndex;
+        ++run.turn.record;
     }
 }
