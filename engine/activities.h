@@ -3,15 +3,18 @@
 
 #include "player_record.h" // highestLevel
 
+#include <functional>
+
 struct EngineRun;
 
 // Staggered arrivals: appends the NPCs due tonight from stagger.dat.
 void addStaggeredNpcs(EngineRun& run);
 
-// Every NPC's day, in record order.
-void runAllNpcs(EngineRun& run);
+// Every NPC's day, in record order; afterEachNpc runs once each NPC's turn is over (the
+// driver writes the held changes there when they have grown large).
+void runAllNpcs(EngineRun& run, const std::function<void()>& afterEachNpc = {});
 
-// The activities of one NPC's day; each works on run.currentIndex.
+// The activities of one NPC's day; each works on run.turn.record.
 void readNpcMail(EngineRun& run);
 void sendRandomMail(EngineRun& run);
 void sendAttachmentMail(EngineRun& run);

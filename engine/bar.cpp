@@ -3,6 +3,7 @@
 #include "game_rules.h"
 #include "message_files.h"
 #include "news_and_bars.h"
+#include "night_writes.h"
 #include "text_file.h"
 
 #include <array>
@@ -51,6 +52,5 @@ void chatInBar(EngineRun& run) {
     std::string path = run.hostDirectory() + bar;
     if (!fileExists(run.fs(), path)) return;
     std::string speech = nameSpeaker(phrase, speakersInBar(run.fs(), path));
-    addBarEntry(run.fs(), run.hostDirectory(), bar, run.npc().name, speech, barWidth);
-    run.events.barEntry(bar);
+    postBarEntry(run, bar, speech, barWidth);
 }

@@ -29,7 +29,7 @@
 namespace {
 
 struct Checker {
-    explicit Checker(FileSystem& fs) : fs(fs) {}
+    explicit Checker(FileSystem& files) : fs(files) {}
     FileSystem& fs;
     CheckReport report;
     void error(const std::string& where, const std::string& what) {

@@ -60,6 +60,6 @@ void npcDies(EngineRun& run, DeathCause cause) {
     npc.experience -= npc.experience / 10;
     npc.gold = 0;
     npc.dead = deadFlag;
-    run.npcAlive = false;
-    run.events.death(run.currentIndex, npc, cause);
+    run.turn.alive = false;
+    run.events.death(run.turn.record, npc, cause);
 }

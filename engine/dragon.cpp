@@ -3,6 +3,7 @@
 #include "engine_run.h"
 #include "game_rules.h"
 #include "news_and_bars.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "text_file.h"
 
@@ -15,13 +16,11 @@ constexpr std::int16_t dragonStrength = 1000;
 
 void winGame(EngineRun& run) {
     PlayerRecord& npc = run.npc();
-    run.events.dragonKill(run.currentIndex, npc);
+    run.events.dragonKill(run.turn.record, npc);
     if (run.logSwitches.logGameWins) {
-        writeNews(run.fs(), run.hostDirectory(),
-                  {cutText("      `.  `%" + npc.name +
-                               " `2has slain the `4Red Dragon`2 and become a hero.",
-                           newsWidth)});
-        run.events.newsEntry();
+        postNews(run, {cutText("      `.  `%" + npc.name +
+                                   " `2has slain the `4Red Dragon`2 and become a hero.",
+                               newsWidth)});
     }
     // A hero starts over with a stick and a coat but keeps experience and money, so the
     // master may raise it again the same day.
@@ -34,8 +33,7 @@ void winGame(EngineRun& run) {
     npc.weaponNumber = 1;
     npc.weaponName = "Stick";
     npc.armorName = "Coat";
-    reportAnnouncement(run, announce(run.fs(), run.hostDirectory(), npc,
-                                     run.popupTexts.gameWinText, run.random));
+    announceIfTalkative(run, run.popupTexts.gameWinText);
 }
 
 } // namespace

@@ -52,6 +52,12 @@ inline int grownSetting(std::uint8_t setting, long long growth) {
     return saturated<std::uint8_t>(setting + growth);
 }
 
+// The NPC whose day is being played.
+struct NpcTurn {
+    int record = 0;     // its record number
+    bool alive = false; // false once it has died today
+};
+
 struct EngineRun {
     EngineRun(Console& screen, Random& draws, FileSystem& backEnd, NightEvents& nightEvents,
               Clock& clock)
@@ -68,7 +74,6 @@ struct EngineRun {
     // of a day, when much is held): one append or rewrite per file. Off where a change costs
     // nothing anyway (a simulation's copy in memory).
     bool holdNightChanges = true;
-    class HeldFileSystem* heldChanges = nullptr; // while they are held
     // The run's lock, which takes the game's directory too once brevock.cfg names it.
     class RunLock* runLock = nullptr;
     NightEvents& events; // the status screen, and whoever else counts the night
@@ -76,10 +81,9 @@ struct EngineRun {
     LogSwitches logSwitches;
     PopupTexts popupTexts;
     PlayerTable table;
-    int currentIndex = 0;       // record number of the NPC whose day is being played
+    NpcTurn turn;
     std::int16_t dayNumber = 0; // the host game's day, from time.dat
     bool barmaidTaken = false;
-    bool npcAlive = false; // false once the current NPC has died today
     NightFiles nightFiles;
     NightGrowth growth;
     // Read once per run, so a night that crosses midnight stamps the guard, makes the
@@ -109,20 +113,20 @@ struct EngineRun {
     }
     std::string enginePath(const char* file) const { return engineDirectory + file; }
     FileSystem& fs() const { return *files; }
-    PlayerRecord& npc() { return table[currentIndex]; }
+    PlayerRecord& npc() { return table[turn.record]; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
 };
+
+// The record of a sender's player number, or 0 when the number names no record: mail only
+// goes back to a player who is there.
+inline int senderRecord(const EngineRun& run, int senderNumber) {
+    int record = senderNumber + 1;
+    return record >= 1 && record <= run.playerCount() ? record : 0;
+}
 
 // A line on standard error that does not stop the run (a stopped night taken back, a late
 // warning); the log gets it too.
 inline void reportNotice(EngineRun& run, const std::string& text) {
     run.notices.push_back(text);
     reportLine("brevock", text);
-}
-
-// Tells the listeners where an announcement went.
-inline void reportAnnouncement(EngineRun& run, Announced where) {
-    if (where == Announced::news) run.events.newsEntry();
-    if (where == Announced::bar) run.events.barEntry("bar.txt");
-    if (where == Announced::darkBar) run.events.barEntry("darkbar.txt");
 }

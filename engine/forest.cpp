@@ -7,6 +7,7 @@
 #include "fight_phrases.h"
 #include "io_error.h"
 #include "news_and_bars.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "text_file.h"
 
@@ -47,20 +48,19 @@ void killedInForest(EngineRun& run, const Monster& monster) {
     std::string headline =
         "`.  `0" + monster.name + " `2has killed `5" + npc.name + " `2in the Forest!";
     std::string phrase = fightPhraseLine(run, "normsay.dat", monster.name, npc.name);
-    writeNews(run.fs(), run.hostDirectory(), {cutText(headline, newsWidth), phrase});
-    run.events.newsEntry();
+    postNews(run, {cutText(headline, newsWidth), phrase});
 }
 
 } // namespace
 
 void fightInForest(EngineRun& run) {
-    run.npcAlive = true;
+    run.turn.alive = true;
     // Turns granted by event 8 go to the NPCs after this one.
     const int turns = run.forestFightsPerDay();
     for (int turn = 1; turn <= turns; ++turn) {
         PlayerRecord& npc = run.npc();
         npc.hitPoints = npc.hitPointsMax;
-        if (!run.npcAlive) return;
+        if (!run.turn.alive) return;
         switch (run.random.draw(25)) {
         case 5:
             addSaturated(npc.statPoints, 1);
@@ -108,7 +108,7 @@ void fightMonster(EngineRun& run, int level) {
 
 void receiveMagic(EngineRun& run) {
     if (run.random.draw(8) != 2) return;
-    run.events.magicReceived(run.currentIndex);
+    run.events.magicReceived(run.turn.record);
     PlayerRecord& npc = run.npc();
     // A mastered class hands the training on to the next one, which may gain from it at once.
     for (int charClass = 1; charClass <= 3; ++charClass) {

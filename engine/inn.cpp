@@ -4,6 +4,7 @@
 #include "engine_run.h"
 #include "game_rules.h"
 #include "news_and_bars.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "text_file.h"
 
@@ -17,7 +18,7 @@ constexpr bool barmaidWeddings = false;
 void visitInn(EngineRun& run) {
     if (run.barmaidTaken) return;
     if (run.random.draw(3) != 1) return;
-    run.events.flirted(run.currentIndex);
+    run.events.flirted(run.turn.record);
     PlayerRecord& npc = run.npc();
     bool female = npc.sex == femaleSex;
     bool success = npc.charm >= 6;
@@ -25,10 +26,8 @@ void visitInn(EngineRun& run) {
         int r = run.random.draw(6) + 1;
         std::string line = "`0  " + npc.name;
         if (success) {
-            reportAnnouncement(
-                run, announce(run.fs(), run.hostDirectory(), npc,
-                              female ? run.popupTexts.laidBardText : run.popupTexts.laidBarmaidText,
-                              run.random));
+            announceIfTalkative(run, female ? run.popupTexts.laidBardText
+                                            : run.popupTexts.laidBarmaidText);
             line += female ? " `%Got laid by `0Brannoc!" : " `%Got laid by `#Violet`%!";
         } else if (r > npc.charm) {
             line += female ? " `%was called a whore by `0Brannoc!"
@@ -36,8 +35,7 @@ void visitInn(EngineRun& run) {
         } else {
             return;
         }
-        writeNews(run.fs(), run.hostDirectory(), {line});
-        run.events.newsEntry();
+        postNews(run, {line});
     }
     if (success) {
         addSaturated(npc.laidCount, 1);
@@ -50,14 +48,11 @@ void marryBarmaid(EngineRun& run) {
     if (run.barmaidTaken || npc.sex == femaleSex) return;
     if (run.random.draw(20) != 3) return;
     writeTextLines(run.fs(), run.hostDirectory() + "marrage.dat",
-                   {std::to_string(run.currentIndex - 1)});
-    writeNews(run.fs(), run.hostDirectory(),
-              {"`2  `#Violet`2 has `%MARRIED `0" + npc.name + "`2!!!!!"});
-    run.events.newsEntry();
+                   {std::to_string(run.turn.record - 1)});
+    postNews(run, {"`2  `#Violet`2 has `%MARRIED `0" + npc.name + "`2!!!!!"});
     addSaturated(npc.experience, 1000LL * npc.level);
     if (run.random.draw(npc.talkativeLevel) > 2 && !run.popupTexts.marryText.empty())
-        reportAnnouncement(run, spreadAnnouncement(run.fs(), run.hostDirectory(), npc.name,
-                                                   run.popupTexts.marryText, run.random));
+        spreadWord(run, run.popupTexts.marryText);
     // She is married now: a later NPC of the same night must not wed her over again.
     run.barmaidTaken = true;
 }

@@ -4,6 +4,7 @@
 #include "engine_run.h"
 #include "mail_files.h"
 #include "message_files.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "romance_answers.h"
 #include "text_file.h"
@@ -53,9 +54,7 @@ void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
             content.push_back("`0> " + quoted);
     if (content.empty()) content.push_back("`0> ");
     content.push_back("`%  " + reply);
-    appendMail(run.fs(), run.hostDirectory(), senderNumber + 1,
-               noteLines(run.currentIndex, run.npc(), std::move(content)));
-    run.events.mailAnswered(senderNumber + 1);
+    sendAnswer(run, senderNumber + 1, noteLines(run.turn.record, run.npc(), std::move(content)));
 }
 
 void answerNote(EngineRun& run, MailMessage& note) {
@@ -85,11 +84,6 @@ void answerNote(EngineRun& run, MailMessage& note) {
 
 } // namespace
 
-int senderRecord(const EngineRun& run, int senderNumber) {
-    int record = senderNumber + 1;
-    return record >= 1 && record <= run.playerCount() ? record : 0;
-}
-
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft) {
     const ReplyTable& table = replyTable(run);
     if (table.neverAnswer) return false;
@@ -118,7 +112,7 @@ void writeQuotedNote(EngineRun& run) {
 
 void readNpcMail(EngineRun& run) {
     Mailbox mailbox =
-        openMailbox(run.fs(), run.hostDirectory(), run.currentIndex, run.engineDirectory);
+        openMailbox(run.fs(), run.hostDirectory(), run.turn.record, run.engineDirectory);
     while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
         const std::string& line = message->firstLine;
         char code = line.size() > 1 ? line[1] : '\0';

@@ -10,10 +10,6 @@ struct EngineRun;
 // default reply when two lines are left after this one.
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft);
 
-// The record of a sender's player number, or 0 when the number names no record: mail only
-// goes back to a player who is there.
-int senderRecord(const EngineRun& run, int senderNumber);
-
 // Leaves in temp.fil the body of the last note answered tonight, as a night that wrote it
 // for every note would; nothing when no note was answered.
 void writeQuotedNote(EngineRun& run);

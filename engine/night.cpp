@@ -90,12 +90,8 @@ struct HeldChanges {
     explicit HeldChanges(EngineRun& run)
         : run(run), before(run.files), notes(run.engineDirectory), held(*run.files, &notes) {
         run.files = &held;
-        run.heldChanges = &held;
     }
-    ~HeldChanges() {
-        run.files = before;
-        run.heldChanges = nullptr;
-    }
+    ~HeldChanges() { run.files = before; }
     HeldChanges(const HeldChanges&) = delete;
     HeldChanges& operator=(const HeldChanges&) = delete;
     EngineRun& run;
@@ -138,14 +134,14 @@ void saveTableKeepingGameWrites(EngineRun& run) {
     if (bytes != now) replaceWholeFile(run.fs(), path, bytes);
 }
 
-} // namespace
-
-void writeHeldChangesWhenMany(EngineRun& run) {
+// Between two NPCs' days: the held changes are written when they have grown large.
+void writeHeldWhenMany(HeldFileSystem& held) {
     // A megabyte: the night's memory stays small whatever the size of its files.
     constexpr std::size_t heldAtMost = 1 << 20;
-    if (run.heldChanges != nullptr && run.heldChanges->heldBytes() > heldAtMost)
-        run.heldChanges->writeHeld();
+    if (held.heldBytes() > heldAtMost) held.writeHeld();
 }
+
+} // namespace
 
 void compactPlayerFile(EngineRun& run) {
     const std::string& directory = run.hostDirectory();
@@ -241,7 +237,9 @@ void runNight(EngineRun& run) {
     {
         std::optional<HeldChanges> held;
         if (run.holdNightChanges) held.emplace(run);
-        runAllNpcs(run);
+        runAllNpcs(run, [&] {
+            if (held) writeHeldWhenMany(held->held);
+        });
         writeQuotedNote(run);
         if (held) held->held.writeHeld();
     }

@@ -8,9 +8,6 @@ struct PlayerTable;
 
 void runNight(EngineRun& run);
 
-// Between two NPCs' days: writes the held changes when they have grown large.
-void writeHeldChangesWhenMany(EngineRun& run);
-
 // Leaves out the records without a name and writes player.dat back; the mail files and the
 // numbers that name players by place follow the records that move up.
 void compactPlayerFile(EngineRun& run);

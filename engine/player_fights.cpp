@@ -9,6 +9,7 @@
 #include "fight_phrases.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "text_file.h"
 
@@ -35,7 +36,7 @@ int bloodthirstyIncrease(EngineRun& run) {
 }
 
 std::vector<int> fightCandidates(const EngineRun& run) {
-    const PlayerRecord& npc = run.table[run.currentIndex];
+    const PlayerRecord& npc = run.table[run.turn.record];
     std::vector<int> candidates;
     for (int record = 1; record <= run.playerCount(); ++record) {
         const PlayerRecord& other = run.table[record];
@@ -93,16 +94,13 @@ void winFight(EngineRun& run, int opponentIndex, std::int16_t lastPowerMoveDamag
                        std::to_string(lastPowerMoveDamage) + " `2damage!");
     mail.push_back("`.  `0" + npc.name + " `2has killed you!");
     mail.push_back("");
-    appendMail(run.fs(), directory, opponentIndex, cutLines(mail));
-    run.events.mailSent(opponentIndex);
+    sendMail(run, opponentIndex, cutLines(mail));
 
     if (run.logSwitches.logPlayerFights) {
-        writeNews(run.fs(), directory,
-                  cutLines({"`.  `0" + npc.name + " `2has killed `5" + opponent.name +
-                                " `2in a vicious battle!",
-                            fightPhraseLine(run, "goodsay.dat", opponent.name, npc.name,
-                                            fightLineWidth)}));
-        run.events.newsEntry();
+        postNews(run, cutLines({"`.  `0" + npc.name + " `2has killed `5" + opponent.name +
+                                    " `2in a vicious battle!",
+                                fightPhraseLine(run, "goodsay.dat", opponent.name, npc.name,
+                                                fightLineWidth)}));
     }
 
     npc.hitPoints = npc.hitPointsMax;
@@ -112,7 +110,6 @@ void winFight(EngineRun& run, int opponentIndex, std::int16_t lastPowerMoveDamag
 void loseFight(EngineRun& run, int opponentIndex) {
     PlayerRecord& npc = run.npc();
     PlayerRecord& opponent = run.table[opponentIndex];
-    const std::string& directory = run.hostDirectory();
 
     addSaturated(opponent.playerKills, 1);
     const std::int32_t goldTaken = npc.gold;
@@ -121,24 +118,20 @@ void loseFight(EngineRun& run, int opponentIndex) {
     addSaturated(opponent.experience, experienceGained);
     addSaturated(opponent.gold, goldTaken);
 
-    appendMail(
-        run.fs(), directory, opponentIndex,
-        cutLines({"  `%YOU HAVE BEEN ATTACKED!", noteSeparator,
-                  "  `0" + npc.name + "`2 has attacked you!",
-                  "`.  `2You have killed `0" + npc.name + " in self defense!",
-                  "`.  `2You receive `%" + std::to_string(experienceGained) + "`2 experience!",
-                  ""}));
-    run.events.mailSent(opponentIndex);
+    sendMail(run, opponentIndex,
+             cutLines({"  `%YOU HAVE BEEN ATTACKED!", noteSeparator,
+                       "  `0" + npc.name + "`2 has attacked you!",
+                       "`.  `2You have killed `0" + npc.name + " in self defense!",
+                       "`.  `2You receive `%" + std::to_string(experienceGained) + "`2 experience!",
+                       ""}));
 
     if (run.logSwitches.logPlayerFights) {
         // The winner is named first but keeps the victor's colour.
         std::string phrase = fightPhraseLine(run, "badsay.dat", opponent.name, npc.name,
                                              fightLineWidth, PhraseColours::swapped);
-        writeNews(run.fs(), directory,
-                  cutLines({"`.  `0" + opponent.name + " `2has killed `5" + npc.name +
-                                " `2in self defense!",
-                            phrase}));
-        run.events.newsEntry();
+        postNews(run, cutLines({"`.  `0" + opponent.name + " `2has killed `5" + npc.name +
+                                    " `2in self defense!",
+                                phrase}));
     }
 
     announceFightResult(run, run.popupTexts.loseText, opponentIndex, run.popupTexts.loseMailText);
@@ -186,13 +179,9 @@ void announceFightResult(EngineRun& run, const std::string& text, int otherIndex
                          const std::string& mailText) {
     const PlayerRecord& npc = run.npc();
     if (run.random.draw(npc.talkativeLevel) <= 3) return;
-    const std::string& directory = run.hostDirectory();
     if (run.random.draw(2) == 1) {
-        sendNote(run.fs(), directory, run.currentIndex, npc, otherIndex, {"`%  " + mailText});
-        run.events.mailSent(otherIndex);
+        sendNpcNote(run, otherIndex, {"`%  " + mailText});
         return;
     }
-    reportAnnouncement(run, spreadAnnouncement(run.fs(), directory, npc.name,
-                                               replaceNameCodes(text, run.table[otherIndex].name),
-                                               run.random));
+    spreadWord(run, replaceNameCodes(text, run.table[otherIndex].name));
 }

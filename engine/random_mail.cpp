@@ -2,6 +2,7 @@
 #include "engine_run.h"
 #include "mail_files.h"
 #include "message_files.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "text_file.h"
 
@@ -42,8 +43,7 @@ void sendRandomMail(EngineRun& run) {
     auto t = static_cast<std::size_t>(run.random.draw(static_cast<int>(mail.texts.size())));
     // A file with no texts still sends one, empty.
     std::string text = t < mail.texts.size() ? mail.texts[t] : std::string();
-    sendNote(run.fs(), run.hostDirectory(), run.currentIndex, npc, receiver, {"`%  " + text});
-    run.events.mailSent(receiver);
+    sendNpcNote(run, receiver, {"`%  " + text});
 }
 
 void sendAttachmentMail(EngineRun& run) {
@@ -53,9 +53,7 @@ void sendAttachmentMail(EngineRun& run) {
     if (!npc.admiredName.empty() && run.random.draw(npc.romanceLevel) > 6) {
         int admired = findAdmired(run);
         if (admired == 0) return;
-        sendNote(run.fs(), run.hostDirectory(), run.currentIndex, npc, admired,
-                 {"`%  " + cutText(texts.lines[2], phraseWidth)});
-        run.events.mailSent(admired);
+        sendNpcNote(run, admired, {"`%  " + cutText(texts.lines[2], phraseWidth)});
     }
     if (!npc.admiredName.empty() && run.random.draw(npc.romanceLevel) > 7) {
         int admired = findAdmired(run);
@@ -64,7 +62,7 @@ void sendAttachmentMail(EngineRun& run) {
         std::string amount =
             std::to_string(saturated<std::int32_t>(1000LL * npc.level * npc.level));
         std::vector<std::string> lines =
-            noteLines(run.currentIndex, npc, {"`%  " + cutText(texts.lines[1], phraseWidth)});
+            noteLines(run.turn.record, npc, {"`%  " + cutText(texts.lines[1], phraseWidth)});
         std::vector<std::string> notice = {"",
                                            "  `%BANK NOTICE:",
                                            noteSeparator,
@@ -73,10 +71,8 @@ void sendAttachmentMail(EngineRun& run) {
                                            "  to your account.",
                                            "`b" + amount};
         lines.insert(lines.end(), notice.begin(), notice.end());
-        appendMail(run.fs(), run.hostDirectory(), admired, lines);
         // The note and the bank's notice are two messages.
-        run.events.mailSent(admired);
-        run.events.mailSent(admired);
+        sendMail(run, admired, lines, 2);
     }
     // Mailing line 1 when the admired player has killed the NPC would need the attack
     // notices of its mailbox, which the NPC has already read and emptied this morning.

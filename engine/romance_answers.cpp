@@ -4,8 +4,8 @@
 #include "engine_run.h"
 #include "game_rules.h"
 #include "mail_files.h"
-#include "mail_replies.h"
 #include "news_and_bars.h"
+#include "night_writes.h"
 #include "text_file.h"
 
 #include <vector>
@@ -86,21 +86,14 @@ void answerRequest(EngineRun& run, char request, int senderNumber) {
     bool night = request == 'I' && accepted;
     if (night) mail.push_back("`{");
     mail.push_back("``");
-    appendMail(run.fs(), run.hostDirectory(), record, mail);
-    run.events.mailAnswered(record);
+    sendAnswer(run, record, mail);
 
     if (run.logSwitches.logLays) {
         std::vector<std::string> news = requestNews(request, accepted, npc.name, sender.name);
-        if (!news.empty()) {
-            writeNews(run.fs(), run.hostDirectory(), news);
-            run.events.newsEntry();
-        }
+        if (!news.empty()) postNews(run, news);
         const std::string& laidText = run.popupTexts.laidText;
         if (night && run.random.draw(npc.talkativeLevel) > 2 && !laidText.empty())
-            reportAnnouncement(
-                run, spreadAnnouncement(run.fs(), run.hostDirectory(), npc.name,
-                                        cutText(replaceNameCodes(laidText, sender.name), newsWidth),
-                                        run.random, barWidth));
+            spreadWord(run, cutText(replaceNameCodes(laidText, sender.name), newsWidth), barWidth);
     }
     if (night && female) npc.loverNumber = static_cast<std::int16_t>(record);
 }

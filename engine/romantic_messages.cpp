@@ -2,6 +2,7 @@
 #include "engine_run.h"
 #include "game_rules.h"
 #include "mail_files.h"
+#include "night_writes.h"
 #include "text_file.h"
 
 #include <vector>
@@ -61,10 +62,9 @@ void sendRomanticMessages(EngineRun& run) {
     std::vector<std::string> lines = {"  `2Romantic Message From `0" + npc.name + "`2!",
                                       noteSeparator};
     lines.insert(lines.end(), message.content.begin(), message.content.end());
-    lines.push_back(message.requestCode + std::to_string(run.currentIndex - 1));
+    lines.push_back(message.requestCode + std::to_string(run.turn.record - 1));
     lines.push_back("");
-    appendMail(run.fs(), run.hostDirectory(), receiver, lines);
-    run.events.mailSent(receiver);
+    sendMail(run, receiver, lines);
     npc.romanceMark = 5;
     if (npc.romanceLevel < 8) return;
     // An invitation may win the NPC's heart; the most romantic get a second chance.

@@ -4,8 +4,8 @@
 #include "engine_run.h"
 #include "game_rules.h"
 #include "mail_files.h"
-#include "night.h"
 #include "night_record.h"
+#include "night_writes.h"
 #include "numbers.h"
 
 #include <algorithm>
@@ -53,12 +53,11 @@ void handOverChild(EngineRun& run) {
         father >= run.playerCount())
         return;
     if (run.random.draw(3) != 0) return;
-    appendMail(run.fs(), run.hostDirectory(), father,
-               {"", "  `2A Note From the `$Department of Social Services", noteSeparator,
-                "`%  `2" + mother.name + "`% has been deemed an unfit mother",
-                "`%  by our chief investigator.  Her child has been turned over",
-                "`%  to you, the father.  Please take good care of the child.", "`%"});
-    run.events.mailSent(father);
+    sendMail(run, father,
+             {"", "  `2A Note From the `$Department of Social Services", noteSeparator,
+              "`%  `2" + mother.name + "`% has been deemed an unfit mother",
+              "`%  by our chief investigator.  Her child has been turned over",
+              "`%  to you, the father.  Please take good care of the child.", "`%"});
     addSaturated(run.table[father].kids, 1);
 }
 
@@ -69,10 +68,10 @@ void liveTheDay(EngineRun& run) {
     sendRomanticMessages(run);
     spendStatPoints(run);
     tryMarryBarmaid(run);
-    run.npcAlive = true;
+    run.turn.alive = true;
     fightInForest(run);
-    if (run.npcAlive) fightDragon(run);
-    if (!run.npcAlive) return;
+    if (run.turn.alive) fightDragon(run);
+    if (!run.turn.alive) return;
     spendStatPoints(run);
     buyEquipment(run);
     chatInBar(run);
@@ -98,32 +97,32 @@ void startActiveDay(EngineRun& run) {
     handOverChild(run);
 }
 
-void runAllNpcs(EngineRun& run) {
+void runAllNpcs(EngineRun& run, const std::function<void()>& afterEachNpc) {
     int npcCount = countNpcs(run.table);
     if (npcCount == 0) return;
-    run.currentIndex = 1;
+    run.turn.record = 1;
     for (int k = 1; k <= npcCount; ++k) {
         run.events.turnStarted();
-        run.currentIndex = nextNpc(run.table, run.currentIndex);
+        run.turn.record = nextNpc(run.table, run.turn.record);
         // Only a record that stopped being an NPC during the night could leave us short.
-        if (run.currentIndex > run.playerCount()) return;
+        if (run.turn.record > run.playerCount()) return;
         PlayerRecord& npc = run.npc();
         repairMoney(npc);
         repairMeters(npc);
         repairLevel(npc);
         npc.lastDayPlayed = run.dayNumber;
         npc.hitPoints = npc.hitPointsMax;
-        run.events.npcStarted(run.currentIndex, npc, k * 100 / npcCount);
-        noteNightNpc(run.nightRecord, run.currentIndex, npc.name);
+        run.events.npcStarted(run.turn.record, npc, k * 100 / npcCount);
+        noteNightNpc(run.nightRecord, run.turn.record, npc.name);
         npc.dead = 0;
         if (npcTakesPart(run)) {
-            run.events.dayStarted(run.currentIndex);
+            run.events.dayStarted(run.turn.record);
             startActiveDay(run);
             liveTheDay(run);
         }
         repairMoney(run.npc());
-        run.events.npcFinished(run.currentIndex, run.npc());
-        writeHeldChangesWhenMany(run);
-        ++run.currentIndex;
+        run.events.npcFinished(run.turn.record, run.npc());
+        if (afterEachNpc) afterEachNpc();
+        ++run.turn.record;
     }
 }

@@ -3,6 +3,7 @@
 #include "forest.h"
 #include "game_rules.h"
 #include "news_and_bars.h"
+#include "night_writes.h"
 #include "numbers.h"
 #include "text_file.h"
 
@@ -108,13 +109,13 @@ void buyEquipment(EngineRun& run) {
     moveMoney(npc.bank, npc.gold);
     if (npc.weaponNumber >= npc.armorNumber) {
         if (!buyNext(npc, npc.armorNumber, npc.defense)) return;
-        run.events.bought(run.currentIndex, Item::armor, npc.armorNumber);
+        run.events.bought(run.turn.record, Item::armor, npc.armorNumber);
         npc.armorName =
             itemName(itemList(run.fs(), run.nightFiles.armorNames, run.enginePath("armor.txt")),
                      npc.armorNumber);
     } else {
         if (!buyNext(npc, npc.weaponNumber, npc.strength)) return;
-        run.events.bought(run.currentIndex, Item::weapon, npc.weaponNumber);
+        run.events.bought(run.turn.record, Item::weapon, npc.weaponNumber);
         npc.weaponName =
             itemName(itemList(run.fs(), run.nightFiles.weaponNames, run.enginePath("weapons.txt")),
                      npc.weaponNumber);
@@ -131,13 +132,11 @@ void trainWithMaster(EngineRun& run) {
     addSaturated(npc.hitPointsMax, levelGains[index].hitPointsMax);
     addSaturated(npc.strength, levelGains[index].strength);
     addSaturated(npc.defense, levelGains[index].defense);
-    run.events.levelUp(run.currentIndex, npc);
+    run.events.levelUp(run.turn.record, npc);
     receiveMagic(run);
     if (run.logSwitches.logMasterWins) {
-        writeNews(
-            run.fs(), run.hostDirectory(),
-            {cutText("`.  `0" + npc.name + " `2has beaten `%" + step.master + "`2!", newsWidth)});
-        run.events.newsEntry();
+        postNews(run, {cutText("`.  `0" + npc.name + " `2has beaten `%" + step.master + "`2!",
+                               newsWidth)});
     }
 }
 
@@ -146,10 +145,10 @@ void depositInBank(EngineRun& run) {
     moveMoney(npc.gold, npc.bank);
     const long long protection = 400LL * npc.level;
     if (npc.bank <= protection) {
-        run.events.banked(run.currentIndex, 0);
+        run.events.banked(run.turn.record, 0);
         return;
     }
     npc.bank = saturated<std::int32_t>(npc.bank - protection);
     npc.protectionFlag = protectedFlag;
-    run.events.banked(run.currentIndex, protection);
+    run.events.banked(run.turn.record, protection);
 }

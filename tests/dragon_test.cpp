@@ -40,7 +40,7 @@ TEST(Dragon, OnlyTheHighestLevelMeetsIt) {
     day.npc().level = 11;
     fightDragon(day.run);
     EXPECT_EQ(day.npc().hitPoints, 1000);
-    EXPECT_TRUE(day.run.npcAlive);
+    EXPECT_TRUE(day.run.turn.alive);
 }
 
 TEST(Dragon, TheFightGoesToWhoeverFallsFirst) {
@@ -68,7 +68,7 @@ TEST(Dragon, TheFightGoesToWhoeverFallsFirst) {
         if (c.heroWins) day.random.add(1, 0); // talkativeLevel 1 stays silent
         fightDragon(day.run);
         EXPECT_TRUE(day.random.finished());
-        EXPECT_EQ(day.run.npcAlive, c.heroWins);
+        EXPECT_EQ(day.run.turn.alive, c.heroWins);
         std::string shown = std::to_string(c.hitPointsShown);
         shown.resize(5, ' ');
         EXPECT_EQ(day.console.text(16, 12, 5), shown);
@@ -99,7 +99,7 @@ TEST(Dragon, TheWinnerStartsOverKeepingExperienceAndMoney) {
     day.random.add(1, 0);
     fightDragon(day.run);
     EXPECT_TRUE(day.random.finished());
-    EXPECT_TRUE(day.run.npcAlive);
+    EXPECT_TRUE(day.run.turn.alive);
     EXPECT_EQ(hero.dead, 0);
     EXPECT_EQ(hero.strength, 10);
     EXPECT_EQ(hero.defense, 10);

@@ -64,7 +64,7 @@ TEST(Forest, EveryEventOfTheTableDoesItsOwnThing) {
         if (kind == 'R') d.random.add(8, 2);
         fightInForest(d.run);
         EXPECT_TRUE(d.random.finished());
-        EXPECT_TRUE(d.run.npcAlive);
+        EXPECT_TRUE(d.run.turn.alive);
         const PlayerRecord& after = d.npc();
         EXPECT_EQ(after.experience, kind == 'M' ? 7 : 0);
         EXPECT_EQ(after.gold, kind == 'M' ? 11 : kind == 'G' ? 300 : 0);
@@ -79,9 +79,9 @@ TEST(Forest, EveryEventOfTheTableDoesItsOwnThing) {
 TEST(Forest, NoTurnsLeavesTheNpcAliveWithoutADraw) {
     ForestDay day;
     day.run.config.forestFightsPerDay = 0;
-    day.run.npcAlive = false;
+    day.run.turn.alive = false;
     fightInForest(day.run);
-    EXPECT_TRUE(day.run.npcAlive);
+    EXPECT_TRUE(day.run.turn.alive);
 }
 
 TEST(Forest, GoldFoundAtLevelTwelve) {
@@ -105,7 +105,7 @@ TEST(Forest, AnExtraTurnGoesToTheNextNpcOnly) {
     EXPECT_EQ(day.run.forestFightsPerDay(), 3);
 
     day.run.table.records.push_back(day.run.table[1]);
-    day.run.currentIndex = 4;
+    day.run.turn.record = 4;
     for (int turn = 0; turn < 3; ++turn)
         day.random.add(25, 10);
     fightInForest(day.run);
@@ -250,7 +250,7 @@ TEST(Forest, HowAMonsterFightEnds) {
         EXPECT_EQ(npc.experience, c.experience);
         EXPECT_EQ(npc.gold, c.gold);
         EXPECT_EQ(npc.dead, c.dies ? deadFlag : 0);
-        EXPECT_EQ(day.run.npcAlive, !c.dies);
+        EXPECT_EQ(day.run.turn.alive, !c.dies);
         EXPECT_EQ(npc.hitPoints, npc.hitPointsMax); // restored as the next turn began
         EXPECT_EQ(day.news(), c.news);
     }
@@ -272,7 +272,7 @@ TEST(Forest, AFightInWhichNobodyFallsIsBrokenOff) {
     EXPECT_EQ(npc.experience, 1005);
     EXPECT_EQ(npc.gold, 700);
     EXPECT_EQ(npc.dead, 0);
-    EXPECT_TRUE(day.run.npcAlive);
+    EXPECT_TRUE(day.run.turn.alive);
     EXPECT_EQ(day.console.text(16, 14, 10),
               std::to_string(2147483647LL - 9 * exchangesBeforeBreakOff));
 }

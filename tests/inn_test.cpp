@@ -118,7 +118,7 @@ TEST(Inn, TheWeddingStepIsOff) {
 TEST(Inn, AWeddingNamesTheHusbandOnceANight) {
     InnDay day;
     day.run.table.records.push_back(day.npc());
-    day.run.currentIndex = 4;
+    day.run.turn.record = 4;
     day.run.popupTexts.marryText = "Wedding bells!";
     day.random.add(20, 3);
     day.random.add(1, 0);
@@ -128,7 +128,7 @@ TEST(Inn, AWeddingNamesTheHusbandOnceANight) {
                                                     newsDivider}));
     EXPECT_EQ(day.npc().experience, 1000 + 3000);
 
-    day.run.currentIndex = 1; // a later NPC the same night
+    day.run.turn.record = 1; // a later NPC the same night
     marryBarmaid(day.run);
     EXPECT_TRUE(day.random.finished());
     EXPECT_EQ(readTextLines(day.disk, day.host + "marrage.dat"), std::vector<std::string>{"3"});

@@ -20,7 +20,7 @@ struct MailDay : NpcDay {
         run.table[12] = run.table[1];
         run.table[1].name = "Player 1";
         run.table[1].realName = "Someone";
-        run.currentIndex = 12;
+        run.turn.record = 12;
         replies({"", "dragon", "Only fools hunt it."});
     }
     void replies(const std::vector<std::string>& lines) const {

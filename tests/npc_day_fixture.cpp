@@ -34,8 +34,8 @@ NpcDay::NpcDay(int playerCount) : host(folder.path() + "/host/") {
         record.talkativeLevel = 1;
         run.table.records.push_back(record);
     }
-    run.currentIndex = 1;
-    run.npcAlive = true;
+    run.turn.record = 1;
+    run.turn.alive = true;
 }
 
 std::vector<std::string> NpcDay::news() const {

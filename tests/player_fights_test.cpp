@@ -55,7 +55,7 @@ class PlayerFights : public ::testing::Test {
         run.popupTexts.loseText = "`%%N got lucky this time.";
         run.popupTexts.winMailText = "Better luck next time.";
         run.popupTexts.loseMailText = "You fought well.";
-        run.npcAlive = true;
+        run.turn.alive = true;
         writeTextLines(disk, host + "lognow.txt", {});
         writeTextLines(disk, host + "bar.txt", {});
         writeTextLines(disk, host + "darkbar.txt", {});
@@ -66,7 +66,7 @@ class PlayerFights : public ::testing::Test {
     // The table in record order; the NPC whose day it is sits at npcRecord.
     void setTable(std::vector<PlayerRecord> records, int npcRecord) {
         run.table.records = std::move(records);
-        run.currentIndex = npcRecord;
+        run.turn.record = npcRecord;
     }
     PlayerRecord& record(int n) { return run.table[n]; }
     std::vector<std::string> mailOf(int n) { return readTextLines(disk, mailPath(host, n)); }
@@ -320,7 +320,7 @@ TEST_F(PlayerFights, HowAFightEnds) {
         npc.playerKills = 4;
         setTable({opponent, npc, fighter("Next Nod", 5)}, 2);
         disk.files().erase(mailPath(host, 1));
-        run.npcAlive = true;
+        run.turn.alive = true;
         calmStart();
         attempt(true);
         plainExchange();
@@ -336,7 +336,7 @@ TEST_F(PlayerFights, HowAFightEnds) {
         const PlayerRecord& winner = record(c.npcWins ? 2 : 1);
         EXPECT_EQ(loser.dead, deadFlag);
         EXPECT_EQ(winner.dead, 0);
-        EXPECT_EQ(run.npcAlive, c.npcWins);
+        EXPECT_EQ(run.turn.alive, c.npcWins);
         EXPECT_EQ(record(2).gold, c.npcGoldAfter);
         EXPECT_EQ(record(1).gold, c.opponentGoldAfter);
         EXPECT_EQ(record(2).experience, c.npcExperience);
@@ -471,7 +471,7 @@ TEST_F(PlayerFights, FightsThatNobodyCanWinAreBrokenOff) {
     EXPECT_TRUE(random.finished());
     EXPECT_EQ(record(1).dead, 0);
     EXPECT_EQ(record(2).dead, 0);
-    EXPECT_TRUE(run.npcAlive);
+    EXPECT_TRUE(run.turn.alive);
     EXPECT_FALSE(disk.status(mailPath(host, 1)).exists);
 }
 

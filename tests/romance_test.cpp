@@ -304,7 +304,7 @@ TEST(RomanticMessages, EachLevelSendsItsMessage) {
         SuitorDay day;
         day.run.table[5] = day.run.table[1]; // Aldric is record 5, player number 4
         day.run.table[1].realName = "Someone";
-        day.run.currentIndex = 5;
+        day.run.turn.record = 5;
         day.npc().sex = c.sex;
         day.npc().romanceLevel = static_cast<std::int8_t>(c.level);
         day.npc().admiredName = "Someone else";
@@ -359,7 +359,7 @@ TEST(RomanticMessages, AnNpcReceiverAnswersOnItsNextMailReading) {
     day.random.add(10, 9);
     sendRomanticMessages(day.run);
 
-    day.run.currentIndex = 2;
+    day.run.turn.record = 2;
     day.random.add(1, 0); // equal charm, talkativeLevel 1: refused
     readNpcMail(day.run);
     EXPECT_TRUE(day.random.finished());

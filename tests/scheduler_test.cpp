@@ -190,7 +190,7 @@ TEST(Scheduler, TemperamentDecidesWhoTakesPart) {
         Night night;
         night.run.config.runEveryDay = c.runEveryDay;
         night.run.table.records = {npcWithMeters("Ona", c.blood, c.talkative, c.romance)};
-        night.run.currentIndex = 1;
+        night.run.turn.record = 1;
         if (c.draw >= 0) night.random.add(c.blood + c.talkative + c.romance - 4, c.draw);
         EXPECT_EQ(npcTakesPart(night.run), c.takesPart);
         EXPECT_TRUE(night.random.finished());
@@ -239,7 +239,7 @@ TEST(Scheduler, UnfitMotherHandsHerChildToTheFather) {
         mother.protectionFlag = 5;
         night.run.table.records = {sampleHuman("Ada", 2), mother, sampleHuman("Bert", 3),
                                    sampleHuman("Cole", 4)};
-        night.run.currentIndex = 2;
+        night.run.turn.record = 2;
         if (c.draw >= 0) night.random.add(3, c.draw);
         startActiveDay(night.run);
         EXPECT_TRUE(night.random.finished());
@@ -270,7 +270,7 @@ TEST(Scheduler, SameMotherMayHandOverAgainBehindEarlierMail) {
     mother.sex = 5;
     mother.loverNumber = 1;
     night.run.table.records = {sampleHuman("Ada", 2), mother};
-    night.run.currentIndex = 2;
+    night.run.turn.record = 2;
     writeTextLines(night.disk, night.scratch / "mail0.dat", {"earlier mail"});
     night.random.add(3, 0);
     night.random.add(3, 0);
