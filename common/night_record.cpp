@@ -7,6 +7,7 @@
 #include <set>
 
 const char* const nightRecordFile = "night.rec";
+const char* const saveRecordFile = "npcsave.rec";
 
 std::string keptFolderOf(const std::string& recordPath) {
     return recordPath + ".keep/";
@@ -877,5 +878,40 @@ std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& 
         }
         if (result != now || !found) replaceWholeFile(fs, write.path, result);
     }
+    return leftAlone;
+}
+
+void makeRecordedWrites(FileSystem& fs, const std::string& recordPath,
+                        const std::string& hostDirectory,
+                        const std::vector<WholeFileWrite>& writes) {
+    if (writes.empty()) return;
+    NightRecord record;
+    beginNightRecord(record, fs, recordPath, "", 0, hostDirectory);
+    // A write that fails leaves the record for the next run, which finishes what was begun.
+    noteDueWrites(&record, writes);
+    for (const WholeFileWrite& write : writes) {
+        applyWholeFileWrite(fs, write);
+        if (&write == &writes.front()) noteFirstDueWriteMade(&record);
+    }
+    noteDueWritesDone(&record);
+    leaveNightRecord(record);
+    // Each rewrite synced itself; the removals of emptied places are synced with their folder.
+    fs.sync(directoryOf(writes.front().path), true);
+    removeNightRecord(fs, recordPath);
+}
+
+std::vector<std::string> finishStoppedSave(FileSystem& fs, const std::string& recordPath,
+                                           const std::string& engineDirectory,
+                                           const std::string& hostDirectory) {
+    if (!fileExists(fs, recordPath)) {
+        fs.dropKeptFolder(keptFolderOf(recordPath));
+        return {};
+    }
+    NightLog log = readNightLog(fs, recordPath);
+    requireConfined(fs, log, recordPath, engineDirectory, hostDirectory);
+    std::vector<std::string> leftAlone = finishStoppedDueWrites(fs, log);
+    if (log.dueWrites && !log.dueWrites->writes.empty())
+        fs.sync(directoryOf(log.dueWrites->writes.front().path), true);
+    removeNightRecord(fs, recordPath);
     return leftAlone;
 }

@@ -205,6 +205,23 @@ void noteDueWritesDone(NightRecord* record);
 // or is left alone; the paths left alone are returned.
 std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& log);
 
+// A save made outside the night that moves mail with its players (brevedit's after a
+// Delete) keeps a record of its own beside the night's, holding only its due writes: a night's
+// record may be standing there, stopped and waiting to be taken back, and must not take the
+// save back with it.
+extern const char* const saveRecordFile;
+// Makes the writes as one change: noted in the record at recordPath (synced) before the first,
+// and the record removed once every write is made and on the disk.
+void makeRecordedWrites(FileSystem& fs, const std::string& recordPath,
+                        const std::string& hostDirectory,
+                        const std::vector<WholeFileWrite>& writes);
+// Finishes the writes of such a save stopped part way, then removes its record; nothing when
+// there is none. The record is held to the engine's and the game's directories first. Returns
+// the files changed since by someone else and left alone.
+std::vector<std::string> finishStoppedSave(FileSystem& fs, const std::string& recordPath,
+                                           const std::string& engineDirectory,
+                                           const std::string& hostDirectory);
+
 // The files whose content is not what the night left them as: none means the night can be
 // taken back.
 std::vector<std::string> filesChangedSince(FileSystem& fs, const NightLog& log);
