@@ -16,9 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -493,9 +498,11 @@ struct OrvaneWrites : ChangeNotes {
     void before(const FileChange& change) override {
         std::string name = change.path.substr(change.path.find_last_of('/') + 1);
         if (name == stopAt) throwIoError("write", change.path, EACCES, "Permission denied");
+        if (static_cast<int>(changed.size()) + 1 == killAt) ::raise(SIGKILL);
         changed.push_back(name);
     }
     std::string stopAt;
+    int killAt = 0; // the change (1 the first) at which the process is killed, before it is made
     std::vector<std::string> changed;
 };
 
@@ -579,15 +586,73 @@ TEST(OrvaneWrites, AStopAtAnyWriteLosesNoName) {
         EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.old"), usedAfter);
         EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.txt"), pool);
 
-        // The next run takes the first name again, as it takes any name that a player
-        // already has, and says so.
+        // The next run passes over the names whose NPCs stand, says so, and takes the next;
+        // names.old holds each of them once.
         if (!c.recordsWritten) continue;
         ProgramResult next = orvane(world, {"1", "-a"});
         EXPECT_EQ(next.exitCode, 0);
+        std::string notes;
+        for (const std::string& name : expected)
+            notes += "; \"" + name +
+                     "\" of names.txt already named a record of player.dat, so it was passed over";
+        const std::string drawn = pool[expected.size()];
         EXPECT_EQ(next.err, "orvane: added 1 NPC to " + world.hostDirectory +
-                                "player.dat: " + pool[0] + "; \"" + pool[0] +
-                                "\" of names.txt already named a record of player.dat\n");
+                                "player.dat: " + drawn + notes + "\n");
+        usedAfter = {"Used Long Ago"};
+        usedAfter.insert(usedAfter.end(), expected.begin(), expected.end());
+        usedAfter.push_back(drawn);
+        EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.old"), usedAfter);
+        EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.txt"),
+                  std::vector<std::string>(
+                      pool.begin() + static_cast<std::ptrdiff_t>(expected.size() + 1), pool.end()));
     }
+}
+
+// orvane -a killed at each of its changes, then run again: every name of the pool is either
+// still in names.txt or with its one NPC in player.dat and once in names.old.
+TEST(OrvaneWrites, AKillAtAnyChangeLeavesNoNameLostOrDoubled) {
+    int kills = 0;
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE("killed at change " + std::to_string(killAt));
+        ScratchFolder folder;
+        SampleWorld world = makeSampleWorld(folder.path());
+        const std::vector<std::string> pool =
+            readTextLines(testDisk(), world.engineDirectory + "names.txt");
+        writeTextLines(testDisk(), world.engineDirectory + "names.old", {"Used Long Ago"});
+        const std::size_t standing = readPlayerFile(testDisk(), world.hostDirectory).size();
+        pid_t child = ::fork();
+        if (child == 0) {
+            OrvaneWrites writes;
+            writes.killAt = killAt;
+            ::_exit(orvaneHere(world, {"3", "-a"}, writes));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFSIGNALED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            break;
+        }
+        ++kills;
+        ProgramResult next = orvane(world, {"2", "-a"});
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        std::vector<std::string> npcs =
+            names(readPlayerFile(testDisk(), world.hostDirectory), standing);
+        EXPECT_EQ(npcs.size(), killAt == 1 ? 2u : 5u) << "the killed run's NPCs stay";
+        std::vector<std::string> left =
+            readTextLines(testDisk(), world.engineDirectory + "names.txt");
+        std::vector<std::string> used =
+            readTextLines(testDisk(), world.engineDirectory + "names.old");
+        for (const std::string& name : pool) {
+            if (name.find_first_not_of(' ') == std::string::npos) continue;
+            auto count = [&](const std::vector<std::string>& in) {
+                return std::count(in.begin(), in.end(), name);
+            };
+            EXPECT_EQ(count(npcs) + count(left), 1) << name;
+            EXPECT_EQ(count(used), count(npcs)) << name;
+        }
+    }
+    // player.dat, names.old and names.txt
+    EXPECT_EQ(kills, 3);
 }
 
 TEST(Generator, RefusesWhileANightHoldsTheLock) {
