@@ -1,7 +1,7 @@
 #include "mail_files.h"
 
 #include "io_error.h"
-#include "night_record.h"
+#include "journal.h"
 #include "player_record.h"
 #include "text_file.h"
 

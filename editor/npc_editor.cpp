@@ -8,7 +8,7 @@
 #include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"
-#include "night_record.h"
+#include "journal.h"
 #include "numbers.h"
 #include "run_lock.h"
 #include "text_file.h"

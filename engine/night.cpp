@@ -10,7 +10,7 @@
 #include "io_error.h"
 #include "mail_files.h"
 #include "mail_replies.h"
-#include "night_record.h"
+#include "journal.h"
 #include "player_record.h"
 #include "rollback.h"
 #include "run_lock.h"

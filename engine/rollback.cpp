@@ -6,7 +6,7 @@
 #include "exit_codes.h"
 #include "io_error.h"
 #include "mail_files.h"
-#include "night_record.h"
+#include "journal.h"
 #include "run_lock.h"
 #include "text_file.h"
 

@@ -8,7 +8,7 @@
 #include "io_error.h"
 #include "mail_files.h"
 #include "night.h"
-#include "night_record.h"
+#include "journal.h"
 #include "random.h"
 #include "text_file.h"
 

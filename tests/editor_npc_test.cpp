@@ -4,7 +4,7 @@
 #include "editor_fixture.h"
 #include "engine_run.h"
 #include "mail_files.h"
-#include "night_record.h"
+#include "journal.h"
 #include "npc_editor.h"
 #include "rollback.h"
 #include "run_lock.h"

@@ -4,7 +4,7 @@
 #include "editor_run.h"
 #include "exit_codes.h"
 #include "file_system.h"
-#include "night_record.h"
+#include "journal.h"
 #include "npc_editor.h"
 #include "sample_world.h"
 #include "test_support.h"
