@@ -36,6 +36,10 @@
 // 11. brevedit's save after a Delete keeps its due writes (8) in a journal of its own,
 //     npcsave.rec: they are finished by the next save or night, never taken back, so a
 //     stopped night's journal never takes that save back with it.
+// 12. A mailbox being read: before each message is handed out, mailbox.pos says how many of
+//     its lines are taken (one write over itself, never torn, see mailbox_progress.h); before
+//     held changes empty mailboxes, it names them all. A run after a kill drops those lines,
+//     only from a mailbox still as it was opened, so no message is handled twice.
 
 #include "io_error.h"
 #include "journal_format.h"
