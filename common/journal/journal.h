@@ -137,7 +137,7 @@ struct NightRecord {
     // What a RecordingFileSystem hands every change to; while the record is not kept, a
     // change passes unnoted and syncs on its own.
     struct Notes : ChangeNotes {
-        explicit Notes(NightRecord& record) : record(record) {}
+        explicit Notes(NightRecord& owner) : record(owner) {}
         void before(const FileChange& change) override;
         bool syncsLater() const override { return record.active; }
         bool holdsFormerOf(const std::string& path) const override;
