@@ -28,15 +28,6 @@ FileStatus RealFileSystem::status(const std::string& path) {
             static_cast<std::uint64_t>(info.st_dev)};
 }
 
-bool RealFileSystem::isLink(const std::string& path) {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) != 0) {
-        requireMissing("stat", path);
-        return false;
-    }
-    return S_ISLNK(link.st_mode);
-}
-
 bool RealFileSystem::isReadOnly(const std::string& path) {
     struct stat file;
     if (::stat(path.c_str(), &file) != 0) {
