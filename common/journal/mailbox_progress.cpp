@@ -111,3 +111,13 @@ bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
     replaceWholeFile(fs, engineDirectory + mailboxProgressFile, text);
     return true;
 }
+
+void EmptiedMailboxNotes::beforeWriting(FileSystem& disk,
+                                        const std::vector<HeldRewrite>& rewrites) {
+    noted = noteMailboxesEmptied(disk, engineDirectory, rewrites);
+}
+
+void EmptiedMailboxNotes::afterWriting(FileSystem& disk) {
+    if (noted) removeFile(disk, engineDirectory + mailboxProgressFile);
+    noted = false;
+}

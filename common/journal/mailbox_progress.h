@@ -30,3 +30,13 @@ void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
 // messages answered twice. False when they empty none.
 bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
                           const std::vector<HeldRewrite>& rewrites);
+
+// Before a write of held changes, the mailboxes it empties are noted, so a kill before their
+// rewrite never has their messages answered twice; the note goes once the write is over.
+struct EmptiedMailboxNotes : HeldWriteNotes {
+    explicit EmptiedMailboxNotes(const std::string& engine) : engineDirectory(engine) {}
+    void beforeWriting(FileSystem& disk, const std::vector<HeldRewrite>& rewrites) override;
+    void afterWriting(FileSystem& disk) override;
+    std::string engineDirectory;
+    bool noted = false;
+};
