@@ -3,8 +3,8 @@
 #include "config_files.h"
 #include "editor_fixture.h"
 #include "engine_run.h"
-#include "mail_files.h"
 #include "journal.h"
+#include "mail_files.h"
 #include "npc_editor.h"
 #include "rollback.h"
 #include "run_lock.h"
@@ -389,6 +389,21 @@ TEST(NpcEditor, ADeleteSaveStoppedAtAnyWriteIsFinishedByTheNextSaveOrNight) {
     }
     // player.dat, two mail files moved, the last place's removed, and the record itself
     EXPECT_EQ(stops, 5);
+
+    // A Delete whose edits are set aside (the game added a player meanwhile) moves nothing.
+    NpcFile g;
+    writeMail(g, 5);
+    NpcEditorState state;
+    ASSERT_TRUE(openNpcEditor(g.run, state));
+    ASSERT_TRUE(deleteCurrentNpc(state));
+    std::vector<PlayerRecord> players = g.players();
+    players.push_back(editorHuman("Newcomer"));
+    g.writePlayers(players);
+    EXPECT_EQ(saveNpcEdits(g.run, state), NpcSaveOutcome::setAside);
+    EXPECT_EQ(g.players().size(), 6u);
+    for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(mailOf(g, r), "mail of record " + std::to_string(r));
+    EXPECT_FALSE(fileExists(g.disk, g.file(saveRecordFile)));
 }
 
 TEST(NpcEditor, DeletingTheLastNpcWritesTheFileAndLeaves) {
