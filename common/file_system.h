@@ -108,7 +108,7 @@ class FileSystem {
     // appends needs the disk file's last bytes): for whoever asks only whether it is there.
     virtual FileStatus presence(const std::string& path) { return status(path); }
     // True when the name itself is a symbolic link.
-    virtual bool isLink(const std::string& path) = 0;
+    bool isLink(const std::string& path) { return kindOf(path) == EntryKind::link; }
     // True when the name is a symbolic link owned neither by the owner of the folder it stands
     // in nor by the user running the program: one another user of a shared directory may have
     // planted, which is never followed. A sysop's own link is followed, to outside too.
@@ -207,7 +207,6 @@ class RealFileSystem : public FileSystem {
     // Never for a program that runs on beside the game: a name made by another would go unseen.
     void rememberListings() { remembersListings_ = true; }
     FileStatus status(const std::string& path) override;
-    bool isLink(const std::string& path) override;
     bool isForeignLink(const std::string& path) override;
     bool isReadOnly(const std::string& path) override;
     std::string read(const std::string& path) override;
@@ -285,7 +284,6 @@ class RecordingFileSystem : public FileSystem {
     RecordingFileSystem(FileSystem& inner, ChangeNotes& notes) : inner_(inner), notes_(notes) {}
     FileStatus status(const std::string& path) override { return inner_.status(path); }
     FileStatus presence(const std::string& path) override { return inner_.presence(path); }
-    bool isLink(const std::string& path) override { return inner_.isLink(path); }
     bool isForeignLink(const std::string& path) override { return inner_.isForeignLink(path); }
     bool isReadOnly(const std::string& path) override { return inner_.isReadOnly(path); }
     std::string read(const std::string& path) override { return inner_.read(path); }
@@ -360,7 +358,6 @@ struct StoppedAtChange {
 class MemoryFileSystem : public FileSystem {
   public:
     FileStatus status(const std::string& path) override;
-    bool isLink(const std::string&) override { return false; }
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;

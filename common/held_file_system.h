@@ -65,7 +65,6 @@ class HeldFileSystem : public FileSystem {
 
     FileStatus status(const std::string& path) override;
     FileStatus presence(const std::string& path) override;
-    bool isLink(const std::string& path) override { return inner_.isLink(path); }
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;

@@ -1,7 +1,7 @@
 #include "mail_files.h"
 
 #include "io_error.h"
-#include "night_record.h"
+#include "journal_format.h"
 #include "player_record.h"
 #include "text_file.h"
 
@@ -19,8 +19,6 @@ const std::string noteSeparator = [] {
 }();
 const std::string shortSeparator =
     "`2-=-=-=-=-=-=-=-=-=-=--=-=-=-=-=-=-=-=-=-=-=-=-=--=-=-=-=-=-=-";
-
-const char* const mailboxProgressFile = "mailbox.pos";
 
 std::string mailPath(const std::string& directory, int recordNumber) {
     return directory + "mail" + std::to_string(recordNumber - 1) + ".dat";
@@ -130,51 +128,6 @@ std::vector<std::string> readNoteBody(const Mailbox& mailbox, std::size_t from) 
     return body;
 }
 
-// The progress record: a head line of fixed width (lines taken, the mailbox's size and
-// fingerprint when opened, the length of its path), then the path. It is written over
-// itself in one write without truncating, so a kill never leaves it half old, half new.
-struct Progress {
-    std::size_t taken = 0;
-    std::size_t size = 0;
-    std::uint64_t print = 0;
-    std::string path;
-};
-
-std::string progressText(const Progress& progress) {
-    char head[80];
-    std::snprintf(head, sizeof head, "%010zu %016zu %016" PRIx64 " %06zu\r\n", progress.taken,
-                  progress.size, progress.print, progress.path.size());
-    return head + progress.path + "\r\n";
-}
-
-void writeProgress(HeldFile& file, const Progress& progress) {
-    // Ours alone, like the night's record: never through a link, nobody else's to change.
-    file.writeOver(progressText(progress));
-}
-
-// One record, or several when held changes emptied several mailboxes in one write; reading
-// stops at the first that is not whole.
-std::vector<Progress> readProgress(FileSystem& fs, const std::string& progressPath) {
-    std::string text = readWholeFile(fs, progressPath);
-    std::vector<Progress> records;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        Progress progress;
-        std::size_t pathLength = 0;
-        int used = 0;
-        if (std::sscanf(text.c_str() + at, "%zu %zu %" SCNx64 " %zu\r\n%n", &progress.taken,
-                        &progress.size, &progress.print, &pathLength, &used) != 4 ||
-            used <= 0 || at + static_cast<std::size_t>(used) + pathLength > text.size())
-            break;
-        at += static_cast<std::size_t>(used);
-        progress.path = text.substr(at, pathLength);
-        at += pathLength;
-        if (text.compare(at, 2, "\r\n") == 0) at += 2;
-        records.push_back(std::move(progress));
-    }
-    return records;
-}
-
 // The mailbox's bytes behind those it held when opened, and its size now. Only the last of
 // the bytes read at the opening are read again to see that they are still there: a long
 // mailbox is not read twice. A mailbox changed behind our back (shorter, or another end)
@@ -217,8 +170,8 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
                 // Taken once: the progress file carries it with every message handed out.
                 mailbox.print = fingerprintOf(mailbox.original);
             }
-            writeProgress(*mailbox.progress,
-                          {mailbox.taken, mailbox.original.size(), mailbox.print, mailbox.path});
+            writeMailboxProgress(*mailbox.progress, mailbox.taken, mailbox.original.size(),
+                                 mailbox.print, mailbox.path);
             return message;
         }
     }
@@ -234,57 +187,6 @@ void closeMailbox(Mailbox& mailbox) {
     mailbox.progress.reset();
     if (fileExists(fs, mailbox.progressPath)) removeFile(fs, mailbox.progressPath);
     mailbox.exists = false;
-}
-
-void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
-                            const std::string& hostDirectory) {
-    std::string progressPath = engineDirectory + mailboxProgressFile;
-    if (!fileExists(fs, progressPath)) return;
-    std::vector<Progress> records = readProgress(fs, progressPath);
-    for (const Progress& progress : records) {
-        if (!liesIn(fs, progress.path, hostDirectory))
-            throwRefusedFile("read", progressPath,
-                             "names " + progress.path + ", outside the game's directory; refused",
-                             exitOutsideFolders);
-        if (fs.isForeignLink(progress.path))
-            throwRefusedFile("read", progressPath,
-                             "names " + progress.path + ", a link made by another user; refused",
-                             exitOutsideFolders);
-    }
-    for (const Progress& progress : records) {
-        if (!fileExists(fs, progress.path)) continue;
-        std::string now = readWholeFile(fs, progress.path);
-        // Only the mailbox as it was opened may lose its first lines: one already rewritten
-        // when the night was killed is left alone.
-        if (now.size() >= progress.size &&
-            fingerprintOf(std::string_view(now).substr(0, progress.size)) == progress.print) {
-            std::vector<std::string> opened =
-                splitTextLines(std::string_view(now).substr(0, progress.size));
-            std::size_t taken = std::min(progress.taken, opened.size());
-            std::vector<std::string> rest(opened.begin() + static_cast<std::ptrdiff_t>(taken),
-                                          opened.end());
-            replaceWholeFile(fs, progress.path, joinTextLines(rest) + now.substr(progress.size));
-        }
-    }
-    removeFile(fs, progressPath);
-}
-
-bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
-                          const std::vector<HeldRewrite>& rewrites) {
-    std::string text;
-    for (const HeldRewrite& rewrite : rewrites) {
-        std::string name = rewrite.path.substr(rewrite.path.find_last_of('/') + 1);
-        if (!isMailFileName(name) || !rewrite.existed || rewrite.removed) continue;
-        std::string read;
-        const std::string& before =
-            rewrite.before ? *rewrite.before : (read = readWholeFile(fs, rewrite.path));
-        if (before.empty()) continue;
-        text += progressText(
-            {textLineSpans(before).size(), before.size(), fingerprintOf(before), rewrite.path});
-    }
-    if (text.empty()) return false;
-    replaceWholeFile(fs, engineDirectory + mailboxProgressFile, text);
-    return true;
 }
 
 namespace {

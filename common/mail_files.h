@@ -5,6 +5,7 @@
 #include "dos_text.h"
 #include "file_system.h"
 #include "held_file_system.h"
+#include "mailbox_progress.h"
 
 #include <cstdint>
 #include <memory>
@@ -55,14 +56,11 @@ struct Mailbox {
     // Held from the first message handed out until the mailbox closes: one write per message.
     std::unique_ptr<HeldFile> progress;
     bool exists = false;
-    std::string original;           // the file's bytes when it was opened
-    std::uint64_t print = 0;        // their fingerprint, once the progress file needs it
+    std::string original;            // the file's bytes when it was opened
+    std::uint64_t print = 0;         // their fingerprint, once the progress file needs it
     std::vector<TextLineSpan> lines; // where its lines lie in original (read cut to 100)
-    std::size_t taken = 0;          // lines out of the mailbox so far
+    std::size_t taken = 0;           // lines out of the mailbox so far
 };
-
-// The progress file's name in the engine's directory.
-extern const char* const mailboxProgressFile;
 
 Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int recordNumber,
                     const std::string& engineDirectory);
@@ -73,18 +71,6 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox);
 // arrived while it was being handled (an NPC that wrote to itself). A missing mailbox stays
 // missing.
 void closeMailbox(Mailbox& mailbox);
-// Puts right a mailbox whose night was killed while it was handled: drops the lines that
-// were already taken out. Does nothing when there is no progress file; a progress file
-// naming a file outside the game's directory is refused.
-void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
-                            const std::string& hostDirectory);
-
-// Before held changes are written: notes in the progress file every mailbox they empty, with
-// all the lines it holds on the disk now as taken, so a kill before its rewrite never has its
-// messages answered twice. False when they empty none.
-bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
-                          const std::vector<HeldRewrite>& rewrites);
-
 // Number fields of mail lines.
 int requestSender(const std::string& codeLine);    // "`U" + number: the sender's player number
 int noteSender(const std::string& endLine);        // "`-" + three digits

@@ -8,6 +8,7 @@
 #include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "journal.h"
 #include "numbers.h"
 #include "run_lock.h"
 #include "text_file.h"
@@ -200,16 +201,22 @@ namespace {
 
 // Writes the table as player.dat, then takes the mail files and the numbers that name
 // players by place along with the records deleted since the file was opened: only once the
-// records are in their new places, so a save that never happens moves nothing.
+// records are in their new places, so a save that never happens moves nothing. Those writes
+// are one change, recorded before the first: a kill between them is finished by the next
+// save or night.
 void writeTableAndMoveMail(EditorRun& run, PlayerTable table, const NpcEditorState& state) {
     Renumbering renumbering =
         renumberingOf(static_cast<int>(state.loadedBytes.size() / playerRecordSize), state.origins);
     renumberLovers(table.records, renumbering);
-    std::vector<WholeFileWrite> writes =
-        hostFileWritesFor(run.fs, run.hostDirectory(), renumbering);
-    writeRecordFile(run.fs, playerFile(run), encodeTable(table, false));
-    for (const WholeFileWrite& write : writes)
-        applyWholeFileWrite(run.fs, write);
+    std::vector<std::uint8_t> bytes = encodeTable(table, false);
+    std::vector<WholeFileWrite> writes = {
+        {playerFile(run), std::string(bytes.begin(), bytes.end())}};
+    for (WholeFileWrite& write : hostFileWritesFor(run.fs, run.hostDirectory(), renumbering))
+        writes.push_back(std::move(write));
+    if (writes.size() == 1)
+        applyWholeFileWrite(run.fs, writes.front());
+    else
+        makeRecordedWrites(run.fs, run.editorPath(saveRecordFile), run.hostDirectory(), writes);
 }
 
 } // namespace
@@ -233,6 +240,9 @@ NpcSaveOutcome saveNpcEdits(EditorRun& run, const NpcEditorState& state) {
     };
     for (const std::string& link : foreignLinksIn(run.fs, run.hostDirectory(), saved))
         refuseForeignLink(run.fs, "open", link);
+    // A save stopped part way is finished first: its mail goes to the players it was for.
+    finishStoppedSave(run.fs, run.editorPath(saveRecordFile), run.editorDirectory,
+                      run.hostDirectory());
     std::vector<std::uint8_t> now;
     bool present = fileExists(run.fs, path);
     if (present) {

@@ -10,7 +10,7 @@
 #include "mail_files.h"
 #include "message_files.h"
 #include "night.h"
-#include "night_record.h"
+#include "journal.h"
 #include "player_record.h"
 #include "random.h"
 #include "rollback.h"

@@ -8,9 +8,9 @@
 #include "held_file_system.h"
 #include "host_numbers.h"
 #include "io_error.h"
+#include "journal.h"
 #include "mail_files.h"
 #include "mail_replies.h"
-#include "night_record.h"
 #include "player_record.h"
 #include "rollback.h"
 #include "run_lock.h"
@@ -66,22 +66,6 @@ struct NightRecordInUse {
     EngineRun& run;
     NightRecord record;
     RecordingFileSystem recording;
-};
-
-// Before a write of held changes, the mailboxes it empties are noted, so a kill before their
-// rewrite never has their messages answered twice; the note goes once the write is over.
-struct EmptiedMailboxNotes : HeldWriteNotes {
-    explicit EmptiedMailboxNotes(const std::string& engineDirectory)
-        : engineDirectory(engineDirectory) {}
-    void beforeWriting(FileSystem& disk, const std::vector<HeldRewrite>& rewrites) override {
-        noted = noteMailboxesEmptied(disk, engineDirectory, rewrites);
-    }
-    void afterWriting(FileSystem& disk) override {
-        if (noted) removeFile(disk, engineDirectory + mailboxProgressFile);
-        noted = false;
-    }
-    std::string engineDirectory;
-    bool noted = false;
 };
 
 // While it lives, the NPCs' changes are held in memory; what is still held when the night

@@ -6,7 +6,7 @@
 #include "exit_codes.h"
 #include "io_error.h"
 #include "mail_files.h"
-#include "night_record.h"
+#include "journal.h"
 #include "run_lock.h"
 #include "text_file.h"
 
@@ -33,7 +33,7 @@ bool isNightFileName(const std::string& name) {
 bool isRunFileName(const std::string& name) {
     if (isNightFileName(name)) return true;
     for (const char* fixed : {"brevock.cfg", "time.dat", "lenemy.dat", "normsay.dat", "goodsay.dat",
-                              "badsay.dat", nightRecordFile})
+                              "badsay.dat", nightRecordFile, saveRecordFile})
         if (::strcasecmp(name.c_str(), fixed) == 0) return true;
     for (const ShippedFile& file : shippedFiles())
         if (::strcasecmp(name.c_str(), file.name.c_str()) == 0) return true;
@@ -110,8 +110,18 @@ std::string whatIsLeftToday(EngineRun& run, const NightLog& log) {
 } // namespace
 
 bool settleStoppedNight(EngineRun& run) {
+    // brevedit's save, stopped between player.dat and the mail it moves, is finished first: the
+    // stopped night (if any) then finds player.dat as that save left it.
+    bool saveFinished = fileExists(run.fs(), run.enginePath(saveRecordFile));
+    if (saveFinished) {
+        for (const std::string& file : finishStoppedSave(run.fs(), run.enginePath(saveRecordFile),
+                                                         run.engineDirectory, run.hostDirectory()))
+            reportNotice(run, file + " was changed after brevedit's save stopped; its mail and "
+                                     "player numbers were left as they are");
+        reportNotice(run, "brevedit's save stopped part way; finished, the mail with its players");
+    }
     std::string path = run.enginePath(nightRecordFile);
-    if (!fileExists(run.fs(), path)) return false;
+    if (!fileExists(run.fs(), path)) return saveFinished;
     NightLog log = readConfinedLog(run, path);
     std::vector<std::string> changed = changedFiles(run.fs(), log);
     if (changed.empty()) {

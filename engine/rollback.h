@@ -26,8 +26,8 @@ std::string whereItStopped(const NightLog& log);
 // Before a night, when a stopped night's record is in the engine's directory: with every
 // file as that night left it, takes it back (the night then runs in full); otherwise keeps
 // what is there, finishes what the stopped night left half-done, and drops the record.
-// Either way one line on standard error says which.
-// Returns true when there was a stopped night.
+// Either way one line on standard error says which. A save of brevedit's stopped part way
+// is finished before that. Returns true when there was a stopped night or save.
 bool settleStoppedNight(EngineRun& run);
 
 // brevock --rollback: puts every file back as the stopped night found it and removes the

@@ -6,9 +6,9 @@
 #include "exit_codes.h"
 #include "game_day_files.h"
 #include "io_error.h"
+#include "journal.h"
 #include "mail_files.h"
 #include "night.h"
-#include "night_record.h"
 #include "random.h"
 #include "text_file.h"
 
@@ -111,16 +111,6 @@ void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
 constexpr std::size_t heldInMemory = 8 * 1024;
 constexpr std::size_t filesInMemory = 2 * 1024 * 1024;
 
-// A simulated night keeps no record: nobody takes a simulated night back (a stopped
-// simulation ends). Its changes are noted nowhere and the record's own entries go nowhere;
-// noting them would cost a year of nights a third of its time, and copies of every mailbox.
-class RecordKeptNowhere : public AppendLog {
-  public:
-    void append(std::string_view) override {}
-    void syncData() override {}
-    void cut(std::uint64_t) override {}
-};
-
 class SimulatedBoard : public MemoryFileSystem {
   public:
     void replace(const std::string& path, std::string_view bytes, ChangeNotes*) override {
@@ -138,7 +128,7 @@ class SimulatedBoard : public MemoryFileSystem {
     }
     std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override {
         files()[path]; // there, empty, for the night to remove at its end
-        return std::make_unique<RecordKeptNowhere>();
+        return journalKeptNowhere();
     }
 };
 

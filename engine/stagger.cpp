@@ -3,7 +3,7 @@
 #include "engine_run.h"
 #include "io_error.h"
 #include "new_npc.h"
-#include "night_record.h"
+#include "journal.h"
 #include "numbers.h"
 #include "text_file.h"
 

@@ -114,8 +114,21 @@ void takePoolName(GeneratorRun& run) {
         run.pool = readTextLines(run.fs, run.engineDirectory + namePool);
         run.poolRead = true;
     }
-    std::string first = run.namesTaken < run.pool.size() ? run.pool[run.namesTaken] : "";
-    run.buffer.name = cutText(first, recordLayout::nameMax);
+    std::string first;
+    for (;;) {
+        first = run.namesTaken < run.pool.size() ? run.pool[run.namesTaken] : "";
+        run.buffer.name = cutText(first, recordLayout::nameMax);
+        // A run killed between its write of player.dat and that of names.txt leaves the
+        // names at the head of the pool although their NPCs stand: such a name (or one a
+        // player already has) is passed over, and leaves the pool with the names taken.
+        if (blank(first) || std::find(run.standing.begin(), run.standing.end(), run.buffer.name) ==
+                                run.standing.end())
+            break;
+        run.doubled.push_back("\"" + run.buffer.name + "\" of " + namePool +
+                              " already named a record of player.dat, so it was passed over");
+        run.passedOver.push_back(first);
+        ++run.namesTaken;
+    }
     run.console.writeLine(first);
     // A line of blanks would make an NPC nobody can see or mail.
     if (blank(first)) {
@@ -127,15 +140,8 @@ void takePoolName(GeneratorRun& run) {
     }
 }
 
-// A run killed between its write of player.dat and that of names.txt leaves the names at
-// the head of the pool although their NPCs stand: the next run takes them again, and
-// standard error says so.
 void takenName(GeneratorRun& run) {
-    if (!run.autoAdd) return;
-    ++run.namesTaken;
-    if (std::find(run.standing.begin(), run.standing.end(), run.buffer.name) != run.standing.end())
-        run.doubled.push_back("\"" + run.buffer.name + "\" of " + namePool +
-                              " already named a record of player.dat");
+    if (run.autoAdd) ++run.namesTaken;
 }
 
 // Writes what the run has made: the new records to player.dat in one append, then the names
@@ -147,7 +153,19 @@ void saveNpcs(GeneratorRun& run) {
     run.newNpcs.clear();
     if (run.namesTaken == 0) return;
     const auto rest = run.pool.begin() + static_cast<std::ptrdiff_t>(run.namesTaken);
-    appendTextLines(run.fs, run.engineDirectory + usedNames, {run.pool.begin(), rest}, true);
+    // A name passed over that names.old already holds was moved there by the stopped run.
+    std::vector<std::string> used;
+    std::vector<std::string> usedBefore;
+    if (!run.passedOver.empty() && fileExists(run.fs, run.engineDirectory + usedNames))
+        usedBefore = readTextLines(run.fs, run.engineDirectory + usedNames);
+    for (auto name = run.pool.begin(); name != rest; ++name) {
+        bool passed =
+            std::find(run.passedOver.begin(), run.passedOver.end(), *name) != run.passedOver.end();
+        if (!passed || std::find(usedBefore.begin(), usedBefore.end(), *name) == usedBefore.end())
+            used.push_back(*name);
+    }
+    run.passedOver.clear();
+    if (!used.empty()) appendTextLines(run.fs, run.engineDirectory + usedNames, used, true);
     // Every line behind the names goes back, however long the list has grown.
     run.pool.erase(run.pool.begin(), rest);
     run.namesTaken = 0;

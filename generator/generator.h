@@ -34,9 +34,10 @@ struct GeneratorRun {
     std::vector<std::string> pool;
     bool poolRead = false;
     std::size_t namesTaken = 0;
-    std::vector<std::string> unread;   // what the arguments held that orvane passed over
-    std::vector<std::string> standing; // the names of player.dat's records before the run
-    std::vector<std::string> doubled;  // notes of pool names that such a record already had
+    std::vector<std::string> unread;     // what the arguments held that orvane passed over
+    std::vector<std::string> standing;   // the names of player.dat's records before the run
+    std::vector<std::string> doubled;    // notes of pool names that such a record already had
+    std::vector<std::string> passedOver; // those names, taken out of the pool unused
 };
 
 // One run of orvane with its command line. It ends with ProgramExit, whose line for

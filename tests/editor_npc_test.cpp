@@ -2,8 +2,11 @@
 
 #include "config_files.h"
 #include "editor_fixture.h"
+#include "engine_run.h"
+#include "journal.h"
 #include "mail_files.h"
 #include "npc_editor.h"
+#include "rollback.h"
 #include "run_lock.h"
 #include "text_file.h"
 
@@ -325,6 +328,82 @@ TEST(NpcEditor, DeleteLeavesNoMailUnderAnotherPlayersNumber) {
     EXPECT_EQ(mailOf(f, 2), "mail of record 2");
     EXPECT_EQ(mailOf(f, 3), "(none)") << "Tamsin had none; the deleted NPC's mail is gone";
     EXPECT_EQ(mailOf(f, 4), "(none)");
+}
+
+// The Delete's save writes player.dat, then moves the mail behind the deleted NPC and
+// removes the last place's file. Stopped at any of those writes (as a kill stops it), the
+// next save or the next night finishes it: every mailbox is with its player, no mail lost;
+// stopped at the first, nothing moved and nothing moves.
+TEST(NpcEditor, ADeleteSaveStoppedAtAnyWriteIsFinishedByTheNextSaveOrNight) {
+    enum class Next { save, night };
+    int stops = 0;
+    for (int stopAt = 1;; ++stopAt) {
+        bool stopped = false;
+        for (Next next : {Next::save, Next::night}) {
+            SCOPED_TRACE("stopped at write " + std::to_string(stopAt) +
+                         (next == Next::save ? ", then saved" : ", then a night"));
+            NpcFile f;
+            writeMail(f, 5);
+            NpcEditorState state;
+            ASSERT_TRUE(openNpcEditor(f.run, state));
+            ASSERT_TRUE(deleteCurrentNpc(state)); // Brakkus, record 3
+            f.disk.stopAtChange(stopAt);
+            try {
+                saveNpcEdits(f.run, state);
+            } catch (const StoppedAtChange&) {
+                stopped = true;
+            }
+            f.disk.stopAtChange(0);
+            if (!stopped) break;
+            if (next == Next::save) {
+                NpcEditorState again;
+                ASSERT_TRUE(openNpcEditor(f.run, again));
+                EXPECT_EQ(saveNpcEdits(f.run, again), NpcSaveOutcome::written);
+            } else {
+                ScreenConsole console;
+                ScriptedRandom random;
+                NightEvents unheard;
+                FixedClock clock(testMoment);
+                EngineRun run(console, random, f.disk, unheard, clock);
+                run.config.wyrmholdPath = f.host;
+                run.engineDirectory = f.run.editorDirectory;
+                EXPECT_TRUE(settleStoppedNight(run));
+            }
+            EXPECT_FALSE(fileExists(f.disk, f.file(saveRecordFile)));
+            if (stopAt == 1) {
+                EXPECT_EQ(readWholeFile(f.disk, f.host + "player.dat"), f.original);
+                for (int r = 1; r <= 5; ++r)
+                    EXPECT_EQ(mailOf(f, r), "mail of record " + std::to_string(r));
+                continue;
+            }
+            std::vector<PlayerRecord> players = f.players();
+            ASSERT_EQ(players.size(), 4u);
+            EXPECT_EQ(players[2].name, "Tamsin");
+            const char* const mail[] = {"mail of record 1", "mail of record 2", "mail of record 4",
+                                        "mail of record 5", "(none)"};
+            for (int r = 1; r <= 5; ++r)
+                EXPECT_EQ(mailOf(f, r), mail[r - 1]) << "record " << r;
+        }
+        if (!stopped) break;
+        ++stops;
+    }
+    // player.dat, two mail files moved, the last place's removed, and the record itself
+    EXPECT_EQ(stops, 5);
+
+    // A Delete whose edits are set aside (the game added a player meanwhile) moves nothing.
+    NpcFile g;
+    writeMail(g, 5);
+    NpcEditorState state;
+    ASSERT_TRUE(openNpcEditor(g.run, state));
+    ASSERT_TRUE(deleteCurrentNpc(state));
+    std::vector<PlayerRecord> players = g.players();
+    players.push_back(editorHuman("Newcomer"));
+    g.writePlayers(players);
+    EXPECT_EQ(saveNpcEdits(g.run, state), NpcSaveOutcome::setAside);
+    EXPECT_EQ(g.players().size(), 6u);
+    for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(mailOf(g, r), "mail of record " + std::to_string(r));
+    EXPECT_FALSE(fileExists(g.disk, g.file(saveRecordFile)));
 }
 
 TEST(NpcEditor, DeletingTheLastNpcWritesTheFileAndLeaves) {

@@ -1,6 +1,6 @@
 #include "file_system.h"
 #include "io_error.h"
-#include "night_record.h"
+#include "journal.h"
 #include "test_support.h"
 #include "text_file.h"
 

@@ -6,6 +6,7 @@
 #include "io_error.h"
 #include "new_npc.h"
 #include "new_npc_checks.h"
+#include "orvane_run.h"
 #include "player_record.h"
 #include "program_main.h"
 #include "random.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <set>
@@ -49,18 +51,6 @@ bool shows(const ProgramResult& result, const std::string& line) {
     for (const std::string& shown : screenLines(result.out))
         if (shown == line) return true;
     return false;
-}
-
-ProgramResult orvane(const SampleWorld& world, const std::vector<std::string>& arguments,
-                     const std::string& input = "", const std::string& seed = "7") {
-    return runProgram("orvane", arguments, world.engineDirectory, input, {{"BREVOCK_SEED", seed}});
-}
-
-std::vector<std::string> names(const std::vector<PlayerRecord>& records, std::size_t from) {
-    std::vector<std::string> result;
-    for (std::size_t i = from; i < records.size(); ++i)
-        result.push_back(records[i].name);
-    return result;
 }
 
 TEST(OrvaneSyntax, ShownWithoutCountAndNothingChanges) {
@@ -485,109 +475,6 @@ TEST(OrvaneStaggered, AnOldListStaysUntilTheDaysAreAnswered) {
     EXPECT_EQ(orvane(world, {"2", "-s"}, "5\nAlaric\nM\n").exitCode, 3);
     EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "stagger.dat"),
               (std::vector<std::string>{"5", "2", "Alaric", "M"}));
-}
-
-// The files orvane changes, by name in the order changed; a change of the file named stopAt
-// throws before it is made, as a refused write (or a kill) would stop it there.
-struct OrvaneWrites : ChangeNotes {
-    void before(const FileChange& change) override {
-        std::string name = change.path.substr(change.path.find_last_of('/') + 1);
-        if (name == stopAt) throwIoError("write", change.path, EACCES, "Permission denied");
-        changed.push_back(name);
-    }
-    std::string stopAt;
-    std::vector<std::string> changed;
-};
-
-// orvane in this process, its files written through writes; returns the exit code.
-int orvaneHere(const SampleWorld& world, const std::vector<std::string>& arguments,
-               OrvaneWrites& writes, const std::string& input = "4\n") {
-    ScreenConsole console;
-    console.type(input);
-    SeededRandom random(7);
-    RecordingFileSystem fs(testDisk(), writes);
-    GeneratorRun run(console, random, fs, arguments);
-    run.engineDirectory = world.engineDirectory;
-    return runProgram("orvane", console, [&] { generate(run); });
-}
-
-TEST(OrvaneWrites, OnePlayerFileSaveAndOneNamesSavePerRunTheNamesLast) {
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string input;
-        std::vector<std::string> changed;
-    };
-    const Case cases[] = {
-        {{"100", "-a"}, "", {"player.dat", "names.old", "names.txt"}},
-        // The list itself is still written after every pair.
-        {{"2", "-s", "-a"},
-         "4\n",
-         {"stagger.dat", "stagger.dat", "stagger.dat", "names.old", "names.txt"}},
-        // Typed NPCs go in one by one, so an interrupted run keeps those typed.
-        {{"2"}, "Alaric\nyM\nBrask\nyF\n", {"player.dat", "player.dat"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
-        ScratchFolder folder;
-        SampleWorld world = makeSampleWorld(folder.path());
-        OrvaneWrites writes;
-        ASSERT_EQ(orvaneHere(world, c.arguments, writes, c.input), 0);
-        EXPECT_EQ(writes.changed, c.changed);
-    }
-}
-
-// A name leaves names.txt only once its NPC stands in player.dat: a stop at any write leaves
-// every name either in the pool or with its NPC (and at worst in names.old as well).
-TEST(OrvaneWrites, AStopAtAnyWriteLosesNoName) {
-    struct Case {
-        std::string stopAt;
-        std::vector<std::string> pool; // names.txt before the run
-        bool recordsWritten;
-        bool namesOldWritten;
-    };
-    const std::vector<std::string> shortPool = {"Only One", ""};
-    const Case cases[] = {
-        {"player.dat", {}, false, false},
-        // Out of names after one NPC: the one made is still written first.
-        {"player.dat", shortPool, false, false},
-        {"names.old", {}, true, false},
-        {"names.txt", {}, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stopAt + (c.pool.empty() ? "" : " out of names"));
-        ScratchFolder folder;
-        SampleWorld world = makeSampleWorld(folder.path());
-        if (!c.pool.empty())
-            writeTextLines(testDisk(), world.engineDirectory + "names.txt", c.pool);
-        const std::vector<std::string> pool =
-            readTextLines(testDisk(), world.engineDirectory + "names.txt");
-        writeTextLines(testDisk(), world.engineDirectory + "names.old", {"Used Long Ago"});
-        std::string players = readFileBytes(world.hostDirectory + "player.dat");
-
-        OrvaneWrites writes;
-        writes.stopAt = c.stopAt;
-        EXPECT_EQ(orvaneHere(world, {"3", "-a"}, writes), EACCES);
-
-        std::vector<std::string> added = names(readPlayerFile(testDisk(), world.hostDirectory), 5);
-        std::vector<std::string> expected(pool.begin(), pool.begin() + (c.pool.empty() ? 3 : 1));
-        if (!c.recordsWritten)
-            EXPECT_EQ(readFileBytes(world.hostDirectory + "player.dat"), players);
-        else
-            EXPECT_EQ(added, expected);
-        std::vector<std::string> usedAfter = {"Used Long Ago"};
-        if (c.namesOldWritten) usedAfter.insert(usedAfter.end(), expected.begin(), expected.end());
-        EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.old"), usedAfter);
-        EXPECT_EQ(readTextLines(testDisk(), world.engineDirectory + "names.txt"), pool);
-
-        // The next run takes the first name again, as it takes any name that a player
-        // already has, and says so.
-        if (!c.recordsWritten) continue;
-        ProgramResult next = orvane(world, {"1", "-a"});
-        EXPECT_EQ(next.exitCode, 0);
-        EXPECT_EQ(next.err, "orvane: added 1 NPC to " + world.hostDirectory +
-                                "player.dat: " + pool[0] + "; \"" + pool[0] +
-                                "\" of names.txt already named a record of player.dat\n");
-    }
 }
 
 TEST(Generator, RefusesWhileANightHoldsTheLock) {

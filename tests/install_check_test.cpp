@@ -4,7 +4,7 @@
 #include "config_files.h"
 #include "default_files.h"
 #include "message_files.h"
-#include "night_record.h"
+#include "journal.h"
 #include "player_record.h"
 #include "sample_world.h"
 #include "test_support.h"

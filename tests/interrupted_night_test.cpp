@@ -3,7 +3,7 @@
 
 #include "exit_codes.h"
 #include "mail_files.h"
-#include "night_record.h"
+#include "journal.h"
 #include "player_record.h"
 #include "run_lock.h"
 #include "sample_world.h"

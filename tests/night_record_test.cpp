@@ -6,7 +6,7 @@
 #include "io_error.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
-#include "night_record.h"
+#include "journal.h"
 #include "player_record.h"
 #include "rollback.h"
 #include "sample_world.h"

@@ -7,7 +7,7 @@
 #include "engine_run.h"
 #include "mail_files.h"
 #include "night.h"
-#include "night_record.h"
+#include "journal.h"
 #include "npc_editor.h"
 #include "player_record.h"
 #include "sample_world.h"

@@ -5,7 +5,7 @@
 #include "game_day_files.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
-#include "night_record.h"
+#include "journal.h"
 #include "player_record.h"
 #include "sample_world.h"
 #include "simulate.h"

@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "night_record.h"
+#include "journal.h"
 
 #include <gtest/gtest.h>
 

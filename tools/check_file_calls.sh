@@ -16,7 +16,7 @@ if [ -z "$objects" ]; then
     exit 1
 fi
 # One nm for all of them: "object: U symbol" lines, a versioned symbol without its version.
-allowed='/file_system\.cpp\.o$|/run_lock\.cpp\.o$'
+allowed='/posix_[a-z_]*\.cpp\.o$|/run_lock\.cpp\.o$'
 found=$("$nm" -u -A $objects | awk -v allowed="$allowed" -v calls="$(echo $calls)" '
     BEGIN { n = split(calls, list, " "); for (i = 1; i <= n; i++) banned[list[i]] = 1 }
     {
@@ -27,7 +27,7 @@ found=$("$nm" -u -A $objects | awk -v allowed="$allowed" -v calls="$(echo $calls
 # The library's folder and file changes must not go round the back-end either.
 folders=$("$nm" -u -A -C $objects | grep -E \
     'std::filesystem::(create_director|remove|rename|copy|resize_file|permissions)' |
-    grep -v -E '/file_system\.cpp\.o:' | sed 's/: *U */ calls /')
+    grep -v -E '/posix_[a-z_]*\.cpp\.o:' | sed 's/: *U */ calls /')
 found=$(printf '%s\n%s' "$found" "$folders" | sed '/^$/d')
 if [ -n "$found" ]; then
     echo "$found"

@@ -1,0 +1,27 @@
+#pragma once
+// The real back-end's own helpers, shared by its files (posix_*.cpp); for them alone.
+
+#include "file_system.h"
+
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// After a failed stat, lstat or open: returns when the name stands for nothing; throws any
+// other failure as what it is.
+void requireMissing(const char* operation, const std::string& path);
+void closeKeepingErrno(int fd);
+// The whole of an open file, read from its start.
+std::string readOpen(int fd, const std::string& path);
+// Writes all bytes where the file stands; the errno of the failure, 0 when they all went.
+int writeAllOf(int fd, std::string_view bytes);
+// The same; throws IoError naming file when that fails.
+void writeAll(int fd, std::string_view bytes, const std::string& file);
+// The owner rule of isForeignLink, for a link whose lstat is known.
+bool foreignOwner(const std::string& path, const struct stat& link);
+// Opens path as open(2) does, refusing a foreign link.
+int openRefusingForeignLink(const std::string& path, int flags, const char* operation);
+bool madeReadOnly(const struct stat& file);
+// Refuses a write to a file its owner made read-only, whose status is known.
+void refuseReadOnly(const std::string& path, const struct stat& file);
