@@ -14,6 +14,8 @@ void requireMissing(const char* operation, const std::string& path);
 void closeKeepingErrno(int fd);
 // The whole of an open file, read from its start.
 std::string readOpen(int fd, const std::string& path);
+// The old file of a rename, open as fd, which it closes when dropped.
+std::unique_ptr<ReplacedFile> replacedFileOpen(int fd, const std::string& path);
 // Writes all bytes where the file stands; the errno of the failure, 0 when they all went.
 int writeAllOf(int fd, std::string_view bytes);
 // The same; throws IoError naming file when that fails.

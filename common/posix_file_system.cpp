@@ -257,42 +257,6 @@ void RealFileSystem::replace(const std::string& path, std::string_view bytes, Ch
     replaceUnlessChanged(path, bytes, notes, std::nullopt);
 }
 
-namespace {
-
-// The old file of a rename, open for reading; closed when dropped.
-class OpenReplacedFile : public ReplacedFile {
-  public:
-    OpenReplacedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    ~OpenReplacedFile() override { ::close(fd_); }
-    OpenReplacedFile(const OpenReplacedFile&) = delete;
-    OpenReplacedFile& operator=(const OpenReplacedFile&) = delete;
-    std::uint64_t size() override {
-        struct stat info;
-        if (::fstat(fd_, &info) != 0) throwIoError("stat", path_);
-        return static_cast<std::uint64_t>(info.st_size);
-    }
-    std::string read() override {
-        std::string bytes(size(), '\0');
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            ssize_t n =
-                ::pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throwIoError("read", path_);
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-  private:
-    int fd_;
-    std::string path_;
-};
-
-} // namespace
-
 std::unique_ptr<ReplacedFile>
 RealFileSystem::rewriteWith(const std::string& path,
                             const std::function<std::string(std::string_view)>& change,
@@ -383,7 +347,7 @@ bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_v
         errno = saved;
         throwIoError("rename", path);
     }
-    if (former >= 0) *replaced = std::make_unique<OpenReplacedFile>(former, path);
+    if (former >= 0) *replaced = replacedFileOpen(former, path);
     nameMade(path);
     if (synced) sync(directoryOf(path), true);
     return true;

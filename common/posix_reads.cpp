@@ -158,3 +158,29 @@ void RealFileSystem::noteName(const std::string& path, bool made) {
 
 // Writes the file over itself, for a file that must stay the one it is. The old bytes are
 // put back when the write fails.
+
+namespace {
+
+class OpenReplacedFile : public ReplacedFile {
+  public:
+    OpenReplacedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~OpenReplacedFile() override { ::close(fd_); }
+    OpenReplacedFile(const OpenReplacedFile&) = delete;
+    OpenReplacedFile& operator=(const OpenReplacedFile&) = delete;
+    std::uint64_t size() override {
+        struct stat info;
+        if (::fstat(fd_, &info) != 0) throwIoError("stat", path_);
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+    std::string read() override { return readOpen(fd_, path_); }
+
+  private:
+    int fd_;
+    std::string path_;
+};
+
+} // namespace
+
+std::unique_ptr<ReplacedFile> replacedFileOpen(int fd, const std::string& path) {
+    return std::make_unique<OpenReplacedFile>(fd, path);
+}
