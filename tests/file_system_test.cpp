@@ -346,7 +346,7 @@ namespace {
 // The game appends its lines to the file, as another program, while the first change to it
 // is noted.
 struct GameAppendsWhileNoted : ChangeNotes {
-    explicit GameAppendsWhileNoted(std::string lines) : lines(std::move(lines)) {}
+    explicit GameAppendsWhileNoted(std::string gameLines) : lines(std::move(gameLines)) {}
     void before(const FileChange& change) override {
         offsets.push_back(change.offset);
         if (offsets.size() > 1) return;

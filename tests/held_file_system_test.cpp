@@ -286,8 +286,8 @@ namespace {
 // The game had the NPC's mailbox open to append a note when the night's write of its held
 // changes renamed the new mailbox in: the note lands in the old file, after the rename.
 struct GameAppendsAcrossTheRename : RealFileSystem {
-    GameAppendsAcrossTheRename(const std::string& mailbox, std::string note)
-        : RealFileSystem(false), mailbox(mailbox), note(std::move(note)) {}
+    GameAppendsAcrossTheRename(const std::string& mailboxPath, std::string noteText)
+        : RealFileSystem(false), mailbox(mailboxPath), note(std::move(noteText)) {}
     std::unique_ptr<ReplacedFile>
     rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
                 ChangeNotes* notes) override {
