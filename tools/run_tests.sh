@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, then once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Installs cmake, g++, googletest, zlib, Chromium (for the web
-# site's browser tests), xmllint and python3-feedparser (for its feed) first when they are
-# missing.
+# site's browser tests), xmllint and python3-feedparser (for its feed) and lintian (for the
+# .deb) first when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +19,8 @@ fi
 # The site's feed is read by xmllint and Debian's feedparser.
 command -v xmllint >/dev/null 2>&1 || missing+=(libxml2-utils)
 /usr/bin/python3 -c 'import feedparser' >/dev/null 2>&1 || missing+=(python3-feedparser)
+# The package test holds the .deb to lintian's errors and warnings.
+command -v lintian >/dev/null 2>&1 || missing+=(lintian)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing ${missing[*]}"
     sudo_cmd=""
