@@ -45,6 +45,9 @@ class ChangeNotes {
     // file is then written over in place, without a temporary file and a rename. Before that,
     // a rewrite goes by a new file renamed over the old, so the old one stays as it was.
     virtual bool holdsFormerOf(const std::string& /*path*/) const { return false; }
+    // False while nobody takes notes (the night's record before it begins and after it
+    // ends): a change then goes to the back-end as if no notes were attached.
+    virtual bool listening() const { return true; }
 };
 
 struct FileStatus {
@@ -295,24 +298,24 @@ class RecordingFileSystem : public FileSystem {
         return inner_.list(directory);
     }
     void replace(const std::string& path, std::string_view bytes, ChangeNotes*) override {
-        inner_.replace(path, bytes, &notes_);
+        inner_.replace(path, bytes, heard());
     }
     void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
                 bool textLines, ChangeNotes*) override {
-        inner_.append(path, bytes, createWhenMissing, textLines, &notes_);
+        inner_.append(path, bytes, createWhenMissing, textLines, heard());
     }
     void writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) override {
-        inner_.writeOver(path, bytes, &notes_);
+        inner_.writeOver(path, bytes, heard());
     }
     std::unique_ptr<ReplacedFile>
     rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
                 ChangeNotes*) override {
-        return inner_.rewriteWith(path, change, &notes_);
+        return inner_.rewriteWith(path, change, heard());
     }
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path, ChangeNotes*) override {
-        return inner_.holdForWritingOver(path, &notes_);
+        return inner_.holdForWritingOver(path, heard());
     }
-    void remove(const std::string& path, ChangeNotes*) override { inner_.remove(path, &notes_); }
+    void remove(const std::string& path, ChangeNotes*) override { inner_.remove(path, heard()); }
     void rename(const std::string& from, const std::string& to) override {
         inner_.rename(from, to);
     }
@@ -344,6 +347,7 @@ class RecordingFileSystem : public FileSystem {
     void dropKeptFolder(const std::string& folder) override { inner_.dropKeptFolder(folder); }
 
   private:
+    ChangeNotes* heard() { return notes_.listening() ? &notes_ : nullptr; }
     FileSystem& inner_;
     ChangeNotes& notes_;
 };

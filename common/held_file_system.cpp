@@ -124,6 +124,7 @@ void HeldFileSystem::changed(Held& held) {
 }
 
 FileStatus HeldFileSystem::presence(const std::string& path) {
+    if (!holding_) return inner_.presence(path);
     Held& held = found(path);
     if (held.state != Held::State::appended) return status(path);
     FileStatus now = held.disk;
@@ -133,6 +134,7 @@ FileStatus HeldFileSystem::presence(const std::string& path) {
 }
 
 FileStatus HeldFileSystem::status(const std::string& path) {
+    if (!holding_) return inner_.status(path);
     Held& held = found(path);
     switch (held.state) {
     case Held::State::clean:
@@ -154,7 +156,22 @@ FileStatus HeldFileSystem::status(const std::string& path) {
     return held.disk;
 }
 
+bool HeldFileSystem::isForeignLink(const std::string& path) {
+    return !holding_ && inner_.isForeignLink(path);
+}
+
+bool HeldFileSystem::isReadOnly(const std::string& path) {
+    return !holding_ && inner_.isReadOnly(path);
+}
+
+std::unique_ptr<HeldFile> HeldFileSystem::holdForWritingOver(const std::string& path,
+                                                             ChangeNotes* notes) {
+    if (!holding_) return inner_.holdForWritingOver(path, notes);
+    return FileSystem::holdForWritingOver(path, notes);
+}
+
 std::string HeldFileSystem::read(const std::string& path) {
+    if (!holding_) return inner_.read(path);
     Held& held = found(path);
     if (held.state != Held::State::rewritten && !held.base) {
         if (!held.disk.exists && held.state == Held::State::clean) missingFile("open", path);
@@ -171,6 +188,7 @@ std::string HeldFileSystem::read(const std::string& path) {
 
 std::string HeldFileSystem::readFrom(const std::string& path, std::uint64_t offset,
                                      std::uint64_t& size) {
+    if (!holding_) return inner_.readFrom(path, offset, size);
     Held& held = found(path);
     if (held.state == Held::State::clean && !held.base) return inner_.readFrom(path, offset, size);
     const std::string& whole = wholeContent(held, path);
@@ -179,6 +197,7 @@ std::string HeldFileSystem::readFrom(const std::string& path, std::uint64_t offs
 }
 
 std::vector<std::string> HeldFileSystem::list(const std::string& directory) {
+    if (!holding_) return inner_.list(directory);
     std::vector<std::string> names = inner_.list(directory);
     // Only a file made or removed by the held changes lists otherwise than on the disk.
     for (auto at = files_.lower_bound(directory);
@@ -194,7 +213,8 @@ std::vector<std::string> HeldFileSystem::list(const std::string& directory) {
     return names;
 }
 
-void HeldFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes*) {
+void HeldFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
+    if (!holding_) return inner_.replace(path, bytes, notes);
     Held& held = found(path);
     if (held.disk.directory) return inner_.replace(path, bytes, nullptr);
     if (held.state == Held::State::clean && held.disk.exists && !held.base &&
@@ -213,7 +233,8 @@ void HeldFileSystem::replace(const std::string& path, std::string_view bytes, Ch
 }
 
 void HeldFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
-                            bool textLines, ChangeNotes*) {
+                            bool textLines, ChangeNotes* notes) {
+    if (!holding_) return inner_.append(path, bytes, createWhenMissing, textLines, notes);
     Held& held = found(path);
     if (!existsNow(held) && !createWhenMissing) missingFile("open", path);
     if (held.disk.directory)
@@ -253,7 +274,8 @@ void HeldFileSystem::append(const std::string& path, std::string_view bytes, boo
 std::unique_ptr<ReplacedFile>
 HeldFileSystem::rewriteWith(const std::string& path,
                             const std::function<std::string(std::string_view)>& change,
-                            ChangeNotes*) {
+                            ChangeNotes* notes) {
+    if (!holding_) return inner_.rewriteWith(path, change, notes);
     Held& held = found(path);
     if (!existsNow(held) || held.disk.directory) missingFile("open", path);
     std::string rewritten = change(wholeContent(held, path));
@@ -268,7 +290,9 @@ HeldFileSystem::rewriteWith(const std::string& path,
     return nullptr; // nothing replaced yet: the disk's rewrite comes with writeHeld
 }
 
-void HeldFileSystem::writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) {
+void HeldFileSystem::writeOver(const std::string& path, std::string_view bytes,
+                               ChangeNotes* notes) {
+    if (!holding_) return inner_.writeOver(path, bytes, notes);
     Held& held = found(path);
     std::string whole = existsNow(held) ? wholeContent(held, path) : std::string();
     if (whole.size() < bytes.size()) whole.resize(bytes.size());
@@ -276,7 +300,8 @@ void HeldFileSystem::writeOver(const std::string& path, std::string_view bytes, 
     replace(path, whole, nullptr);
 }
 
-void HeldFileSystem::remove(const std::string& path, ChangeNotes*) {
+void HeldFileSystem::remove(const std::string& path, ChangeNotes* notes) {
+    if (!holding_) return inner_.remove(path, notes);
     Held& held = found(path);
     if (!existsNow(held)) missingFile("delete", path);
     if (held.disk.directory) return inner_.remove(path, nullptr);

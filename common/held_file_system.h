@@ -55,7 +55,15 @@ class HeldFileSystem : public FileSystem {
     // the last write left it.
     ~HeldFileSystem() override = default;
 
-    bool holdsChanges() const override { return true; }
+    // While it holds (from the start) the changes stay in memory; otherwise every call goes
+    // straight to the layer below, so a night's stack can stand before and after the NPCs' days.
+    bool holdsChanges() const override { return holding_; }
+    void startHolding() { holding_ = true; }
+    // What is still held is dropped: write it first (writeHeld) to keep it.
+    void stopHolding() {
+        forget();
+        holding_ = false;
+    }
     // The bytes taken into memory since the last write: changes, and what was read and kept.
     std::size_t heldBytes() const { return heldBytes_; }
     // Writes every held change: first the appends, in the order the files were first
@@ -65,6 +73,8 @@ class HeldFileSystem : public FileSystem {
 
     FileStatus status(const std::string& path) override;
     FileStatus presence(const std::string& path) override;
+    bool isForeignLink(const std::string& path) override;
+    bool isReadOnly(const std::string& path) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;
@@ -76,6 +86,8 @@ class HeldFileSystem : public FileSystem {
     std::unique_ptr<ReplacedFile>
     rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
                 ChangeNotes* notes) override;
+    std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
+                                                 ChangeNotes* notes) override;
     void remove(const std::string& path, ChangeNotes* notes) override;
 
     // What cannot be held writes what is held first, then goes to the disk.
@@ -123,4 +135,5 @@ class HeldFileSystem : public FileSystem {
     std::map<std::string, Held> files_;
     std::size_t changes_ = 0;
     std::size_t heldBytes_ = 0;
+    bool holding_ = true;
 };

@@ -5,7 +5,10 @@
 #include "config_files.h"
 #include "console.h"
 #include "file_system.h"
+#include "held_file_system.h"
 #include "io_error.h"
+#include "journal.h"
+#include "mailbox_progress.h"
 #include "message_files.h"
 #include "monster_file.h"
 #include "news_and_bars.h"
@@ -58,22 +61,49 @@ struct NpcTurn {
     bool alive = false; // false once it has died today
 };
 
+// The files of a night, built once before it starts: the back-end; over it the journal's
+// recording layer, which passes every change straight through until the night begins; and,
+// where the changes are held, the layer that keeps the NPCs' days in memory while they are
+// played and writes them at the end of the night (or of a day, when much is held): one
+// append or rewrite per file. Not held where a change costs nothing anyway (a simulation's
+// copy in memory).
+struct NightStack {
+    NightStack(FileSystem& backEnd, const std::string& engineDirectory, bool holdChanges)
+        : disk(backEnd), recording(backEnd, record.notes), notes(engineDirectory) {
+        if (holdChanges) {
+            held.emplace(recording, &notes);
+            held->stopHolding();
+        }
+    }
+    NightStack(const NightStack&) = delete;
+    NightStack& operator=(const NightStack&) = delete;
+    FileSystem& top() { return held ? static_cast<FileSystem&>(*held) : recording; }
+
+    FileSystem& disk;
+    NightRecord record;
+    RecordingFileSystem recording;
+    EmptiedMailboxNotes notes;
+    std::optional<HeldFileSystem> held;
+};
+
 struct EngineRun {
-    EngineRun(Console& screen, Random& draws, FileSystem& backEnd, NightEvents& nightEvents,
+    // A run that plays no night (a check, a test of one step): it writes straight to files.
+    EngineRun(Console& screen, Random& draws, FileSystem& direct, NightEvents& nightEvents,
               Clock& clock)
-        : console(screen), random(draws), disk(backEnd), events(nightEvents),
+        : console(screen), random(draws), files(direct), events(nightEvents),
           date(dateAt(clock.now())) {}
+    // A night's run, writing through its stack.
+    EngineRun(Console& screen, Random& draws, NightStack& night, NightEvents& nightEvents,
+              Clock& clock)
+        : console(screen), random(draws), files(night.top()), stack(&night),
+          nightRecord(&night.record), events(nightEvents), date(dateAt(clock.now())) {}
 
     Console& console;
     Random& random;
-    FileSystem& disk;          // the back-end the run was given
-    FileSystem* files = &disk; // what the run writes through: the recording one during a night
-    // The night's record while it is kept, for the notes that go with a change.
-    struct NightRecord* nightRecord = nullptr;
-    // The NPCs' days hold their changes in memory and write them at the end of the night (or
-    // of a day, when much is held): one append or rewrite per file. Off where a change costs
-    // nothing anyway (a simulation's copy in memory).
-    bool holdNightChanges = true;
+    FileSystem& files;           // what the run reads and writes through
+    NightStack* stack = nullptr; // the night's layers under files; none outside a night
+    // The night's record, for the notes that go with a change: they do nothing until it begins.
+    NightRecord* nightRecord = nullptr;
     // The run's lock, which takes the game's directory too once brevock.cfg names it.
     class RunLock* runLock = nullptr;
     NightEvents& events; // the status screen, and whoever else counts the night
@@ -112,7 +142,9 @@ struct EngineRun {
         return grownSetting(config.playerFightsPerDay, growth.playerFightsPerDay);
     }
     std::string enginePath(const char* file) const { return engineDirectory + file; }
-    FileSystem& fs() const { return *files; }
+    FileSystem& fs() const { return files; }
+    // The back-end under the night's layers, for what the record must not hear of.
+    FileSystem& backEnd() const { return stack != nullptr ? stack->disk : files; }
     PlayerRecord& npc() { return table[turn.record]; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
 };

@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
         StatusScreen screen(*console);
         NightCounts counts;
         NightEventsFanOut events({&screen, &counts});
-        EngineRun run(*console, random, disk, events, clock);
+        NightStack night(disk, "", true);
+        EngineRun run(*console, random, night, events, clock);
         bool nightRan = false;
         const char* what = options->rollback ? "rollback" : "night";
         runProgram(

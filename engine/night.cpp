@@ -48,40 +48,29 @@ void loadTableWhileNobodyIsOnline(EngineRun& run, const std::string& changedSoFa
     }
 }
 
-// While it lives, every change the run makes goes through the night's record. It stops
-// keeping the record however the night ends; only a night that saved the player file at its
-// end removes it.
-struct NightRecordInUse {
-    explicit NightRecordInUse(EngineRun& run) : run(run), recording(run.disk, record.notes) {
-        run.files = &recording;
-        run.nightRecord = &record;
-    }
-    ~NightRecordInUse() {
-        run.files = &run.disk;
-        run.nightRecord = nullptr;
-        leaveNightRecord(record);
-    }
-    NightRecordInUse(const NightRecordInUse&) = delete;
-    NightRecordInUse& operator=(const NightRecordInUse&) = delete;
-    EngineRun& run;
-    NightRecord record;
-    RecordingFileSystem recording;
+// However the night ends, the record is no longer kept; only a night that saved the player
+// file at its end removes it.
+struct RecordLeftAtEnd {
+    explicit RecordLeftAtEnd(NightRecord& kept) : record(kept) {}
+    ~RecordLeftAtEnd() { leaveNightRecord(record); }
+    RecordLeftAtEnd(const RecordLeftAtEnd&) = delete;
+    RecordLeftAtEnd& operator=(const RecordLeftAtEnd&) = delete;
+    NightRecord& record;
 };
 
-// While it lives, the NPCs' changes are held in memory; what is still held when the night
-// stops with an error is never written, so the disk stays as the last write left it.
-struct HeldChanges {
-    explicit HeldChanges(EngineRun& run)
-        : run(run), before(run.files), notes(run.engineDirectory), held(*run.files, &notes) {
-        run.files = &held;
+// While it lives, the NPCs' changes are held in memory; what is still held when it ends (the
+// night stopped with an error) is dropped, never written, so the disk stays as the last write
+// left it.
+struct HeldWhileNpcsPlay {
+    explicit HeldWhileNpcsPlay(std::optional<HeldFileSystem>& layer) : held(layer) {
+        if (held) held->startHolding();
     }
-    ~HeldChanges() { run.files = before; }
-    HeldChanges(const HeldChanges&) = delete;
-    HeldChanges& operator=(const HeldChanges&) = delete;
-    EngineRun& run;
-    FileSystem* before;
-    EmptiedMailboxNotes notes;
-    HeldFileSystem held;
+    ~HeldWhileNpcsPlay() {
+        if (held) held->stopHolding();
+    }
+    HeldWhileNpcsPlay(const HeldWhileNpcsPlay&) = delete;
+    HeldWhileNpcsPlay& operator=(const HeldWhileNpcsPlay&) = delete;
+    std::optional<HeldFileSystem>& held;
 };
 
 // The engine's save of the table it loaded. The game went on meanwhile: a record the night
@@ -193,12 +182,13 @@ void runNight(EngineRun& run) {
     // Before the first change; a night already run today says so first, as it always has.
     if (!alreadyRunToday(run.fs(), run.date, run.enginePath("npctime.dat")))
         refuseReadOnlyNightFiles(run);
-    NightRecordInUse night(run);
-    beginNightRecord(night.record, run.disk, run.enginePath(nightRecordFile), isoDate(run.date),
+    NightStack& night = *run.stack;
+    RecordLeftAtEnd left(night.record);
+    beginNightRecord(night.record, night.disk, run.enginePath(nightRecordFile), isoDate(run.date),
                      run.dayNumber, directory);
     checkAndStampRunGuard(run.fs(), run.console, run.date, run.enginePath("npctime.dat"));
-    removeLeftoverTemporaries(run.disk, directory, isNightFileName);
-    removeLeftoverTemporaries(run.disk, run.engineDirectory, isNightFileName);
+    removeLeftoverTemporaries(night.disk, directory, isNightFileName);
+    removeLeftoverTemporaries(night.disk, run.engineDirectory, isNightFileName);
     // A night killed while an NPC read its mail: those messages are out of the mailbox.
     recoverMailboxProgress(run.fs(), run.engineDirectory, directory);
     requirePlayerFile(run);
@@ -219,13 +209,12 @@ void runNight(EngineRun& run) {
     run.console.clearScreen();
     run.events.nightStarted();
     {
-        std::optional<HeldChanges> held;
-        if (run.holdNightChanges) held.emplace(run);
+        HeldWhileNpcsPlay holding(night.held);
         runAllNpcs(run, [&] {
-            if (held) writeHeldWhenMany(held->held);
+            if (night.held) writeHeldWhenMany(*night.held);
         });
         writeQuotedNote(run);
-        if (held) held->held.writeHeld();
+        if (night.held) night.held->writeHeld();
     }
     saveTableKeepingGameWrites(run);
     if (std::optional<IoError> late = finishNightRecord(night.record))

@@ -5,8 +5,8 @@
 #include "engine_run.h"
 #include "exit_codes.h"
 #include "io_error.h"
-#include "mail_files.h"
 #include "journal.h"
+#include "mail_files.h"
 #include "run_lock.h"
 #include "text_file.h"
 
@@ -42,14 +42,14 @@ bool isRunFileName(const std::string& name) {
 
 void refuseForeignLinks(EngineRun& run) {
     for (const std::string& directory : {run.engineDirectory, run.hostDirectory()})
-        for (const std::string& link : foreignLinksIn(run.disk, directory, isRunFileName))
-            refuseForeignLink(run.disk, "open", link);
+        for (const std::string& link : foreignLinksIn(run.backEnd(), directory, isRunFileName))
+            refuseForeignLink(run.backEnd(), "open", link);
 }
 
 void refuseReadOnlyNightFiles(EngineRun& run) {
     for (const std::string& directory : {run.engineDirectory, run.hostDirectory()})
-        for (const std::string& file : readOnlyFilesIn(run.disk, directory, isNightFileName))
-            refuseReadOnlyFile(run.disk, file);
+        for (const std::string& file : readOnlyFilesIn(run.backEnd(), directory, isNightFileName))
+            refuseReadOnlyFile(run.backEnd(), file);
 }
 
 namespace {

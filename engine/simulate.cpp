@@ -279,8 +279,8 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
             removeFile(copy, engineCopy + "npctime.dat");
         QuietConsole console;
         NightCounts counts;
-        EngineRun run(console, random, copy, counts, clock);
-        run.holdNightChanges = false; // the copy is in memory already
+        NightStack stack(copy, engineCopy, false); // the copy is in memory already
+        EngineRun run(console, random, stack, counts, clock);
         run.engineDirectory = engineCopy;
         try {
             runNight(run);

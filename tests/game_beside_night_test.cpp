@@ -59,7 +59,8 @@ NightResult liveNight(const SampleWorld& world, GameBesideTheNight& disk) {
     SeededRandom random(7);
     BarEntries events;
     FixedClock clock(testMoment);
-    EngineRun run(console, random, disk, events, clock);
+    NightStack night(disk, world.engineDirectory, true);
+    EngineRun run(console, random, night, events, clock);
     run.engineDirectory = world.engineDirectory;
     runNight(run);
     return {disk.mailboxesRead, events.entries};

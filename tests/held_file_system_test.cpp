@@ -117,6 +117,36 @@ TEST(HeldFiles, WrittenAtOnceAsTheChangesWouldHaveLeftThem) {
     }
 }
 
+// A night's stack has the layer from the start: until the NPCs' days hold it, and again once
+// it stops, every change is on the disk at once and every read sees what the game wrote since.
+TEST(HeldFiles, NotHoldingEveryCallGoesStraightThrough) {
+    MemoryFileSystem disk;
+    disk.files() = {{"g/news.txt", "old\r\n"}};
+    HeldFileSystem held(disk);
+    FileSystem& fs = held;
+    held.stopHolding();
+    EXPECT_FALSE(fs.holdsChanges());
+    append(fs, "g/news.txt", "before\r\n");
+    EXPECT_EQ(disk.files().at("g/news.txt"), "old\r\nbefore\r\n");
+    disk.files()["g/news.txt"] = "game\r\n"; // the game rewrote it meanwhile
+    EXPECT_EQ(fs.read("g/news.txt"), "game\r\n");
+
+    held.startHolding();
+    EXPECT_TRUE(fs.holdsChanges());
+    append(fs, "g/news.txt", "held\r\n");
+    EXPECT_EQ(disk.files().at("g/news.txt"), "game\r\n");
+    held.writeHeld();
+    held.stopHolding();
+    EXPECT_EQ(disk.files().at("g/news.txt"), "game\r\nheld\r\n");
+
+    held.startHolding();
+    append(fs, "g/news.txt", "dropped\r\n");
+    held.stopHolding(); // a night stopped with an error: what is held is never written
+    fs.remove("g/news.txt");
+    EXPECT_FALSE(disk.files().count("g/news.txt"));
+    EXPECT_FALSE(fs.status("g/news.txt").exists);
+}
+
 TEST(HeldFiles, AnAppendToAMissingFileNotToBeMadeFailsAtOnce) {
     MemoryFileSystem disk;
     HeldFileSystem held(disk);

@@ -140,6 +140,7 @@ struct NightRecord {
         explicit Notes(NightRecord& owner) : record(owner) {}
         void before(const FileChange& change) override;
         bool syncsLater() const override { return record.active; }
+        bool listening() const override { return record.active; }
         bool holdsFormerOf(const std::string& path) const override;
         NightRecord& record;
     } notes{*this};
