@@ -3,8 +3,8 @@
 #include "activities.h"
 #include "engine_run.h"
 #include "game_rules.h"
+#include "journal.h"
 #include "mail_files.h"
-#include "night_record.h"
 #include "night_writes.h"
 #include "numbers.h"
 

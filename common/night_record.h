@@ -1,3 +1,0 @@
-#pragma once
-// The journal's former name, for the files not yet moved over to journal.h.
-#include "journal.h"
