@@ -371,12 +371,13 @@ void HeldFileSystem::writeHeld() {
         const Held& held = files_.at(path);
         inner_.append(path, held.tail, true, held.textLines, nullptr);
     }
-    // Mailboxes replaced while the game may still have had the old file open, with the old
-    // file's content as the new one took it in.
+    // Mailboxes replaced while the game may still have had the old file open, with how much
+    // of the old file the new one took in: its size and a hash, not a copy of its bytes.
     struct Replaced {
         std::string path;
         std::unique_ptr<ReplacedFile> file;
-        std::string taken;
+        std::size_t takenSize = 0;
+        std::size_t takenHash = 0;
         bool textLines = true;
     };
     std::vector<Replaced> replaced;
@@ -397,7 +398,8 @@ void HeldFileSystem::writeHeld() {
             // A window worked out again (a bar) takes in what the old file held whole; what
             // is appended to a mailbox goes behind the night's content instead.
             if (file && !held.redoable)
-                replaced.push_back({path, std::move(file), std::move(taken), held.textLines});
+                replaced.push_back({path, std::move(file), taken.size(),
+                                    std::hash<std::string_view>{}(taken), held.textLines});
             continue;
         }
         std::string file = exists && known ? inner_.read(path) : std::string();
@@ -411,11 +413,12 @@ void HeldFileSystem::writeHeld() {
     // file: looked at once every mailbox is written, so such an append has long ended, and
     // added behind the night's content.
     for (Replaced& late : replaced) {
-        if (late.file->size() <= late.taken.size()) continue;
+        if (late.file->size() <= late.takenSize) continue;
         std::string old = late.file->read();
-        if (old.compare(0, late.taken.size(), late.taken) != 0) continue;
-        inner_.append(late.path, std::string_view(old).substr(late.taken.size()), true,
-                      late.textLines, nullptr);
+        std::string_view before = std::string_view(old).substr(0, late.takenSize);
+        if (std::hash<std::string_view>{}(before) != late.takenHash) continue;
+        inner_.append(late.path, std::string_view(old).substr(late.takenSize), true, late.textLines,
+                      nullptr);
     }
     if (notes_ != nullptr) notes_->afterWriting(inner_);
     forget();
