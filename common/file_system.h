@@ -357,8 +357,14 @@ struct StoppedAtChange {
     int change = 0;
 };
 
-// Files held in memory, by path as written ("dir/player.dat"); directories exist as far as
-// files lie in them. A test may stop the run at its nth change.
+// Files held in memory by path as written ("dir/player.dat"), and the folders made for them.
+struct MemoryFiles {
+    std::map<std::string, std::string> files;
+    std::set<std::string> folders; // without their last "/"
+};
+
+// Files held in memory; directories exist as far as files lie in them. A test double: a test may
+// stop the run at its nth change.
 class MemoryFileSystem : public FileSystem {
   public:
     FileStatus status(const std::string& path) override;
@@ -388,10 +394,9 @@ class MemoryFileSystem : public FileSystem {
         stopAt_ = n;
         changes_ = 0;
     }
-    std::map<std::string, std::string>& files() { return files_; }
+    std::map<std::string, std::string>& files() { return memory_.files; }
 
-    // Folders: those made stand even when empty; a path is taken as written, "." and ".."
-    // worked out by its letters (there are no links here).
+    // Folders: those made stand even when empty (see memory_files.h).
     void makeFolder(const std::string& path) override;
     void removeFolderTree(const std::string& path) override;
     std::vector<FolderEntry> listEntries(const std::string& directory) override;
@@ -399,39 +404,11 @@ class MemoryFileSystem : public FileSystem {
     std::string realPath(const std::string& path) override;
     std::string makeNewFolder(const std::string& prefix) override;
 
-    // A long run (a simulated year) keeps only the end of its long files in memory: the
-    // start of a file longer than longerThan is appended to the same path on disk, and read
-    // back from there when asked for. Every such file that nobody read whole since the last
-    // call goes; of the others, the longest, until the files in memory take at most
-    // keepAtMost bytes. Until the next call, a file appended to while they take twice that
-    // goes at once. A change other than an append takes a file back into memory first.
-    // files() holds the ends only.
-    void setAsideStarts(FileSystem& disk, std::size_t longerThan, std::size_t keepAtMost);
-    // Every file moved to the same path on disk, whole (a kept copy of the run's world):
-    // the memory is left empty.
-    void moveAllTo(FileSystem& disk);
-
   private:
     void change(ChangeNotes* notes, const FileChange& what);
-    std::map<std::string, std::string> files_;
+    MemoryFiles memory_;
     int stopAt_ = 0;
     int changes_ = 0;
-
-    std::set<std::string> folders_; // made by makeFolder, without their last "/"
-
-    // The bytes of each set-aside file's start, on startsOn_ under the same path.
-    std::uint64_t setAside(const std::string& path) const;
-    std::string startOf(const std::string& path, std::uint64_t from, std::uint64_t start);
-    std::string& takenBack(const std::string& path);
-    void dropStart(const std::string& path, bool fileStays);
-    std::set<std::string> emptyStarts_; // files on disk cut to nothing, for their next start
-    void setAsideStart(FileSystem& disk, const std::string& path, std::string& end,
-                       std::size_t longerThan);
-    FileSystem* startsOn_ = nullptr;
-    std::size_t longerThan_ = 0, keepAtMost_ = 0;
-    std::size_t held_ = 0; // the ends' bytes at the last call, and what appends added since
-    std::map<std::string, std::uint64_t> setAside_;
-    std::set<std::string> readWhole_;
 };
 
 // Whole-file helpers over any back-end, names looked up as resolve allows.

@@ -164,7 +164,7 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
         if (message) {
             // Held changes reach the disk with the mailbox's own rewrite, a day at a time:
             // their write notes the mailboxes it empties (noteMailboxesEmptied).
-            if (mailbox.fs->holdsChanges()) return message;
+            if (mailbox.fs->holdsChanges() || !mailbox.keepsProgress) return message;
             if (!mailbox.progress) {
                 mailbox.progress = mailbox.fs->holdForWritingOver(mailbox.progressPath);
                 // Taken once: the progress file carries it with every message handed out.
@@ -185,7 +185,8 @@ void closeMailbox(Mailbox& mailbox) {
     std::string arrived = arrivedSinceOpened(fs, mailbox, size);
     if (size > 0) replaceWholeFile(fs, mailbox.path, arrived);
     mailbox.progress.reset();
-    if (fileExists(fs, mailbox.progressPath)) removeFile(fs, mailbox.progressPath);
+    if (mailbox.keepsProgress && fileExists(fs, mailbox.progressPath))
+        removeFile(fs, mailbox.progressPath);
     mailbox.exists = false;
 }
 

@@ -53,6 +53,8 @@ struct Mailbox {
     FileSystem* fs = nullptr; // the one it was opened through
     std::string path;
     std::string progressPath;
+    // False where no record of the night is kept (a simulation): nothing notes the progress.
+    bool keepsProgress = true;
     // Held from the first message handed out until the mailbox closes: one write per message.
     std::unique_ptr<HeldFile> progress;
     bool exists = false;

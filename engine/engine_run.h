@@ -104,6 +104,9 @@ struct EngineRun {
     NightStack* stack = nullptr; // the night's layers under files; none outside a night
     // The night's record, for the notes that go with a change: they do nothing until it begins.
     NightRecord* nightRecord = nullptr;
+    // False for a simulated night: nobody takes it back, so it keeps no record and no note of
+    // the mail taken out of a mailbox, and nothing is fingerprinted.
+    bool keepsRecord = true;
     // The run's lock, which takes the game's directory too once brevock.cfg names it.
     class RunLock* runLock = nullptr;
     NightEvents& events; // the status screen, and whoever else counts the night

@@ -184,8 +184,9 @@ void runNight(EngineRun& run) {
         refuseReadOnlyNightFiles(run);
     NightStack& night = *run.stack;
     RecordLeftAtEnd left(night.record);
-    beginNightRecord(night.record, night.disk, run.enginePath(nightRecordFile), isoDate(run.date),
-                     run.dayNumber, directory);
+    if (run.keepsRecord)
+        beginNightRecord(night.record, night.disk, run.enginePath(nightRecordFile),
+                         isoDate(run.date), run.dayNumber, directory);
     checkAndStampRunGuard(run.fs(), run.console, run.date, run.enginePath("npctime.dat"));
     removeLeftoverTemporaries(night.disk, directory, isNightFileName);
     removeLeftoverTemporaries(night.disk, run.engineDirectory, isNightFileName);
@@ -217,8 +218,10 @@ void runNight(EngineRun& run) {
         if (night.held) night.held->writeHeld();
     }
     saveTableKeepingGameWrites(run);
-    if (std::optional<IoError> late = finishNightRecord(night.record))
-        reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
+    if (run.keepsRecord) {
+        if (std::optional<IoError> late = finishNightRecord(night.record))
+            reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
+    }
 
     run.console.gotoXY(1, 23);
     run.console.setTextColour(colour::white);

@@ -10,6 +10,7 @@
 #include "mail_files.h"
 #include "night.h"
 #include "random.h"
+#include "simulation_board.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -110,27 +111,6 @@ void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
 // filesInMemory (a year's mail between the NPCs).
 constexpr std::size_t heldInMemory = 8 * 1024;
 constexpr std::size_t filesInMemory = 2 * 1024 * 1024;
-
-class SimulatedBoard : public MemoryFileSystem {
-  public:
-    void replace(const std::string& path, std::string_view bytes, ChangeNotes*) override {
-        MemoryFileSystem::replace(path, bytes, nullptr);
-    }
-    void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
-                bool textLines, ChangeNotes*) override {
-        MemoryFileSystem::append(path, bytes, createWhenMissing, textLines, nullptr);
-    }
-    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) override {
-        MemoryFileSystem::writeOver(path, bytes, nullptr);
-    }
-    void remove(const std::string& path, ChangeNotes*) override {
-        MemoryFileSystem::remove(path, nullptr);
-    }
-    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override {
-        files()[path]; // there, empty, for the night to remove at its end
-        return journalKeptNowhere();
-    }
-};
 
 // The real directory's files into the copy in memory; the copy's directory is made on disk
 // too, for the long files' starts and a kept copy.
@@ -282,6 +262,7 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
         NightStack stack(copy, engineCopy, false); // the copy is in memory already
         EngineRun run(console, random, stack, counts, clock);
         run.engineDirectory = engineCopy;
+        run.keepsRecord = false;
         try {
             runNight(run);
         } catch (const ProgramExit& stop) {

@@ -3,12 +3,13 @@
 
 #include "exit_codes.h"
 #include "game_day_files.h"
+#include "journal.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
-#include "journal.h"
 #include "player_record.h"
 #include "sample_world.h"
 #include "simulate.h"
+#include "simulation_board.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -182,11 +183,12 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
         const std::string news = folder / "lognow.txt", mail = folder / "mail3.dat";
-        MemoryFileSystem whole, board;
-        for (MemoryFileSystem* fs : {&whole, &board}) {
-            fs->files()[news] = numberedLines("The news", 40) + "\x1a";
-            fs->files()[mail] = numberedLines("A letter", 30) + "unfinished";
-            fs->files()[folder / "bar.txt"] = "short\r\n";
+        MemoryFileSystem whole;
+        SimulatedBoard board;
+        for (std::map<std::string, std::string>* files : {&whole.files(), &board.files()}) {
+            (*files)[news] = numberedLines("The news", 40) + "\x1a";
+            (*files)[mail] = numberedLines("A letter", 30) + "unfinished";
+            (*files)[folder / "bar.txt"] = "short\r\n";
         }
         board.setAsideStarts(testDisk(), 200, 0);
         ASSERT_LT(board.files()[news].size(), 200u);
@@ -239,7 +241,7 @@ TEST(BoardInMemory, WhatWasReadWholeStaysWhileTheFilesFit) {
         ScratchFolder folder;
         const std::string mail = folder / "mail30.dat";
         const std::string letters = numberedLines("A letter", 60);
-        MemoryFileSystem board;
+        SimulatedBoard board;
         board.files()[mail] = letters;
         if (c.readWhole) {
             EXPECT_EQ(board.read(mail), letters);

@@ -15,13 +15,6 @@ std::string keptFolderOf(const std::string& recordPath) {
 
 namespace {
 
-class KeptNowhere : public AppendLog {
-  public:
-    void append(std::string_view) override {}
-    void syncData() override {}
-    void cut(std::uint64_t) override {}
-};
-
 void writeEntries(NightRecord& record, const std::string& bytes, bool sync) {
     if (record.npcUnwritten) {
         // In the same write as the change it comes with: a kill never splits them.
@@ -263,10 +256,6 @@ void syncChangedFiles(const NightRecord& record) {
 }
 
 } // namespace
-
-std::unique_ptr<AppendLog> journalKeptNowhere() {
-    return std::make_unique<KeptNowhere>();
-}
 
 void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& path,
                       const std::string& night, long long dayNumber,

@@ -1,0 +1,261 @@
+#include "simulation_board.h"
+
+#include "back_end_rules.h"
+#include "dos_text.h"
+#include "io_error.h"
+#include "memory_files.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+[[noreturn]] void missing(const char* operation, const std::string& path) {
+    errno = ENOENT;
+    throwIoError(operation, path);
+}
+
+} // namespace
+
+std::uint64_t SimulatedBoard::setAside(const std::string& path) const {
+    if (setAside_.empty()) return 0;
+    auto found = setAside_.find(path);
+    return found == setAside_.end() ? 0 : found->second;
+}
+
+// The set-aside start's bytes from `from` up to `start`, as the disk holds them.
+std::string SimulatedBoard::startOf(const std::string& path, std::uint64_t from,
+                                    std::uint64_t start) {
+    std::uint64_t size = 0;
+    std::string bytes = startsOn_->readFrom(path, from, size);
+    if (size < start) {
+        // Cut short by someone else: the file can no longer be told whole.
+        errno = EIO;
+        throwIoError("read", path);
+    }
+    bytes.resize(static_cast<std::size_t>(start - from));
+    return bytes;
+}
+
+std::string& SimulatedBoard::takenBack(const std::string& path) {
+    std::string& file = files()[path];
+    auto aside = setAside_.find(path);
+    if (aside == setAside_.end()) return file;
+    std::string whole = startOf(path, 0, aside->second) + file;
+    file = std::move(whole);
+    dropStart(path, true);
+    return file;
+}
+
+void SimulatedBoard::dropStart(const std::string& path, bool fileStays) {
+    auto aside = setAside_.find(path);
+    if (aside != setAside_.end()) {
+        // A file that stays keeps its file on disk, cut to nothing, for its next start:
+        // making a file where many were just removed is slow on some file systems.
+        if (fileStays) {
+            startsOn_->cutBack(path, 0, {});
+            emptyStarts_.insert(path);
+        } else {
+            startsOn_->remove(path);
+        }
+        setAside_.erase(aside);
+    } else if (!fileStays && emptyStarts_.erase(path) > 0) {
+        startsOn_->remove(path);
+    }
+}
+
+FileStatus SimulatedBoard::status(const std::string& path) {
+    auto found = files().find(path);
+    if (found != files().end()) return {true, false, setAside(path) + found->second.size(), 0};
+    return folderStatus(memory_, path);
+}
+
+std::string SimulatedBoard::read(const std::string& path) {
+    auto found = files().find(path);
+    if (found == files().end()) missing("open", path);
+    readWhole_.insert(path);
+    std::uint64_t start = setAside(path);
+    if (start == 0) return found->second;
+    return startOf(path, 0, start) + found->second;
+}
+
+std::string SimulatedBoard::readFrom(const std::string& path, std::uint64_t offset,
+                                     std::uint64_t& size) {
+    auto found = files().find(path);
+    if (found == files().end()) missing("open", path);
+    const std::string& end = found->second;
+    std::uint64_t start = setAside(path);
+    size = start + end.size();
+    if (offset >= start) return end.substr(std::min<std::uint64_t>(offset - start, end.size()));
+    return startOf(path, offset, start) + end;
+}
+
+std::vector<std::string> SimulatedBoard::list(const std::string& directory) {
+    return fileNamesIn(memory_, directory);
+}
+
+void SimulatedBoard::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
+    tell(notes, {FileChange::Kind::rewrite, path, bytes, 0});
+    dropStart(path, true);
+    files()[path].assign(bytes);
+}
+
+void SimulatedBoard::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                            bool textLines, ChangeNotes* notes) {
+    auto found = files().find(path);
+    if (found == files().end()) {
+        if (!createWhenMissing) missing("open", path);
+        tell(notes, {FileChange::Kind::append, path, bytes, 0});
+        files().emplace(path, std::string(bytes));
+        return;
+    }
+    // The end marks and the byte before them must lie in memory.
+    std::uint64_t start = setAside(path);
+    if (start > 0 && found->second.size() <= endMarksLookedAt) {
+        takenBack(path);
+        start = 0;
+    }
+    std::string& file = found->second;
+    std::size_t at = file.size() - endMarksAppendedOver(file);
+    std::string joined;
+    std::string_view added = bytesAppendedTo(file, at, bytes, textLines, joined);
+    tell(notes,
+         {FileChange::Kind::append, path, added, start + at, std::string_view(file).substr(at)});
+    file.resize(at);
+    file += added;
+    held_ += added.size();
+    // Set aside in long pieces: a few writes a night, not one every few appends.
+    if (startsOn_ != nullptr && held_ > 2 * keepAtMost_ && file.size() > 4 * longerThan_) {
+        std::size_t was = file.size();
+        setAsideStart(*startsOn_, path, file, longerThan_);
+        held_ -= std::min(held_, was - file.size());
+    }
+}
+
+void SimulatedBoard::writeOver(const std::string& path, std::string_view bytes,
+                               ChangeNotes* notes) {
+    tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
+    std::string& file = takenBack(path);
+    if (file.size() < bytes.size()) file.resize(bytes.size());
+    file.replace(0, bytes.size(), bytes);
+}
+
+void SimulatedBoard::remove(const std::string& path, ChangeNotes* notes) {
+    auto found = files().find(path);
+    if (found == files().end()) missing("delete", path);
+    tell(notes, {FileChange::Kind::remove, path, {}, 0});
+    dropStart(path, false);
+    files().erase(found);
+}
+
+void SimulatedBoard::rename(const std::string& from, const std::string& to) {
+    auto found = files().find(from);
+    if (found == files().end()) missing("rename", from);
+    std::string bytes = std::move(takenBack(from));
+    dropStart(from, false);
+    dropStart(to, true);
+    files().erase(found);
+    files()[to] = std::move(bytes);
+}
+
+void SimulatedBoard::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
+    if (files().count(path) == 0) missing("open", path);
+    std::string& file = takenBack(path);
+    file.resize(std::min<std::size_t>(file.size(), keep));
+    file += tail;
+}
+
+std::unique_ptr<AppendLog> SimulatedBoard::openAppendLog(const std::string& path) {
+    errno = ENOTSUP;
+    throwIoError("open", path);
+}
+
+void SimulatedBoard::makeFolder(const std::string& path) {
+    makeFolderIn(memory_, path);
+}
+
+void SimulatedBoard::removeFolderTree(const std::string& path) {
+    for (const std::string& file : filesUnder(memory_, path))
+        dropStart(file, false);
+    removeFolderTreeIn(memory_, path);
+}
+
+std::vector<FolderEntry> SimulatedBoard::listEntries(const std::string& directory) {
+    return entriesIn(memory_, directory);
+}
+
+EntryKind SimulatedBoard::kindOf(const std::string& path) {
+    return kindIn(memory_, path);
+}
+
+std::string SimulatedBoard::realPath(const std::string& path) {
+    return realPathIn(memory_, path);
+}
+
+std::string SimulatedBoard::makeNewFolder(const std::string& prefix) {
+    return makeNewFolderIn(memory_, prefix);
+}
+
+void SimulatedBoard::setAsideStart(FileSystem& disk, const std::string& path, std::string& end,
+                                   std::size_t longerThan) {
+    // Up to a line end, keeping half in memory: the end marks that the next appends go over
+    // stay here, and the start on disk ends in no end mark that an append there would take.
+    std::size_t cut = end.rfind('\n', end.size() - longerThan / 2 - 1);
+    if (cut == std::string::npos) return;
+    std::string_view start = std::string_view(end).substr(0, cut + 1);
+    emptyStarts_.erase(path);
+    // Scratch, made by the first of these appends or kept emptied from an earlier start: one
+    // write, no temporary file and rename.
+    std::uint64_t aside = setAside(path);
+    disk.append(path, start, aside == 0, false);
+    setAside_[path] = aside + start.size();
+    end.erase(0, start.size());
+    end.shrink_to_fit();
+}
+
+void SimulatedBoard::setAsideStarts(FileSystem& disk, std::size_t longerThan,
+                                    std::size_t keepAtMost) {
+    startsOn_ = &disk;
+    longerThan_ = longerThan;
+    keepAtMost_ = keepAtMost;
+    std::size_t held = 0;
+    std::vector<std::pair<std::size_t, const std::string*>> readWhole;
+    for (auto& [path, end] : files()) {
+        if (end.size() > longerThan) {
+            if (readWhole_.count(path) == 0)
+                setAsideStart(disk, path, end, longerThan);
+            else
+                readWhole.emplace_back(end.size(), &path);
+        }
+        held += end.size();
+    }
+    std::sort(readWhole.begin(), readWhole.end(), std::greater<>());
+    for (const auto& [size, path] : readWhole) {
+        if (held <= keepAtMost) break;
+        std::string& end = files()[*path];
+        setAsideStart(disk, *path, end, longerThan);
+        held -= size - end.size();
+    }
+    // What grew by appends keeps no room to grow on until the next call.
+    for (auto& [path, end] : files())
+        if (end.capacity() > end.size() + end.size() / 4) end.shrink_to_fit();
+    held_ = held;
+    readWhole_.clear();
+}
+
+void SimulatedBoard::moveAllTo(FileSystem& disk) {
+    for (auto& [path, bytes] : files()) {
+        if (setAside(path) > 0)
+            disk.append(path, bytes, false, false);
+        else
+            disk.replace(path, bytes);
+    }
+    // Emptied starts of files no longer here are no files of the world.
+    for (const std::string& path : emptyStarts_)
+        if (files().count(path) == 0) disk.remove(path);
+    emptyStarts_.clear();
+    files().clear();
+    setAside_.clear();
+    readWhole_.clear();
+    held_ = 0;
+}

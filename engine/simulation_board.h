@@ -1,0 +1,71 @@
+#pragma once
+// The board a simulation plays its nights on: the files of the copy held in memory, nothing
+// synced, nobody's owner or mode. A year of nights keeps only the end of its long files in
+// memory; their starts go to the same path in the work folder on disk.
+
+#include "file_system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+class SimulatedBoard : public FileSystem {
+  public:
+    FileStatus status(const std::string& path) override;
+    std::string read(const std::string& path) override;
+    std::string readFrom(const std::string& path, std::uint64_t offset,
+                         std::uint64_t& size) override;
+    std::vector<std::string> list(const std::string& directory) override;
+    void replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                bool textLines, ChangeNotes* notes) override;
+    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    void remove(const std::string& path, ChangeNotes* notes) override;
+    void rename(const std::string& from, const std::string& to) override;
+    void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) override;
+    // A copy that a crash throws away needs no sync.
+    void sync(const std::string&, bool) override {}
+    bool syncWholeFileSystem(const std::string&) override { return true; }
+    // A simulated night keeps no record: the board holds none.
+    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override;
+    bool keepByLink(const std::string&, const std::string&) override { return false; }
+    void dropKeptFolder(const std::string&) override {}
+
+    void makeFolder(const std::string& path) override;
+    void removeFolderTree(const std::string& path) override;
+    std::vector<FolderEntry> listEntries(const std::string& directory) override;
+    EntryKind kindOf(const std::string& path) override;
+    std::string realPath(const std::string& path) override;
+    std::string makeNewFolder(const std::string& prefix) override;
+
+    // The files in memory by path: a whole file, or the end of one whose start is on disk.
+    std::map<std::string, std::string>& files() { return memory_.files; }
+
+    // The start of a file longer than longerThan is appended to the same path on disk, and
+    // read back from there when asked for. Every such file that nobody read whole since the
+    // last call goes; of the others, the longest, until the files in memory take at most
+    // keepAtMost bytes. Until the next call, a file appended to while they take twice that
+    // goes at once. A change other than an append takes a file back into memory first.
+    void setAsideStarts(FileSystem& disk, std::size_t longerThan, std::size_t keepAtMost);
+    // Every file moved to the same path on disk, whole (a kept copy of the run's world):
+    // the memory is left empty.
+    void moveAllTo(FileSystem& disk);
+
+  private:
+    MemoryFiles memory_;
+    // The bytes of each set-aside file's start, on startsOn_ under the same path.
+    std::uint64_t setAside(const std::string& path) const;
+    std::string startOf(const std::string& path, std::uint64_t from, std::uint64_t start);
+    std::string& takenBack(const std::string& path);
+    void dropStart(const std::string& path, bool fileStays);
+    void setAsideStart(FileSystem& disk, const std::string& path, std::string& end,
+                       std::size_t longerThan);
+    std::set<std::string> emptyStarts_; // files on disk cut to nothing, for their next start
+    FileSystem* startsOn_ = nullptr;
+    std::size_t longerThan_ = 0, keepAtMost_ = 0;
+    std::size_t held_ = 0; // the ends' bytes at the last call, and what appends added since
+    std::map<std::string, std::uint64_t> setAside_;
+    std::set<std::string> readWhole_;
+};
