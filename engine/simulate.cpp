@@ -105,12 +105,13 @@ void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
     folder.keep = true;
 }
 
-// The nights run in memory. The start of a file longer than heldInMemory goes to the work
-// folder on disk when nobody read it whole (a year of news and of the humans' mail), and so
-// does the start of the longest others while the files in memory take more than
-// filesInMemory (a year's mail between the NPCs).
-constexpr std::size_t heldInMemory = 8 * 1024;
-constexpr std::size_t filesInMemory = 2 * 1024 * 1024;
+// The nights run in memory. The start of a file longer than heldInMemory is set aside when
+// nobody read it whole (a year of news and of the humans' mail, to the work folder on disk),
+// and so is the start of the longest others while the files in memory take more than
+// filesInMemory (the NPCs' mailboxes, to the board's line table: cheap to set aside and take
+// back, so little is held whole).
+constexpr std::size_t heldInMemory = 2 * 1024;
+constexpr std::size_t filesInMemory = 256 * 1024;
 
 // The real directory's files into the copy in memory; the copy's directory is made on disk
 // too, for the long files' starts and a kept copy.

@@ -15,6 +15,10 @@ namespace {
     throwIoError(operation, path);
 }
 
+// The line table takes new lines while it holds less than this; past it, starts go to disk.
+// A year of the bench's heavy world shares fewer than a thousand distinct lines.
+constexpr std::size_t sharedLinesAtMost = 1024 * 1024;
+
 } // namespace
 
 std::uint64_t SimulatedBoard::setAside(const std::string& path) const {
@@ -24,8 +28,65 @@ std::uint64_t SimulatedBoard::setAside(const std::string& path) const {
 }
 
 // The set-aside start's bytes from `from` up to `start`, as the disk holds them.
+void SimulatedBoard::addLines(std::vector<std::uint32_t>& numbers, std::string_view start) {
+    while (!start.empty()) {
+        std::size_t end = start.find('\n');
+        std::string_view line = start.substr(0, end == std::string_view::npos ? end : end + 1);
+        start.remove_prefix(line.size());
+        auto found = lineNumbers_.find(line);
+        if (found == lineNumbers_.end()) {
+            sharedLines_.emplace_back(line);
+            sharedBytes_ += line.size();
+            found = lineNumbers_
+                        .emplace(sharedLines_.back(),
+                                 static_cast<std::uint32_t>(sharedLines_.size() - 1))
+                        .first;
+        }
+        numbers.push_back(found->second);
+    }
+}
+
+void SimulatedBoard::dropUnusedLines() {
+    std::vector<std::uint32_t> renumbered(sharedLines_.size(), 0);
+    std::vector<bool> used(sharedLines_.size(), false);
+    for (const auto& [path, numbers] : linedStarts_)
+        for (std::uint32_t number : numbers)
+            used[number] = true;
+    std::deque<std::string> kept;
+    lineNumbers_.clear();
+    sharedBytes_ = 0;
+    for (std::size_t number = 0; number < sharedLines_.size(); ++number) {
+        if (!used[number]) continue;
+        renumbered[number] = static_cast<std::uint32_t>(kept.size());
+        kept.push_back(std::move(sharedLines_[number]));
+        sharedBytes_ += kept.back().size();
+    }
+    sharedLines_ = std::move(kept);
+    for (std::size_t number = 0; number < sharedLines_.size(); ++number)
+        lineNumbers_.emplace(sharedLines_[number], static_cast<std::uint32_t>(number));
+    for (auto& [path, numbers] : linedStarts_)
+        for (std::uint32_t& number : numbers)
+            number = renumbered[number];
+}
+
+std::string SimulatedBoard::linesOf(const std::vector<std::uint32_t>& numbers) const {
+    std::size_t size = 0;
+    for (std::uint32_t number : numbers)
+        size += sharedLines_[number].size();
+    std::string bytes;
+    bytes.reserve(size);
+    for (std::uint32_t number : numbers)
+        bytes += sharedLines_[number];
+    return bytes;
+}
+
 std::string SimulatedBoard::startOf(const std::string& path, std::uint64_t from,
                                     std::uint64_t start) {
+    auto lined = linedStarts_.find(path);
+    if (lined != linedStarts_.end()) {
+        std::string bytes = linesOf(lined->second);
+        return from == 0 ? bytes : bytes.substr(static_cast<std::size_t>(from));
+    }
     std::uint64_t size = 0;
     std::string bytes = startsOn_->readFrom(path, from, size);
     if (size < start) {
@@ -49,7 +110,9 @@ std::string& SimulatedBoard::takenBack(const std::string& path) {
 
 void SimulatedBoard::dropStart(const std::string& path, bool fileStays) {
     auto aside = setAside_.find(path);
-    if (aside != setAside_.end()) {
+    if (aside != setAside_.end() && linedStarts_.erase(path) > 0) {
+        setAside_.erase(aside);
+    } else if (aside != setAside_.end()) {
         // A file that stays keeps its file on disk, cut to nothing, for its next start:
         // making a file where many were just removed is slow on some file systems.
         if (fileStays) {
@@ -74,6 +137,7 @@ std::string SimulatedBoard::read(const std::string& path) {
     auto found = files().find(path);
     if (found == files().end()) missing("open", path);
     readWhole_.insert(path);
+    readWholeOnce_.insert(path);
     std::uint64_t start = setAside(path);
     if (start == 0) return found->second;
     return startOf(path, 0, start) + found->second;
@@ -203,11 +267,18 @@ void SimulatedBoard::setAsideStart(FileSystem& disk, const std::string& path, st
     std::size_t cut = end.rfind('\n', end.size() - longerThan / 2 - 1);
     if (cut == std::string::npos) return;
     std::string_view start = std::string_view(end).substr(0, cut + 1);
-    emptyStarts_.erase(path);
-    // Scratch, made by the first of these appends or kept emptied from an earlier start: one
-    // write, no temporary file and rename.
     std::uint64_t aside = setAside(path);
-    disk.append(path, start, aside == 0, false);
+    auto lined = linedStarts_.find(path);
+    if (aside == 0 && readWholeOnce_.count(path) > 0 && sharedBytes_ < sharedLinesAtMost)
+        lined = linedStarts_.emplace(path, std::vector<std::uint32_t>()).first;
+    if (lined != linedStarts_.end()) {
+        addLines(lined->second, start);
+    } else {
+        emptyStarts_.erase(path);
+        // Scratch, made by the first of these appends or kept emptied from an earlier start:
+        // one write, no temporary file and rename.
+        disk.append(path, start, aside == 0, false);
+    }
     setAside_[path] = aside + start.size();
     end.erase(0, start.size());
     end.shrink_to_fit();
@@ -215,6 +286,8 @@ void SimulatedBoard::setAsideStart(FileSystem& disk, const std::string& path, st
 
 void SimulatedBoard::setAsideStarts(FileSystem& disk, std::size_t longerThan,
                                     std::size_t keepAtMost) {
+    // Most lines of the table belonged to mail read since: they go while the table has room.
+    if (sharedBytes_ > sharedLinesAtMost / 2) dropUnusedLines();
     startsOn_ = &disk;
     longerThan_ = longerThan;
     keepAtMost_ = keepAtMost;
@@ -245,7 +318,10 @@ void SimulatedBoard::setAsideStarts(FileSystem& disk, std::size_t longerThan,
 
 void SimulatedBoard::moveAllTo(FileSystem& disk) {
     for (auto& [path, bytes] : files()) {
-        if (setAside(path) > 0)
+        auto lined = linedStarts_.find(path);
+        if (lined != linedStarts_.end())
+            disk.replace(path, linesOf(lined->second) + bytes);
+        else if (setAside(path) > 0)
             disk.append(path, bytes, false, false);
         else
             disk.replace(path, bytes);
@@ -257,5 +333,6 @@ void SimulatedBoard::moveAllTo(FileSystem& disk) {
     files().clear();
     setAside_.clear();
     readWhole_.clear();
+    linedStarts_.clear();
     held_ = 0;
 }

@@ -1,15 +1,22 @@
 #pragma once
 // The board a simulation plays its nights on: the files of the copy held in memory, nothing
 // synced, nobody's owner or mode. A year of nights keeps only the end of its long files in
-// memory; their starts go to the same path in the work folder on disk.
+// memory. The start of a file that is read whole again and again (an NPC's mailbox, which
+// the nights' mail fills with the same quoted lines over and over) stays in memory as the
+// numbers of its lines in a table of the lines such starts share, while that table is small;
+// any other start goes to the same path in the work folder on disk.
 
 #include "file_system.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class SimulatedBoard : public FileSystem {
   public:
@@ -43,11 +50,11 @@ class SimulatedBoard : public FileSystem {
     // The files in memory by path: a whole file, or the end of one whose start is on disk.
     std::map<std::string, std::string>& files() { return memory_.files; }
 
-    // The start of a file longer than longerThan is appended to the same path on disk, and
-    // read back from there when asked for. Every such file that nobody read whole since the
-    // last call goes; of the others, the longest, until the files in memory take at most
-    // keepAtMost bytes. Until the next call, a file appended to while they take twice that
-    // goes at once. A change other than an append takes a file back into memory first.
+    // The start of a file longer than longerThan is set aside (in the line table, or appended
+    // to the same path on disk), and read back from there when asked for. Every such file that
+    // nobody read whole since the last call goes; of the others, the longest, until the files in
+    // memory take at most keepAtMost bytes. Until the next call, a file appended to while they take
+    // twice that goes at once. A change other than an append takes a file back into memory first.
     void setAsideStarts(FileSystem& disk, std::size_t longerThan, std::size_t keepAtMost);
     // Every file moved to the same path on disk, whole (a kept copy of the run's world):
     // the memory is left empty.
@@ -55,7 +62,8 @@ class SimulatedBoard : public FileSystem {
 
   private:
     MemoryFiles memory_;
-    // The bytes of each set-aside file's start, on startsOn_ under the same path.
+    // The bytes of each set-aside file's start: in linedStarts_, or on startsOn_ under the
+    // same path.
     std::uint64_t setAside(const std::string& path) const;
     std::string startOf(const std::string& path, std::uint64_t from, std::uint64_t start);
     std::string& takenBack(const std::string& path);
@@ -68,4 +76,14 @@ class SimulatedBoard : public FileSystem {
     std::size_t held_ = 0; // the ends' bytes at the last call, and what appends added since
     std::map<std::string, std::uint64_t> setAside_;
     std::set<std::string> readWhole_;
+    std::set<std::string> readWholeOnce_; // files read whole at any time: their starts go lined
+
+    // The line table: each line once (with its line end), and the starts as line numbers.
+    void addLines(std::vector<std::uint32_t>& numbers, std::string_view start);
+    std::string linesOf(const std::vector<std::uint32_t>& numbers) const;
+    void dropUnusedLines();
+    std::deque<std::string> sharedLines_; // a deque: the views below stay where they point
+    std::unordered_map<std::string_view, std::uint32_t> lineNumbers_;
+    std::size_t sharedBytes_ = 0;
+    std::map<std::string, std::vector<std::uint32_t>> linedStarts_;
 };

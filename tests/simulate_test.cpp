@@ -197,8 +197,9 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
 
         HeardChanges heardWhole, heardBoard;
         RecordingFileSystem recordedWhole(whole, heardWhole), recordedBoard(board, heardBoard);
-        // Two nights: the second appends to what the first left, its start on disk again.
-        for (int night = 1; night <= 2; ++night) {
+        // Three nights: the second appends to what the first left, its start on disk again;
+        // every file was read whole by then, so the third finds their starts in the line table.
+        for (int night = 1; night <= 3; ++night) {
             c.change(recordedWhole, news, mail);
             c.change(recordedBoard, news, mail);
             FileSystem* both[] = {&recordedWhole, &recordedBoard};
@@ -227,8 +228,9 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
     }
 }
 
-// What a night read whole (a mailbox) stays in memory as long as the files fit, so the next
-// night does not read it back from the disk; what was only appended to goes.
+// What a night read whole (a mailbox) stays in memory as long as the files fit, and past
+// that its start goes to the line table, never to the disk; what was only appended to goes
+// to the disk.
 TEST(BoardInMemory, WhatWasReadWholeStaysWhileTheFilesFit) {
     struct Case {
         bool readWhole;
@@ -248,9 +250,37 @@ TEST(BoardInMemory, WhatWasReadWholeStaysWhileTheFilesFit) {
         }
         board.setAsideStarts(testDisk(), 200, c.keepAtMost);
         EXPECT_EQ(board.files()[mail] == letters, c.heldWhole);
-        EXPECT_EQ(pathExists(mail), !c.heldWhole);
+        EXPECT_EQ(pathExists(mail), !c.heldWhole && !c.readWhole);
         EXPECT_EQ(board.read(mail), letters);
     }
+}
+
+// The line table drops the lines of mail read since once it has grown; the starts it keeps
+// read back as they were, whatever numbers their lines have now.
+TEST(BoardInMemory, StartsInTheLineTableOutliveTheLinesDroppedBeside) {
+    ScratchFolder folder;
+    const std::string first = folder / "mail30.dat", second = folder / "mail31.dat";
+    // Distinct lines enough to fill half the table, so the next call drops the unused; the
+    // longer mailbox goes first and takes the first numbers.
+    auto letters = [](const std::string& who) {
+        return numberedLines(who + " writes a long letter full of words nobody repeats",
+                             who == "Aldric" ? 9100 : 9000);
+    };
+    SimulatedBoard board;
+    board.files()[first] = letters("Aldric");
+    board.files()[second] = letters("Brenna") + "end";
+    board.read(first);
+    board.read(second);
+    board.setAsideStarts(testDisk(), 200, 0);
+    // The first mailbox is read and emptied: its lines are used no more.
+    EXPECT_EQ(board.read(first), letters("Aldric"));
+    board.replace(first, "", nullptr);
+    board.files()[folder / "mail32.dat"] = numberedLines("Cara", 50);
+    board.read(folder / "mail32.dat");
+    board.setAsideStarts(testDisk(), 200, 0);
+    EXPECT_EQ(board.read(second), letters("Brenna") + "end");
+    EXPECT_EQ(board.read(folder / "mail32.dat"), numberedLines("Cara", 50));
+    EXPECT_FALSE(pathExists(second)) << "never on the disk";
 }
 
 // ---- The simulation as the sysop runs it ------------------------------------------------
