@@ -9,6 +9,8 @@
 #include "romance_answers.h"
 #include "text_file.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -44,6 +46,28 @@ bool containsInCapitals(std::string_view text, std::string_view keyword, std::si
         if (same == keyword.size()) return true;
     }
     return false;
+}
+
+// The letters A to Z that stand in text from `from` on, in capitals, one bit each: a keyword
+// whose first letter is not among them cannot stand there, and quoted lines hold few letters.
+std::uint32_t lettersIn(std::string_view text, std::size_t from) {
+    static constexpr auto letterBits = [] {
+        std::array<std::uint32_t, 256> bits{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            bits[static_cast<std::size_t>(c)] = bits[static_cast<std::size_t>(c - 'A' + 'a')] =
+                1u << (c - 'A');
+        return bits;
+    }();
+    std::uint32_t letters = 0;
+    for (std::size_t at = from; at < text.size(); ++at)
+        letters |= letterBits[static_cast<unsigned char>(text[at])];
+    return letters;
+}
+
+bool mayStandIn(std::string_view keyword, std::uint32_t letters) {
+    if (keyword.empty()) return false;
+    const char first = capital(keyword[0]);
+    return first < 'A' || first > 'Z' || (letters & (1u << (first - 'A'))) != 0;
 }
 
 void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
@@ -88,10 +112,13 @@ void answerNote(EngineRun& run, MailMessage& note) {
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft) {
     const ReplyTable& table = replyTable(run);
     if (table.neverAnswer) return false;
-    std::string text = capitals(line);
+    // A keyword at the very first character does not count.
+    const std::uint32_t letters = lettersIn(line, 1);
+    std::optional<std::string> text;
     for (const ReplyPair& pair : table.pairs) {
-        // A keyword at the very first character does not count.
-        if (containsInCapitals(text, pair.keyword, 1)) {
+        if (!mayStandIn(pair.keyword, letters)) continue;
+        if (!text) text = capitals(line);
+        if (containsInCapitals(*text, pair.keyword, 1)) {
             sendReply(run, senderNumber, pair.reply);
             return true;
         }
