@@ -33,6 +33,11 @@ void SimulatedBoard::addLines(std::vector<std::uint32_t>& numbers, std::string_v
         std::size_t end = start.find('\n');
         std::string_view line = start.substr(0, end == std::string_view::npos ? end : end + 1);
         start.remove_prefix(line.size());
+        // A quoted note repeats its line over and over: the same number, without a lookup.
+        if (!numbers.empty() && sharedLines_[numbers.back()] == line) {
+            numbers.push_back(numbers.back());
+            continue;
+        }
         auto found = lineNumbers_.find(line);
         if (found == lineNumbers_.end()) {
             sharedLines_.emplace_back(line);
