@@ -58,6 +58,7 @@ fi
 work=${BENCH_DIR:-scratch/bench}
 brevock=$root/$build/brevock
 minimum=$root/$build/minimum_night
+stopwatch=$root/$build/stopwatch
 simulate_nights=${BENCH_SIMULATE:-365}
 filesystems=${BENCH_FILESYSTEMS:-ext4 tmpfs}
 export BREVOCK_SEED=${BREVOCK_SEED:-1}
@@ -76,7 +77,8 @@ reset() {
 
 # Runs the engine's night of WORLD, already reset; any arguments go before the engine. Both
 # nights are started the same way, by exec from the subshell: with a redirection and no exec,
-# bash forks once more, a few milliseconds here, and only the side with it would pay.
+# bash forks once more, and only the side with it would pay. The rounds put the stopwatch
+# first (bench/stopwatch.c), which times the night alone, without the shell's fork.
 engine_night() {
     local world=$1
     shift
@@ -117,7 +119,7 @@ fi
 log=$(mktemp)
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBREVOCK_TESTS=OFF \
     -DBREVOCK_STATIC_RUNTIME=$static &&
-    cmake --build "$build" -j2 --target brevock make_sample_world minimum_night; } >"$log" 2>&1; then
+    cmake --build "$build" -j2 --target brevock make_sample_world minimum_night stopwatch; } >"$log" 2>&1; then
     cat "$log"
     exit 1
 fi
@@ -347,18 +349,20 @@ same_as_engine() {
 # seconds_of WORLD engine|minimum: the world reset outside the timing, one night timed, its
 # result checked outside the timing.
 seconds_of() {
-    local world=$1 who=$2 start end
+    local world=$1 who=$2
     reset "$world"
-    start=$EPOCHREALTIME
-    if [ "$who" = engine ]; then engine_night "$world"; else minimum_night "$world"; fi
-    end=$EPOCHREALTIME
+    if [ "$who" = engine ]; then
+        engine_night "$world" "$stopwatch" "$world/seconds"
+    else
+        minimum_night "$world" "$stopwatch" "$world/seconds"
+    fi
     same_as_engine "$world" "$who"
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }'
+    awk '{ printf "%.5f", $1 }' "$world/seconds"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 names="heavy social quiet"
 steps() { grep -c "^$1\$" "$2/plan.steps" || true; }
 
@@ -397,7 +401,7 @@ time_nights() {
             times[$fs:$name:engine]+="$e "
             times[$fs:$name:minimum]+="$m "
             ratios[$fs:$name]+="$(ratio "$e" "$m") "
-            line+=$(printf '  %-6s %6s / %6s' "$name" "$e" "$m")
+            line+=$(printf '  %-6s %7s / %7s' "$name" "$e" "$m")
         done
         echo "$line"
     done
@@ -562,7 +566,7 @@ if [ "$mode" = rounds ]; then
     echo
     echo "engine / minimum, median of the rounds' ratios (median wall in ms, engine / minimum):"
     printf '  %-6s' ""
-    for name in $names; do printf ' %22s' "$name"; done
+    for name in $names; do printf ' %24s' "$name"; done
     echo
     for fs in $filesystems; do
         printf '  %-6s' "$fs"
