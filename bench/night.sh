@@ -32,7 +32,8 @@
 # engine goes first in odd rounds, the minimum night in even ones. The worlds are made in
 # BENCH_DIR and copied to each file system; the shared disk BENCH_DIR lives on is not timed
 # (other users' journal traffic would land in the figures), unless BENCH_FILESYSTEMS names
-# it: "ext4 tmpfs" by default, "here" for BENCH_DIR's own.
+# it: "ext4 tmpfs" by default, "here" for BENCH_DIR's own. The ext4 image lies in BENCH_DIR:
+# its journal is its own, but the loop device's flushes still reach the disk below.
 #
 # Both nights are linked whole by default (the static build of BREVOCK_STATIC_RUNTIME): no
 # dynamic loader on either side. BENCH_STATIC=0 links both dynamically (in build-bench-shared),
@@ -46,6 +47,7 @@
 # world: processor time, peak memory and the bytes written to its work folder. MB are of
 # 1,048,576 bytes.
 set -euo pipefail
+trap 'echo "night.sh: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 root=$(pwd)
 if [ "${BENCH_STATIC:-1}" = 1 ]; then
@@ -467,12 +469,12 @@ repeat() {
 
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
-# callgrind_top PROFILE inclusive|exclusive: its ten dearest functions, by share of the
-# instructions.
+# callgrind_top PROFILE inclusive|exclusive TOTAL: its ten dearest functions, by share of
+# the TOTAL instructions.
 callgrind_top() {
     local inclusive=no
     [ "$2" = inclusive ] && inclusive=yes
-    callgrind_annotate --inclusive=$inclusive "$1" 2>/dev/null | awk -v total="$3" '
+    callgrind_annotate --inclusive=$inclusive "$1" 2>/dev/null | awk -v total="$3" -v inclusive=$inclusive '
         /file:function/ { on = 1; next }
         on && shown < 10 && $1 ~ /^[0-9,]+$/ {
             n = $1; gsub(/,/, "", n)
@@ -480,7 +482,7 @@ callgrind_top() {
             sub(/^ +/, "")
             sub(/^[^:]*:/, "")
             sub(/ \[[^]]*\]$/, "")
-            if ($0 ~ /^\(below main\)/) next
+            if ($0 ~ /^\(below main\)/ || (inclusive == "yes" && n + 0 > 0.99 * total)) next
             printf "  %5.1f%%  %.100s\n", 100 * n / total, $0
             shown++
         }'
@@ -519,7 +521,7 @@ big_files() {
     printf ' (%s MB above the world as made)\n' "$(mb $(((mail_kb - plain_kb) * 1024)))"
     echo "callgrind, the plain heavy night, the ten dearest functions by their own instructions:"
     callgrind_top "$plain/callgrind.out" exclusive "$plain_ir"
-    echo "and with what they call:"
+    echo "and with what they call (the frames of the whole run, above 99%, left out):"
     callgrind_top "$plain/callgrind.out" inclusive "$plain_ir"
 }
 
