@@ -104,8 +104,8 @@ case ${1:-} in
     one_night "$(cd "$2" && pwd)"
     exit 0
     ;;
---make) mode=make ;;
---big) mode=big ;;
+--make) mode="make" ;;
+--big) mode="big" ;;
 esac
 runs=11
 if [ "$mode" = rounds ]; then runs=${1:-11}; fi
