@@ -5,6 +5,7 @@
 
 #include "mail_files.h"
 #include "player_record.h"
+#include "real_file_system.h"
 #include "text_file.h"
 
 #include <chrono>
@@ -33,7 +34,7 @@ std::vector<std::string> mailboxOf(int messages) {
 long readMailboxes(FileSystem& disk, const std::string& directory, int first, int count) {
     long taken = 0;
     for (int record = first; record < first + count; ++record) {
-        Mailbox mailbox = openMailbox(disk, directory, record, directory);
+        Mailbox mailbox = openMailbox(disk, directory, directory, record);
         while (takeMailMessage(mailbox))
             ++taken;
         closeMailbox(mailbox);

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "program_main.h"
 #include "rankings.h"
+#include "real_file_system.h"
 #include "web/archive.h"
 #include "web/site.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The real back-end's own helpers, shared by its files (posix_*.cpp); for them alone.
 
-#include "file_system.h"
+#include "real_file_system.h"
 
 #include <string>
 #include <string_view>
@@ -25,5 +25,7 @@ bool foreignOwner(const std::string& path, const struct stat& link);
 // Opens path as open(2) does, refusing a foreign link.
 int openRefusingForeignLink(const std::string& path, int flags, const char* operation);
 bool madeReadOnly(const struct stat& file);
+// What a mode says stands under a name.
+EntryKind kindOfMode(mode_t mode);
 // Refuses a write to a file its owner made read-only, whose status is known.
 void refuseReadOnly(const std::string& path, const struct stat& file);

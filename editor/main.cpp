@@ -4,6 +4,7 @@
 #include "console.h"
 #include "editor_run.h"
 #include "program_main.h"
+#include "real_file_system.h"
 
 #include <memory>
 

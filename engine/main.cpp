@@ -9,6 +9,7 @@
 #include "night.h"
 #include "night_counts.h"
 #include "program_main.h"
+#include "real_file_system.h"
 #include "rollback.h"
 #include "run_lock.h"
 #include "schedule.h"
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
         StatusScreen screen(*console);
         NightCounts counts;
         NightEventsFanOut events({&screen, &counts});
-        NightStack night(disk, "", true);
+        NightStack night(disk, "");
         EngineRun run(*console, random, night, events, clock);
         bool nightRan = false;
         const char* what = options->rollback ? "rollback" : "night";

@@ -82,14 +82,14 @@ std::string listed(const std::vector<std::string>& names) {
 
 // Puts the files back, clears our temporaries and removes the record.
 void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
-    restoreFiles(run.fs(), log);
+    restoreFiles(run.journalDisk(), log);
     // The record was confined to the game's directory: that one, however it is written.
     std::set<std::string> directories = {run.engineDirectory, run.hostDirectory()};
     for (const NightLog::File& file : log.files)
         directories.insert(directoryOf(file.path));
     for (const std::string& directory : directories)
         removeLeftoverTemporaries(run.fs(), directory, isNightFileName);
-    removeNightRecord(run.fs(), path);
+    removeNightRecord(run.journalDisk(), path);
 }
 
 // What becomes of tonight once a stopped night's files stay: its guard stamp stays too, so a
@@ -114,8 +114,9 @@ bool settleStoppedNight(EngineRun& run) {
     // stopped night (if any) then finds player.dat as that save left it.
     bool saveFinished = fileExists(run.fs(), run.enginePath(saveRecordFile));
     if (saveFinished) {
-        for (const std::string& file : finishStoppedSave(run.fs(), run.enginePath(saveRecordFile),
-                                                         run.engineDirectory, run.hostDirectory()))
+        for (const std::string& file :
+             finishStoppedSave(run.journalDisk(), run.enginePath(saveRecordFile),
+                               run.engineDirectory, run.hostDirectory()))
             reportNotice(run, file + " was changed after brevedit's save stopped; its mail and "
                                      "player numbers were left as they are");
         reportNotice(run, "brevedit's save stopped part way; finished, the mail with its players");
@@ -137,7 +138,7 @@ bool settleStoppedNight(EngineRun& run) {
         reportNotice(run, file + " was changed after the stopped night left it; its mail and "
                                  "player numbers were left as they are");
     recoverMailboxProgress(run.fs(), run.engineDirectory, run.hostDirectory());
-    removeNightRecord(run.fs(), path);
+    removeNightRecord(run.journalDisk(), path);
     reportNotice(run, whereItStopped(log) + "; files changed since (" + listed(changed) +
                           "), so what it wrote stays and its record is dropped" +
                           whatIsLeftToday(run, log));
@@ -150,7 +151,7 @@ void rollBackNight(EngineRun& run) {
         // A kill at the night's very first change leaves no record, only a temporary file;
         // one after its end, while it removed the files it kept, leaves some of them.
         removeLeftoverTemporaries(run.fs(), run.engineDirectory, isNightFileName);
-        run.fs().dropKeptFolder(keptFolderOf(path));
+        run.journalDisk().dropKeptFolder(keptFolderOf(path));
         run.console.writeLine("There is no stopped night to take back.");
         return;
     }

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "generator.h"
 #include "program_main.h"
+#include "real_file_system.h"
 
 #include <memory>
 

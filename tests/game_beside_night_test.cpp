@@ -10,6 +10,7 @@
 #include "night_events.h"
 #include "player_record.h"
 #include "random.h"
+#include "real_file_system.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -59,7 +60,7 @@ NightResult liveNight(const SampleWorld& world, GameBesideTheNight& disk) {
     SeededRandom random(7);
     BarEntries events;
     FixedClock clock(testMoment);
-    NightStack night(disk, world.engineDirectory, true);
+    NightStack night(disk, world.engineDirectory);
     EngineRun run(console, random, night, events, clock);
     run.engineDirectory = world.engineDirectory;
     runNight(run);

@@ -1,4 +1,5 @@
 #include "sample_world.h"
+#include "real_file_system.h"
 
 #include "default_files.h"
 #include "game_rules.h"
