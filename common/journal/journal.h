@@ -48,6 +48,7 @@
 #include "text_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -247,6 +248,22 @@ void makeRecordedWrites(JournalDisk& fs, const std::string& recordPath,
 std::vector<std::string> finishStoppedSave(JournalDisk& fs, const std::string& recordPath,
                                            const std::string& engineDirectory,
                                            const std::string& hostDirectory);
+
+// Settling a stopped night whose record is read (and held to its directories).
+// Takes it back: every file put back, the temporary files a kill left in directories (and in
+// those of the files it names) for the names ours() accepts removed, then the record.
+void takeBackNight(JournalDisk& disk, const NightLog& log, const std::string& recordPath,
+                   const std::vector<std::string>& directories,
+                   const std::function<bool(const std::string& name)>& ours);
+// Where files changed since: what the night wrote stays, the work it had begun is finished
+// (arrivals, a compaction's due writes, the mailbox being read), and the record goes.
+struct FinishedNight {
+    long long arrivalsMadeOn = 0;       // the date (yyyymmdd) of the arrivals it made; 0: none
+    std::vector<std::string> leftAlone; // changed since by someone else, their due writes not made
+};
+FinishedNight finishStoppedNight(JournalDisk& disk, const NightLog& log,
+                                 const std::string& recordPath, const std::string& engineDirectory,
+                                 const std::string& hostDirectory);
 
 // The files whose content is not what the night left them as: none means the night can be
 // taken back.
