@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     std::string directory = argv[1];
     std::filesystem::create_directories(directory);
     if (directory.back() != '/') directory += '/';
-    RealFileSystem disk;
+    RealFileSystem disk(true, playerFileName);
     timeCase(disk, "120 mailboxes of 20", directory, 2, 120, 20);
     timeCase(disk, "one mailbox of 20,000", directory, 200, 1, 20000);
     return 0;

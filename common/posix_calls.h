@@ -22,7 +22,7 @@ int writeAllOf(int fd, std::string_view bytes);
 int writeAllAt(int fd, std::string_view bytes, off_t at);
 // Gives a file just made under the name made (path itself, or its temporary file) the mode
 // a new file at path takes; on failure the file goes again, closed (IoError naming path).
-void setNewFileMode(FileSystem& fs, int fd, const std::string& path, const std::string& made);
+void setNewFileMode(RealFileSystem& fs, int fd, const std::string& path, const std::string& made);
 // The same; throws IoError naming file when that fails.
 void writeAll(int fd, std::string_view bytes, const std::string& file);
 // The owner rule of isForeignLink, for a link whose lstat is known.

@@ -101,15 +101,20 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-// A new file beside player.dat (a mail file) belongs to the game as much as player.dat does:
-// it takes that file's group and mode, as far as we may set them, so the game running as
-// another member of the group can still write it. Elsewhere, the umask decides. A mode that
-// cannot be set is an error (IoError naming path): the file would stay ours alone.
-void setNewFileModeOf(FileSystem& fs, int fd, const std::string& path) {
+// A new file beside the model file the program named (the game's player file, beside which a
+// mail file belongs to the game as much as that file does) takes the model's group and mode,
+// as far as we may set them, so the game running as another member of the group can still
+// write it. Elsewhere, or with no model named, the umask decides. A mode that cannot be set
+// is an error (IoError naming path): the file would stay ours alone.
+void setNewFileModeOf(RealFileSystem& fs, int fd, const std::string& path) {
     struct stat model;
-    const std::string player = fs.resolve(directoryOf(path) + "player.dat");
-    bool found = ::stat(player.c_str(), &model) == 0;
-    if (!found) requireMissing("stat", player);
+    bool found = false;
+    std::string modelPath;
+    if (!fs.newFilesLike().empty()) {
+        modelPath = fs.resolve(directoryOf(path) + fs.newFilesLike());
+        found = ::stat(modelPath.c_str(), &model) == 0;
+        if (!found) requireMissing("stat", modelPath);
+    }
     if (!found || !S_ISREG(model.st_mode)) {
         if (::fchmod(fd, newFileMode()) != 0) throwIoError("chmod", path);
         return;
@@ -122,7 +127,7 @@ void setNewFileModeOf(FileSystem& fs, int fd, const std::string& path) {
 
 // The same for a file just made under the name made, which goes again, closed, when it fails:
 // nothing was written to it yet.
-void setNewFileMode(FileSystem& fs, int fd, const std::string& path, const std::string& made) {
+void setNewFileMode(RealFileSystem& fs, int fd, const std::string& path, const std::string& made) {
     try {
         setNewFileModeOf(fs, fd, path);
     } catch (...) {

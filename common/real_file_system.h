@@ -1,6 +1,8 @@
 #pragma once
 // The disk (posix_*.cpp). With syncs off (scratch worlds, a simulation's copy) nothing is
-// flushed: what a crash would lose there is thrown away anyway.
+// flushed: what a crash would lose there is thrown away anyway. newFilesLike names the file
+// whose group and mode a file made in its directory takes (the programs name the game's
+// player file); none: the umask decides everywhere.
 
 #include "journal_disk.h"
 
@@ -14,7 +16,8 @@
 
 class RealFileSystem : public JournalDisk {
   public:
-    explicit RealFileSystem(bool syncs = true) : syncs_(syncs) {}
+    explicit RealFileSystem(bool syncs = true, std::string newFilesLike = {})
+        : syncs_(syncs), newFilesLike_(std::move(newFilesLike)) {}
     ~RealFileSystem() override { closeKeptFolder(); }
     RealFileSystem(const RealFileSystem&) = delete;
     RealFileSystem& operator=(const RealFileSystem&) = delete;
@@ -22,6 +25,7 @@ class RealFileSystem : public JournalDisk {
     // is listed once, and every name this back-end makes or removes keeps that listing true.
     // Never for a program that runs on beside the game: a name made by another would go unseen.
     void rememberListings() { remembersListings_ = true; }
+    const std::string& newFilesLike() const { return newFilesLike_; }
 
     FileStatus status(const std::string& path) override;
     std::string read(const std::string& path) override;
@@ -68,6 +72,7 @@ class RealFileSystem : public JournalDisk {
     rewriteLooking(const std::string& path,
                    const std::function<std::string(std::string_view)>& change);
     bool syncs_;
+    std::string newFilesLike_;
     // The folder keepByLink links into, held open once checked.
     struct KeptFolder {
         int fd = -1;

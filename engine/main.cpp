@@ -8,6 +8,7 @@
 #include "io_error.h"
 #include "night.h"
 #include "night_counts.h"
+#include "player_record.h"
 #include "program_main.h"
 #include "real_file_system.h"
 #include "rollback.h"
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
     // The one reading of the clock and of the seed for the whole run.
     FixedClock clock(SystemClock().now());
     const std::time_t started = clock.now();
-    RealFileSystem disk;
+    RealFileSystem disk(true, playerFileName);
     if (!options->scheduleKind.empty()) {
         ScreenConsole quiet;
         return runProgram("brevock", quiet, [&] {

@@ -10,6 +10,7 @@
 #include "mail_files.h"
 #include "memory_file_system.h"
 #include "night.h"
+#include "player_record.h"
 #include "random.h"
 #include "real_file_system.h"
 #include "text_file.h"
@@ -75,7 +76,7 @@ void levelFigures(const std::vector<PlayerRecord>& records, NightFigures& night)
 // The folder a simulation works in, removed at the end unless the sysop keeps it. It is
 // scratch: a crash loses nothing worth a sync.
 struct WorkFolder {
-    RealFileSystem scratch{false};
+    RealFileSystem scratch{false, playerFileName};
     std::string path; // ends in "/"
     bool keep = false;
     ~WorkFolder() {

@@ -26,7 +26,7 @@ namespace {
 // after the NPCs before have read theirs and before the night's held changes are written.
 class GameBesideTheNight : public RealFileSystem {
   public:
-    GameBesideTheNight() : RealFileSystem(false) {}
+    GameBesideTheNight() : RealFileSystem(false, playerFileName) {}
     std::string read(const std::string& path) override {
         if (isMailFileName(path.substr(path.find_last_of('/') + 1))) {
             // Each NPC's mailbox is read once in its day; later reads are the night's record
@@ -119,7 +119,7 @@ TEST(GameBesideTheNight, WhatTheGameWritesDuringTheNightStays) {
     GameBesideTheNight besideDisk;
     besideDisk.gameAtMailbox = static_cast<int>(night.mailboxesRead.size()) / 2 + 1;
     besideDisk.game = [&] {
-        RealFileSystem disk(false);
+        RealFileSystem disk(false, playerFileName);
         FileSystem& game = disk;
         game.append(firstMailbox, note, true, true);
         game.append(besideHost + "lognow.txt", gameNews, false, true);

@@ -4,6 +4,7 @@
 #include "recording_file_system.h"
 
 #include "journal.h"
+#include "player_record.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,7 @@ class NothingLeftInTheWorkingDirectory : public ::testing::Environment {
 } // namespace
 
 RealFileSystem& testDisk() {
-    static RealFileSystem disk(false);
+    static RealFileSystem disk(false, playerFileName);
     return disk;
 }
 
