@@ -26,6 +26,7 @@ struct NightFigures {
 
 class NightCounts : public NightEvents {
   public:
+    // The events it counts; one it overrides must be named here too, or it is never told.
     NightCounts()
         : NightEvents(eventBit(NightEvent::npcStarted) | eventBit(NightEvent::dayStarted) |
                       eventBit(NightEvent::npcFinished) | eventBit(NightEvent::death) |

@@ -149,6 +149,7 @@ void showProgress(Console& console, int percent) {
     writeColourText(console, bar, false);
 }
 
+// The events the screen shows; one it overrides must be named here too, or it is never told.
 constexpr NightEventSet statusScreenEvents =
     eventBit(NightEvent::nightStarted) | eventBit(NightEvent::turnStarted) |
     eventBit(NightEvent::npcStarted) | eventBit(NightEvent::npcFinished) |
