@@ -12,6 +12,7 @@
 #include "sample_world.h"
 #include "status_screen.h"
 #include "test_support.h"
+#include "text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,29 @@ TEST(StatusScreenNight, EveryTurnEndsOnTheScreenItAlwaysShowed) {
             << " ends on this screen:\n"
             << rows;
     }
+}
+
+// A night that stops during a turn leaves the screen as far as the turn went: here the first
+// NPC finds no monster to fight, after the screen was given its name.
+TEST(StatusScreenNight, ANightStoppedDuringATurnShowsTheTurnSoFar) {
+    ScratchFolder folder;
+    SampleWorldOptions options;
+    options.humans = 2;
+    options.npcs = 2;
+    options.eagerNpcs = true;
+    SampleWorld world = makeSampleWorld(folder.path(), options);
+    RealFileSystem disk(false);
+    writeFileBytes(world.hostDirectory + "lenemy.dat", "");
+    const std::string firstNpc = readPlayerFile(disk, world.hostDirectory).at(2).name;
+
+    ScreenConsole console;
+    SeededRandom random(5);
+    StatusScreen screen(console);
+    FixedClock clock(testMoment);
+    NightStack night(disk, world.engineDirectory, true);
+    EngineRun run(console, random, night, screen, clock);
+    run.engineDirectory = world.engineDirectory;
+    EXPECT_THROW(runNight(run), IoError);
+    EXPECT_EQ(console.text(24, 2, static_cast<int>(firstNpc.size())), firstNpc);
+    EXPECT_EQ(console.cell(24, 2).colour, 14);
 }
