@@ -161,23 +161,23 @@ constexpr NightEventSet statusScreenEvents =
 StatusScreen::StatusScreen(Console& console) : NightEvents(statusScreenEvents), console_(console) {}
 
 void StatusScreen::setText(std::size_t field, std::string_view text, int colour) {
-    FieldValue& value = fields_[field];
-    value.text.assign(text);
-    value.isNumber = false;
-    value.colour = colour;
-    changed(value);
+    FieldState& state = fields_[field];
+    state.latest.text.assign(text);
+    state.latest.isNumber = false;
+    state.latest.colour = colour;
+    changed(state);
 }
 
 void StatusScreen::setNumber(std::size_t field, long long number, int colour) {
-    FieldValue& value = fields_[field];
-    value.number = number;
-    value.isNumber = true;
-    value.colour = colour;
-    changed(value);
+    FieldState& state = fields_[field];
+    state.latest.number = number;
+    state.latest.isNumber = true;
+    state.latest.colour = colour;
+    changed(state);
 }
 
-void StatusScreen::changed(FieldValue& value) {
-    value.changedAt = ++changes_;
+void StatusScreen::changed(FieldState& state) {
+    state.changedAt = ++changes_;
     if (console_.frameDue()) {
         showFields();
         console_.flush();
@@ -185,28 +185,36 @@ void StatusScreen::changed(FieldValue& value) {
 }
 
 void StatusScreen::showFields() {
-    for (;;) {
-        FieldValue* first = nullptr;
-        std::size_t at = 0;
-        for (std::size_t field = 0; field < fieldCount; ++field) {
-            FieldValue& value = fields_[field];
-            if (value.changedAt != 0 && (first == nullptr || value.changedAt < first->changedAt)) {
-                first = &value;
-                at = field;
-            }
-        }
-        if (first == nullptr) return;
-        if (first->isNumber)
-            writeNumberField(console_, everyField[at], first->number, first->colour);
+    // The changed fields, put in the order of their changes as they are found.
+    std::array<std::size_t, fieldCount> order;
+    std::size_t count = 0;
+    for (std::size_t field = 0; field < fieldCount; ++field) {
+        if (fields_[field].changedAt == 0) continue;
+        std::size_t at = count++;
+        for (; at > 0 && fields_[order[at - 1]].changedAt > fields_[field].changedAt; --at)
+            order[at] = order[at - 1];
+        order[at] = field;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        FieldState& state = fields_[order[i]];
+        state.changedAt = 0;
+        const FieldValue& value = state.latest;
+        if (i + 1 < count && state.shownKnown && value == state.shown) continue;
+        if (value.isNumber)
+            writeNumberField(console_, everyField[order[i]], value.number, value.colour);
         else
-            writeField(console_, everyField[at], first->text, first->colour);
-        first->changedAt = 0;
+            writeField(console_, everyField[order[i]], value.text, value.colour);
+        state.shown = value;
+        state.shownKnown = true;
     }
 }
 
+// The frame is drawn over whatever the fields showed.
 void StatusScreen::nightStarted() {
     drawStatusFrame(console_);
     showProgress(console_, 0);
+    for (FieldState& state : fields_)
+        state.shownKnown = false;
 }
 
 void StatusScreen::turnStarted() {

@@ -37,25 +37,33 @@ class StatusScreen : public NightEvents {
 
     // Writes the fields changed since the last frame, in the order of their last changes, so
     // the screen, and where the cursor and colour stand, are as if each change had been
-    // written at once.
+    // written at once. A field that would show what it shows already is left alone, unless
+    // it changed last: the cursor and colour stay where that write leaves them.
     void showFields();
 
     static constexpr std::size_t fieldCount = 10;
 
   private:
+    // What a field holds: a text or a number, in a colour.
     struct FieldValue {
         std::string text;
         long long number = 0;
         bool isNumber = false;
         int colour = 7;
-        std::uint64_t changedAt = 0; // 0 when the screen shows the value
+        bool operator==(const FieldValue&) const = default;
+    };
+    struct FieldState {
+        FieldValue latest;
+        FieldValue shown;            // what the screen holds, when shownKnown
+        bool shownKnown = false;     // false until written on the frame drawn tonight
+        std::uint64_t changedAt = 0; // 0 when nothing waits to be written
     };
     void setText(std::size_t field, std::string_view text, int colour);
     void setNumber(std::size_t field, long long number, int colour);
-    void changed(FieldValue& value);
+    void changed(FieldState& state);
 
     Console& console_;
     FightKind fightKind_ = FightKind::monster;
-    std::array<FieldValue, fieldCount> fields_;
+    std::array<FieldState, fieldCount> fields_;
     std::uint64_t changes_ = 0;
 };

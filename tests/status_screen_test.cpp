@@ -238,4 +238,15 @@ TEST(StatusScreen, FieldsWaitForTheEndOfTheTurn) {
     // Nothing changed since: the end of the night writes nothing more.
     status.nightFinished();
     EXPECT_EQ(screen.transcript().size(), before + written.size());
+
+    // The next turn clears the five fields that show something; the others are blank
+    // already and stay alone, but for "Other:", cleared last, which leaves the cursor there.
+    const std::size_t cleared = screen.transcript().size();
+    status.turnStarted();
+    status.showFields();
+    EXPECT_EQ(screen.transcript().substr(cleared), times(53 + 19 + 20 + 20 + 20 + 71, ' '));
+    EXPECT_EQ(screen.text(16, 14, 3), "   ");
+    EXPECT_EQ(screen.column(), 79);
+    EXPECT_EQ(screen.cursorRow(), 18);
+    EXPECT_EQ(screen.colour(), 15);
 }
