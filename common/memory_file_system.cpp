@@ -1,10 +1,10 @@
 // The in-memory back-end: the same outcomes, without owners, modes or links; a test double.
 
+#include "memory_file_system.h"
+
 #include "back_end_rules.h"
 #include "dos_text.h"
-#include "file_system.h"
 #include "io_error.h"
-#include "memory_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,16 +31,13 @@ class MemoryAppendLog : public AppendLog {
 
 } // namespace
 
-void MemoryFileSystem::change(ChangeNotes* notes, const FileChange& what) {
-    tell(notes, what);
+void MemoryFileSystem::change() {
     ++changes_;
     if (changes_ == stopAt_) throw StoppedAtChange{changes_};
 }
 
 FileStatus MemoryFileSystem::status(const std::string& path) {
-    auto found = files().find(path);
-    if (found != files().end()) return {true, false, found->second.size(), 0};
-    return folderStatus(memory_, path);
+    return statusIn(memory_, path, 0);
 }
 
 std::string MemoryFileSystem::read(const std::string& path) {
@@ -58,40 +55,66 @@ std::string MemoryFileSystem::readFrom(const std::string& path, std::uint64_t of
     return file.substr(std::min<std::uint64_t>(offset, file.size()));
 }
 
-std::vector<std::string> MemoryFileSystem::list(const std::string& directory) {
-    return fileNamesIn(memory_, directory);
-}
-
-void MemoryFileSystem::replace(const std::string& path, std::string_view bytes,
-                               ChangeNotes* notes) {
+void MemoryFileSystem::replace(const std::string& path, std::string_view bytes) {
+    change();
     auto found = files().find(path);
-    if (found != files().end() && notes != nullptr && notes->holdsFormerOf(path) &&
-        bytes.size() <= writtenOverLimit) {
-        // As on the disk: written over, then cut; a stop in between leaves the new bytes
-        // followed by the rest of the old ones.
-        std::string& file = found->second;
-        tell(notes, {FileChange::Kind::writeOverThenCut, path, bytes, 0, file});
-        ++changes_;
-        if (changes_ == stopAt_) {
-            file.replace(0, std::min(bytes.size(), file.size()), bytes);
-            throw StoppedAtChange{changes_};
-        }
-        file.assign(bytes);
-        return;
-    }
-    change(notes, {FileChange::Kind::rewrite, path, bytes, 0});
     if (found != files().end())
         found->second.assign(bytes);
     else
         files().emplace(path, std::string(bytes));
 }
 
+// As on the disk: written over, then cut; a stop in between leaves the new bytes followed by
+// the rest of the old ones.
+void MemoryFileSystem::writeOverThenCut(const std::string& path, std::string_view bytes) {
+    std::string& file = files().at(path);
+    ++changes_;
+    if (changes_ == stopAt_) {
+        file.replace(0, std::min(bytes.size(), file.size()), bytes);
+        throw StoppedAtChange{changes_};
+    }
+    file.assign(bytes);
+}
+
+class MemoryFileSystem::Pending : public PendingRewrite {
+  public:
+    Pending(MemoryFileSystem& fs, std::string path, std::string_view bytes, Way way,
+            std::string former)
+        : fs_(fs), path_(std::move(path)), bytes_(bytes), way_(way), former_(std::move(former)) {}
+    Way way() const override { return way_; }
+    std::string_view former() const override { return former_; }
+    bool make(std::unique_ptr<ReplacedFile>*) override {
+        if (way_ == Way::writeOverThenCut)
+            fs_.writeOverThenCut(path_, bytes_);
+        else
+            fs_.replace(path_, bytes_);
+        return true;
+    }
+
+  private:
+    MemoryFileSystem& fs_;
+    std::string path_;
+    std::string_view bytes_;
+    Way way_;
+    std::string former_;
+};
+
+std::unique_ptr<PendingRewrite>
+MemoryFileSystem::startRewrite(const std::string& path, std::string_view bytes, bool mayWriteOver,
+                               std::optional<std::uint64_t> /*readSize*/) {
+    auto found = files().find(path);
+    if (found != files().end() && mayWriteOver && bytes.size() <= writtenOverLimit)
+        return std::make_unique<Pending>(*this, path, bytes, PendingRewrite::Way::writeOverThenCut,
+                                         read(path));
+    return std::make_unique<Pending>(*this, path, bytes, PendingRewrite::Way::rename, "");
+}
+
 void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
-                              bool createWhenMissing, bool textLines, ChangeNotes* notes) {
+                              bool createWhenMissing, bool textLines) {
     auto found = files().find(path);
     if (found == files().end()) {
         if (!createWhenMissing) missing("open", path);
-        change(notes, {FileChange::Kind::append, path, bytes, 0});
+        change();
         files().emplace(path, std::string(bytes));
         return;
     }
@@ -99,23 +122,56 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
     std::size_t at = file.size() - endMarksAppendedOver(file);
     std::string joined;
     std::string_view added = bytesAppendedTo(file, at, bytes, textLines, joined);
-    change(notes, {FileChange::Kind::append, path, added, at, std::string_view(file).substr(at)});
+    change();
     file.resize(at);
     file += added;
 }
 
-void MemoryFileSystem::writeOver(const std::string& path, std::string_view bytes,
-                                 ChangeNotes* notes) {
-    change(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
+AppendLook MemoryFileSystem::lookBeforeAppend(const std::string& path, std::string_view bytes,
+                                              bool createWhenMissing, bool textLines) {
+    return lookBeforeAppendIn(*this, files().count(path) > 0, path, bytes, createWhenMissing,
+                              textLines);
+}
+
+std::optional<std::uint64_t> MemoryFileSystem::appendLooked(const std::string& path,
+                                                            std::string_view bytes,
+                                                            bool createWhenMissing, bool textLines,
+                                                            const AppendLook& look, bool) {
+    // Nobody else writes here: the file is as it was looked at.
+    append(path, bytes, createWhenMissing, textLines);
+    return look.at;
+}
+
+namespace {
+
+// A back-end without open files writes over the file each time.
+class WritingOverEachTime : public HeldFile {
+  public:
+    WritingOverEachTime(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    void writeOver(std::string_view bytes) override { fs_.writeOver(path_, bytes); }
+
+  private:
+    MemoryFileSystem& fs_;
+    std::string path_;
+};
+
+} // namespace
+
+std::unique_ptr<HeldFile> MemoryFileSystem::holdForWritingOver(const std::string& path) {
+    return std::make_unique<WritingOverEachTime>(*this, path);
+}
+
+void MemoryFileSystem::writeOver(const std::string& path, std::string_view bytes) {
+    change();
     std::string& file = files()[path];
     if (file.size() < bytes.size()) file.resize(bytes.size());
     file.replace(0, bytes.size(), bytes);
 }
 
-void MemoryFileSystem::remove(const std::string& path, ChangeNotes* notes) {
+void MemoryFileSystem::remove(const std::string& path) {
     auto found = files().find(path);
     if (found == files().end()) missing("delete", path);
-    change(notes, {FileChange::Kind::remove, path, {}, 0});
+    change();
     files().erase(found);
 }
 
@@ -164,10 +220,6 @@ void MemoryFileSystem::removeFolderTree(const std::string& path) {
 
 std::vector<FolderEntry> MemoryFileSystem::listEntries(const std::string& directory) {
     return entriesIn(memory_, directory);
-}
-
-EntryKind MemoryFileSystem::kindOf(const std::string& path) {
-    return kindIn(memory_, path);
 }
 
 std::string MemoryFileSystem::makeNewFolder(const std::string& prefix) {

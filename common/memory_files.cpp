@@ -24,25 +24,24 @@ bool insideTree(const std::string& key, const std::string& name) {
 
 } // namespace
 
-FileStatus folderStatus(const MemoryFiles& memory, const std::string& path) {
-    if (memory.folders.count(folderKey(path)) > 0) return {true, true, 0, 0};
+FileStatus statusIn(const MemoryFiles& memory, const std::string& path, std::uint64_t setAside) {
+    FileStatus status;
+    auto found = memory.files.find(path);
+    if (found != memory.files.end()) {
+        status.exists = true;
+        status.size = setAside + found->second.size();
+        status.kind = EntryKind::file;
+        return status;
+    }
     std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
     auto next = memory.files.lower_bound(prefix);
-    if (prefix.empty() ||
-        (next != memory.files.end() && next->first.compare(0, prefix.size(), prefix) == 0))
-        return {true, true, 0, 0};
-    return {};
-}
-
-std::vector<std::string> fileNamesIn(const MemoryFiles& memory, const std::string& directory) {
-    std::vector<std::string> names;
-    if (!directory.empty() && directory.back() != '/') return names;
-    for (auto at = memory.files.lower_bound(directory);
-         at != memory.files.end() && at->first.compare(0, directory.size(), directory) == 0; ++at) {
-        std::string_view base = std::string_view(at->first).substr(directory.size());
-        if (base.find('/') == std::string_view::npos) names.emplace_back(base);
+    if (memory.folders.count(folderKey(path)) > 0 || prefix.empty() ||
+        (next != memory.files.end() && next->first.compare(0, prefix.size(), prefix) == 0)) {
+        status.exists = true;
+        status.directory = true;
+        status.kind = EntryKind::folder;
     }
-    return names;
+    return status;
 }
 
 std::vector<FolderEntry> entriesIn(const MemoryFiles& memory, const std::string& directory) {
@@ -65,11 +64,6 @@ std::vector<FolderEntry> entriesIn(const MemoryFiles& memory, const std::string&
     for (const auto& [name, kind] : found)
         entries.push_back({name, kind});
     return entries;
-}
-
-EntryKind kindIn(const MemoryFiles& memory, const std::string& path) {
-    if (memory.files.count(path) > 0) return EntryKind::file;
-    return folderStatus(memory, path).exists ? EntryKind::folder : EntryKind::none;
 }
 
 void makeFolderIn(MemoryFiles& memory, const std::string& path) {
@@ -104,9 +98,7 @@ void removeFolderTreeIn(MemoryFiles& memory, const std::string& path) {
 std::string realPathIn(const MemoryFiles& memory, const std::string& path) {
     std::string normal = std::filesystem::path(path.empty() ? "." : path).lexically_normal();
     normal = folderKey(normal);
-    if (normal != "." && normal != "/" && memory.files.count(normal) == 0 &&
-        !folderStatus(memory, normal).exists)
-        return "";
+    if (normal != "." && normal != "/" && !statusIn(memory, normal, 0).exists) return "";
     return normal;
 }
 
@@ -115,7 +107,7 @@ std::string makeNewFolderIn(MemoryFiles& memory, const std::string& prefix) {
         std::string digits = std::to_string(number);
         std::string name =
             prefix + std::string(6 - std::min<std::size_t>(6, digits.size()), '0') + digits;
-        if (memory.files.count(name) == 0 && !folderStatus(memory, name).exists) {
+        if (!statusIn(memory, name, 0).exists) {
             makeFolderIn(memory, name);
             return name;
         }
@@ -130,4 +122,29 @@ std::string_view bytesAppendedTo(const std::string& file, std::size_t at, std::s
     joined.reserve(lineEnd.size() + bytes.size());
     joined.append(lineEnd).append(bytes);
     return joined;
+}
+
+AppendLook lookBeforeAppendIn(FileSystem& fs, bool exists, const std::string& path,
+                              std::string_view bytes, bool createWhenMissing, bool textLines) {
+    AppendLook look;
+    look.bytes = std::string(bytes);
+    if (!exists) {
+        if (!createWhenMissing) {
+            errno = ENOENT;
+            throwIoError("open", path);
+        }
+        return look;
+    }
+    // The end marks and the byte before them.
+    std::uint64_t size = 0;
+    std::uint64_t from = fs.status(path).size;
+    from -= std::min<std::uint64_t>(from, endMarksLookedAt + 1);
+    std::string end = fs.readFrom(path, from, size);
+    std::size_t at = end.size() - endMarksAppendedOver(end);
+    look.exists = true;
+    look.size = size;
+    look.at = from + at;
+    look.marks = end.substr(at);
+    if (textLines && look.at > 0) look.bytes = std::string(lineEndBefore(end[at - 1])) + look.bytes;
+    return look;
 }

@@ -140,8 +140,7 @@ void writeQuotedNote(EngineRun& run) {
 
 void readNpcMail(EngineRun& run) {
     Mailbox mailbox =
-        openMailbox(run.fs(), run.hostDirectory(), run.turn.record, run.engineDirectory);
-    mailbox.keepsProgress = run.keepsRecord;
+        openMailbox(run.fs(), run.engineDirectory, run.hostDirectory(), run.turn.record);
     while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
         const std::string& line = message->firstLine;
         char code = line.size() > 1 ? line[1] : '\0';

@@ -184,7 +184,7 @@ void runNight(EngineRun& run) {
         refuseReadOnlyNightFiles(run);
     NightStack& night = *run.stack;
     RecordLeftAtEnd left(night.record);
-    if (run.keepsRecord)
+    if (night.keepsRecord())
         beginNightRecord(night.record, night.disk, run.enginePath(nightRecordFile),
                          isoDate(run.date), run.dayNumber, directory);
     checkAndStampRunGuard(run.fs(), run.console, run.date, run.enginePath("npctime.dat"));
@@ -209,16 +209,21 @@ void runNight(EngineRun& run) {
 
     run.console.clearScreen();
     run.events.nightStarted();
-    {
+    // A night stopped during a turn still shows that turn as far as it went.
+    try {
         HeldWhileNpcsPlay holding(night.held);
         runAllNpcs(run, [&] {
             if (night.held) writeHeldWhenMany(*night.held);
         });
         writeQuotedNote(run);
         if (night.held) night.held->writeHeld();
+    } catch (...) {
+        run.events.nightFinished();
+        throw;
     }
+    run.events.nightFinished();
     saveTableKeepingGameWrites(run);
-    if (run.keepsRecord) {
+    if (night.keepsRecord()) {
         if (std::optional<IoError> late = finishNightRecord(night.record))
             reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
     }

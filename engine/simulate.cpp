@@ -9,7 +9,9 @@
 #include "journal.h"
 #include "mail_files.h"
 #include "night.h"
+#include "player_record.h"
 #include "random.h"
+#include "real_file_system.h"
 #include "simulation_board.h"
 #include "text_file.h"
 
@@ -74,7 +76,7 @@ void levelFigures(const std::vector<PlayerRecord>& records, NightFigures& night)
 // The folder a simulation works in, removed at the end unless the sysop keeps it. It is
 // scratch: a crash loses nothing worth a sync.
 struct WorkFolder {
-    RealFileSystem scratch{false};
+    RealFileSystem scratch{false, playerFileName};
     std::string path; // ends in "/"
     bool keep = false;
     ~WorkFolder() {
@@ -87,7 +89,7 @@ struct WorkFolder {
 };
 
 void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
-    FileSystem& disk = folder.scratch;
+    RealFileSystem& disk = folder.scratch;
     if (keepDirectory.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         folder.path =
@@ -225,7 +227,7 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
                      Random& random, Clock& clock, SimulationReport& report) {
     SimulatedBoard copy;
     // The work folder on disk holds the long files' starts and a kept copy.
-    FileSystem& scratch = folder.scratch;
+    RealFileSystem& scratch = folder.scratch;
     makeWorkFolder(folder, options.keepDirectory);
     const std::string engineCopy = folder.path + "brevock/";
     const std::string hostCopy = folder.path + "wyrmhold/";
@@ -260,10 +262,9 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
             removeFile(copy, engineCopy + "npctime.dat");
         QuietConsole console;
         NightCounts counts;
-        NightStack stack(copy, engineCopy, false); // the copy is in memory already
+        NightStack stack(copy, engineCopy, NightStack::Kind::inMemory);
         EngineRun run(console, random, stack, counts, clock);
         run.engineDirectory = engineCopy;
-        run.keepsRecord = false;
         try {
             runNight(run);
         } catch (const ProgramExit& stop) {

@@ -1,6 +1,5 @@
 #include "simulation_board.h"
 
-#include "back_end_rules.h"
 #include "dos_text.h"
 #include "io_error.h"
 #include "memory_files.h"
@@ -27,7 +26,6 @@ std::uint64_t SimulatedBoard::setAside(const std::string& path) const {
     return found == setAside_.end() ? 0 : found->second;
 }
 
-// The set-aside start's bytes from `from` up to `start`, as the disk holds them.
 void SimulatedBoard::addLines(std::vector<std::uint32_t>& numbers, std::string_view start) {
     while (!start.empty()) {
         std::size_t end = start.find('\n');
@@ -85,6 +83,8 @@ std::string SimulatedBoard::linesOf(const std::vector<std::uint32_t>& numbers) c
     return bytes;
 }
 
+// The set-aside start's bytes from `from` up to `start`, as the line table or the disk holds
+// them.
 std::string SimulatedBoard::startOf(const std::string& path, std::uint64_t from,
                                     std::uint64_t start) {
     auto lined = linedStarts_.find(path);
@@ -133,9 +133,7 @@ void SimulatedBoard::dropStart(const std::string& path, bool fileStays) {
 }
 
 FileStatus SimulatedBoard::status(const std::string& path) {
-    auto found = files().find(path);
-    if (found != files().end()) return {true, false, setAside(path) + found->second.size(), 0};
-    return folderStatus(memory_, path);
+    return statusIn(memory_, path, setAside(path));
 }
 
 std::string SimulatedBoard::read(const std::string& path) {
@@ -159,37 +157,29 @@ std::string SimulatedBoard::readFrom(const std::string& path, std::uint64_t offs
     return startOf(path, offset, start) + end;
 }
 
-std::vector<std::string> SimulatedBoard::list(const std::string& directory) {
-    return fileNamesIn(memory_, directory);
+std::vector<FolderEntry> SimulatedBoard::listEntries(const std::string& directory) {
+    return entriesIn(memory_, directory);
 }
 
-void SimulatedBoard::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
-    tell(notes, {FileChange::Kind::rewrite, path, bytes, 0});
+void SimulatedBoard::replace(const std::string& path, std::string_view bytes) {
     dropStart(path, true);
     files()[path].assign(bytes);
 }
 
 void SimulatedBoard::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
-                            bool textLines, ChangeNotes* notes) {
+                            bool textLines) {
     auto found = files().find(path);
     if (found == files().end()) {
         if (!createWhenMissing) missing("open", path);
-        tell(notes, {FileChange::Kind::append, path, bytes, 0});
         files().emplace(path, std::string(bytes));
         return;
     }
     // The end marks and the byte before them must lie in memory.
-    std::uint64_t start = setAside(path);
-    if (start > 0 && found->second.size() <= endMarksLookedAt) {
-        takenBack(path);
-        start = 0;
-    }
+    if (setAside(path) > 0 && found->second.size() <= endMarksLookedAt) takenBack(path);
     std::string& file = found->second;
     std::size_t at = file.size() - endMarksAppendedOver(file);
     std::string joined;
     std::string_view added = bytesAppendedTo(file, at, bytes, textLines, joined);
-    tell(notes,
-         {FileChange::Kind::append, path, added, start + at, std::string_view(file).substr(at)});
     file.resize(at);
     file += added;
     held_ += added.size();
@@ -201,18 +191,9 @@ void SimulatedBoard::append(const std::string& path, std::string_view bytes, boo
     }
 }
 
-void SimulatedBoard::writeOver(const std::string& path, std::string_view bytes,
-                               ChangeNotes* notes) {
-    tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
-    std::string& file = takenBack(path);
-    if (file.size() < bytes.size()) file.resize(bytes.size());
-    file.replace(0, bytes.size(), bytes);
-}
-
-void SimulatedBoard::remove(const std::string& path, ChangeNotes* notes) {
+void SimulatedBoard::remove(const std::string& path) {
     auto found = files().find(path);
     if (found == files().end()) missing("delete", path);
-    tell(notes, {FileChange::Kind::remove, path, {}, 0});
     dropStart(path, false);
     files().erase(found);
 }
@@ -234,6 +215,49 @@ void SimulatedBoard::cutBack(const std::string& path, std::uint64_t keep, std::s
     file += tail;
 }
 
+namespace {
+
+// The board's rewrites are all of one kind: the new content in place of the old at once.
+class Replacing : public PendingRewrite {
+  public:
+    Replacing(FileSystem& fs, std::string path, std::string_view bytes)
+        : fs_(fs), path_(std::move(path)), bytes_(bytes) {}
+    Way way() const override { return Way::rename; }
+    std::string_view former() const override { return {}; }
+    bool make(std::unique_ptr<ReplacedFile>*) override {
+        fs_.replace(path_, bytes_);
+        return true;
+    }
+
+  private:
+    FileSystem& fs_;
+    std::string path_;
+    std::string_view bytes_;
+};
+
+} // namespace
+
+AppendLook SimulatedBoard::lookBeforeAppend(const std::string& path, std::string_view bytes,
+                                            bool createWhenMissing, bool textLines) {
+    return lookBeforeAppendIn(*this, files().count(path) > 0, path, bytes, createWhenMissing,
+                              textLines);
+}
+
+std::optional<std::uint64_t> SimulatedBoard::appendLooked(const std::string& path,
+                                                          std::string_view bytes,
+                                                          bool createWhenMissing, bool textLines,
+                                                          const AppendLook& look, bool) {
+    // Nobody else writes here: the file is as it was looked at.
+    append(path, bytes, createWhenMissing, textLines);
+    return look.at;
+}
+
+std::unique_ptr<PendingRewrite> SimulatedBoard::startRewrite(const std::string& path,
+                                                             std::string_view bytes, bool,
+                                                             std::optional<std::uint64_t>) {
+    return std::make_unique<Replacing>(*this, path, bytes);
+}
+
 std::unique_ptr<AppendLog> SimulatedBoard::openAppendLog(const std::string& path) {
     errno = ENOTSUP;
     throwIoError("open", path);
@@ -247,14 +271,6 @@ void SimulatedBoard::removeFolderTree(const std::string& path) {
     for (const std::string& file : filesUnder(memory_, path))
         dropStart(file, false);
     removeFolderTreeIn(memory_, path);
-}
-
-std::vector<FolderEntry> SimulatedBoard::listEntries(const std::string& directory) {
-    return entriesIn(memory_, directory);
-}
-
-EntryKind SimulatedBoard::kindOf(const std::string& path) {
-    return kindIn(memory_, path);
 }
 
 std::string SimulatedBoard::realPath(const std::string& path) {
@@ -289,7 +305,7 @@ void SimulatedBoard::setAsideStart(FileSystem& disk, const std::string& path, st
     end.shrink_to_fit();
 }
 
-void SimulatedBoard::setAsideStarts(FileSystem& disk, std::size_t longerThan,
+void SimulatedBoard::setAsideStarts(JournalDisk& disk, std::size_t longerThan,
                                     std::size_t keepAtMost) {
     // Most lines of the table belonged to mail read since: they go while the table has room.
     if (sharedBytes_ > sharedLinesAtMost / 2) dropUnusedLines();

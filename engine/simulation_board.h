@@ -6,46 +6,58 @@
 // numbers of its lines in a table of the lines such starts share, while that table is small;
 // any other start goes to the same path in the work folder on disk.
 
-#include "file_system.h"
+#include "journal_disk.h"
+#include "memory_files.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-class SimulatedBoard : public FileSystem {
+class SimulatedBoard : public JournalDisk {
   public:
     FileStatus status(const std::string& path) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;
-    std::vector<std::string> list(const std::string& directory) override;
-    void replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    std::vector<FolderEntry> listEntries(const std::string& directory) override;
+    void replace(const std::string& path, std::string_view bytes) override;
     void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
-                bool textLines, ChangeNotes* notes) override;
-    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
-    void remove(const std::string& path, ChangeNotes* notes) override;
+                bool textLines) override;
+    // None: a simulated night is never taken back, so nothing keeps account of its progress
+    // through a mailbox.
+    std::unique_ptr<HeldFile> holdForWritingOver(const std::string&) override { return nullptr; }
+    void remove(const std::string& path) override;
     void rename(const std::string& from, const std::string& to) override;
-    void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) override;
     // A copy that a crash throws away needs no sync.
     void sync(const std::string&, bool) override {}
-    bool syncWholeFileSystem(const std::string&) override { return true; }
-    // A simulated night keeps no record: the board holds none.
-    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override;
-    bool keepByLink(const std::string&, const std::string&) override { return false; }
-    void dropKeptFolder(const std::string&) override {}
-
     void makeFolder(const std::string& path) override;
     void removeFolderTree(const std::string& path) override;
-    std::vector<FolderEntry> listEntries(const std::string& directory) override;
-    EntryKind kindOf(const std::string& path) override;
     std::string realPath(const std::string& path) override;
+
+    // What the journal's layer asks while something watches it (a test); a simulated night
+    // keeps no record, so the board holds none and keeps no file by a second name.
+    AppendLook lookBeforeAppend(const std::string& path, std::string_view bytes,
+                                bool createWhenMissing, bool textLines) override;
+    std::optional<std::uint64_t> appendLooked(const std::string& path, std::string_view bytes,
+                                              bool createWhenMissing, bool textLines,
+                                              const AppendLook& look, bool lastLook) override;
+    std::unique_ptr<PendingRewrite> startRewrite(const std::string& path, std::string_view bytes,
+                                                 bool mayWriteOver,
+                                                 std::optional<std::uint64_t> readSize) override;
+    void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) override;
+    bool syncWholeFileSystem(const std::string&) override { return true; }
+    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override;
     std::string makeNewFolder(const std::string& prefix) override;
+    bool keepByLink(const std::string&, const std::string&) override { return false; }
+    void dropKeptFolder(const std::string&) override {}
 
     // The files in memory by path: a whole file, or the end of one whose start is on disk.
     std::map<std::string, std::string>& files() { return memory_.files; }
@@ -55,7 +67,7 @@ class SimulatedBoard : public FileSystem {
     // nobody read whole since the last call goes; of the others, the longest, until the files in
     // memory take at most keepAtMost bytes. Until the next call, a file appended to while they take
     // twice that goes at once. A change other than an append takes a file back into memory first.
-    void setAsideStarts(FileSystem& disk, std::size_t longerThan, std::size_t keepAtMost);
+    void setAsideStarts(JournalDisk& disk, std::size_t longerThan, std::size_t keepAtMost);
     // Every file moved to the same path on disk, whole (a kept copy of the run's world):
     // the memory is left empty.
     void moveAllTo(FileSystem& disk);
@@ -71,7 +83,7 @@ class SimulatedBoard : public FileSystem {
     void setAsideStart(FileSystem& disk, const std::string& path, std::string& end,
                        std::size_t longerThan);
     std::set<std::string> emptyStarts_; // files on disk cut to nothing, for their next start
-    FileSystem* startsOn_ = nullptr;
+    JournalDisk* startsOn_ = nullptr;
     std::size_t longerThan_ = 0, keepAtMost_ = 0;
     std::size_t held_ = 0; // the ends' bytes at the last call, and what appends added since
     std::map<std::string, std::uint64_t> setAside_;

@@ -7,6 +7,7 @@
 #include "engine_run.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "memory_file_system.h"
 #include "news_and_bars.h"
 #include "player_fights.h"
 #include "random.h"
@@ -445,6 +446,7 @@ TEST_F(PlayerFights, ScreenShowsPowerMovesAndTheOpponentsHitPointsOnly) {
     random.add(1, 0);
     attempt(false);
     fightPlayers(run);
+    screen.showFields();
 
     EXPECT_EQ(console.text(20, 7, 18), "P O W E R  M O V E");
     EXPECT_EQ(console.cell(20, 7).colour, 12);
