@@ -24,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One of the host game's phrase files (normsay.dat, goodsay.dat, badsay.dat).
@@ -41,8 +42,11 @@ struct NightFiles {
     std::optional<ItemNames> armorNames;           // armor.txt
     std::optional<PhraseFile> barPhrases;          // phrases.txt
     std::optional<ReplyTable> replyTable;          // aireply.cfg
-    std::optional<RandomMail> randomMail;          // aimail.cfg
-    std::optional<AttachedTexts> attachedTexts;    // attached.cfg
+    // The pair of replyTable whose keyword each line of the night's notes holds (-1: none):
+    // replies quote the notes they answer, so the same lines come back all night.
+    std::unordered_map<std::string, int> keywordInLine;
+    std::optional<RandomMail> randomMail;       // aimail.cfg
+    std::optional<AttachedTexts> attachedTexts; // attached.cfg
 };
 
 // What the night adds to settings of brevock.cfg (the file itself is never rewritten): the

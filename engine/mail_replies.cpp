@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -70,6 +71,20 @@ bool mayStandIn(std::string_view keyword, std::uint32_t letters) {
     return first < 'A' || first > 'Z' || (letters & (1u << (first - 'A'))) != 0;
 }
 
+// The first pair, in the table's order, whose keyword stands in the line; -1 for none. A
+// keyword at the very first character does not count.
+int keywordPairIn(const ReplyTable& table, const std::string& line) {
+    const std::uint32_t letters = lettersIn(line, 1);
+    std::optional<std::string> text;
+    for (std::size_t pair = 0; pair < table.pairs.size(); ++pair) {
+        const std::string& keyword = table.pairs[pair].keyword;
+        if (!mayStandIn(keyword, letters)) continue;
+        if (!text) text = capitals(line);
+        if (containsInCapitals(*text, keyword, 1)) return static_cast<int>(pair);
+    }
+    return -1;
+}
+
 void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
     std::vector<std::string> content;
     content.reserve((run.quotedNote ? run.quotedNote->size() : 0) + 2);
@@ -112,16 +127,17 @@ void answerNote(EngineRun& run, MailMessage& note) {
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft) {
     const ReplyTable& table = replyTable(run);
     if (table.neverAnswer) return false;
-    // A keyword at the very first character does not count.
-    const std::uint32_t letters = lettersIn(line, 1);
-    std::optional<std::string> text;
-    for (const ReplyPair& pair : table.pairs) {
-        if (!mayStandIn(pair.keyword, letters)) continue;
-        if (!text) text = capitals(line);
-        if (containsInCapitals(*text, pair.keyword, 1)) {
-            sendReply(run, senderNumber, pair.reply);
-            return true;
-        }
+    std::unordered_map<std::string, int>& known = run.nightFiles.keywordInLine;
+    auto found = known.find(line);
+    if (found == known.end()) {
+        // A night of lines that never come back keeps no more than these.
+        constexpr std::size_t linesKnownAtMost = 4096;
+        if (known.size() >= linesKnownAtMost) known.clear();
+        found = known.emplace(line, keywordPairIn(table, line)).first;
+    }
+    if (found->second >= 0) {
+        sendReply(run, senderNumber, table.pairs[static_cast<std::size_t>(found->second)].reply);
+        return true;
     }
     if (linesLeft != 2 || table.defaultReply.empty()) return false;
     sendReply(run, senderNumber, table.defaultReply);
