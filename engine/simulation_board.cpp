@@ -72,15 +72,16 @@ void SimulatedBoard::dropUnusedLines() {
             number = renumbered[number];
 }
 
-std::string SimulatedBoard::linesOf(const std::vector<std::uint32_t>& numbers) const {
-    std::size_t size = 0;
+std::string SimulatedBoard::linesOf(const std::vector<std::uint32_t>& numbers,
+                                    std::string_view after) const {
+    std::size_t size = after.size();
     for (std::uint32_t number : numbers)
         size += sharedLines_[number].size();
     std::string bytes;
     bytes.reserve(size);
     for (std::uint32_t number : numbers)
         bytes += sharedLines_[number];
-    return bytes;
+    return bytes += after;
 }
 
 // The set-aside start's bytes from `from` up to `start`, as the line table or the disk holds
@@ -89,7 +90,7 @@ std::string SimulatedBoard::startOf(const std::string& path, std::uint64_t from,
                                     std::uint64_t start) {
     auto lined = linedStarts_.find(path);
     if (lined != linedStarts_.end()) {
-        std::string bytes = linesOf(lined->second);
+        std::string bytes = linesOf(lined->second, {});
         return from == 0 ? bytes : bytes.substr(static_cast<std::size_t>(from));
     }
     std::uint64_t size = 0;
@@ -143,6 +144,9 @@ std::string SimulatedBoard::read(const std::string& path) {
     readWholeOnce_.insert(path);
     std::uint64_t start = setAside(path);
     if (start == 0) return found->second;
+    // A whole mailbox a night: made in one piece.
+    auto lined = linedStarts_.find(path);
+    if (lined != linedStarts_.end()) return linesOf(lined->second, found->second);
     return startOf(path, 0, start) + found->second;
 }
 
@@ -341,7 +345,7 @@ void SimulatedBoard::moveAllTo(FileSystem& disk) {
     for (auto& [path, bytes] : files()) {
         auto lined = linedStarts_.find(path);
         if (lined != linedStarts_.end())
-            disk.replace(path, linesOf(lined->second) + bytes);
+            disk.replace(path, linesOf(lined->second, bytes));
         else if (setAside(path) > 0)
             disk.append(path, bytes, false, false);
         else

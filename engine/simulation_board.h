@@ -92,7 +92,8 @@ class SimulatedBoard : public JournalDisk {
 
     // The line table: each line once (with its line end), and the starts as line numbers.
     void addLines(std::vector<std::uint32_t>& numbers, std::string_view start);
-    std::string linesOf(const std::vector<std::uint32_t>& numbers) const;
+    // The lines of a start followed by after.
+    std::string linesOf(const std::vector<std::uint32_t>& numbers, std::string_view after) const;
     void dropUnusedLines();
     std::deque<std::string> sharedLines_; // a deque: the views below stay where they point
     std::unordered_map<std::string_view, std::uint32_t> lineNumbers_;
