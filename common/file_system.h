@@ -26,7 +26,8 @@ struct FileChange {
     std::string_view bytes;   // what is appended, or the whole new content
     std::uint64_t offset = 0; // append: where the new bytes go (end marks are written over)
     // writeOverThenCut: the content written over. append: the file's bytes from offset to
-    // its end (the end marks written over), so its size needs no second look; none from a
+    // its end (the end marks written over), so its size needs no second look. rewrite: the
+    // content the new one was worked out from, as the file held it a moment ago. None from a
     // back-end that did not look.
     std::optional<std::string_view> former = std::nullopt;
 };
@@ -152,6 +153,15 @@ class FileSystem {
         replace(path, change(read(path)), notes);
         return nullptr;
     }
+    // rewriteWith for a caller that read the file earlier (known, its content then): while the
+    // file's size and last bytes say it still holds known, perhaps with bytes appended since,
+    // it is not read whole again.
+    virtual std::unique_ptr<ReplacedFile>
+    rewriteKnown(const std::string& path, std::string_view /*known*/,
+                 const std::function<std::string(std::string_view)>& change,
+                 ChangeNotes* notes = nullptr) {
+        return rewriteWith(path, change, notes);
+    }
     // The same file written over many times: the back-end may keep it open in between.
     virtual std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
                                                          ChangeNotes* notes = nullptr);
@@ -223,6 +233,10 @@ class RealFileSystem : public FileSystem {
     std::unique_ptr<ReplacedFile>
     rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
                 ChangeNotes* notes) override;
+    std::unique_ptr<ReplacedFile>
+    rewriteKnown(const std::string& path, std::string_view known,
+                 const std::function<std::string(std::string_view)>& change,
+                 ChangeNotes* notes) override;
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
                                                  ChangeNotes* notes) override;
     void remove(const std::string& path, ChangeNotes* notes) override;
@@ -247,9 +261,13 @@ class RealFileSystem : public FileSystem {
         return syncs_ && (notes == nullptr || !notes->syncsLater());
     }
     void rewriteInPlace(const std::string& path, std::string_view bytes, ChangeNotes* notes);
+    std::unique_ptr<ReplacedFile>
+    rewriteLooking(const std::string& path, const std::string_view* known,
+                   const std::function<std::string(std::string_view)>& change, ChangeNotes* notes);
     bool replaceUnlessChanged(const std::string& path, std::string_view bytes, ChangeNotes* notes,
                               std::optional<std::uint64_t> readSize,
-                              std::unique_ptr<ReplacedFile>* replaced = nullptr);
+                              std::unique_ptr<ReplacedFile>* replaced = nullptr,
+                              std::optional<std::string_view> workedFrom = std::nullopt);
     bool writeOverThenCut(const std::string& path, std::string_view bytes, ChangeNotes& notes);
     bool syncs_;
     // The folder keepByLink links into, held open once checked.
@@ -311,6 +329,12 @@ class RecordingFileSystem : public FileSystem {
     rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
                 ChangeNotes*) override {
         return inner_.rewriteWith(path, change, heard());
+    }
+    std::unique_ptr<ReplacedFile>
+    rewriteKnown(const std::string& path, std::string_view known,
+                 const std::function<std::string(std::string_view)>& change,
+                 ChangeNotes*) override {
+        return inner_.rewriteKnown(path, known, change, heard());
     }
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path, ChangeNotes*) override {
         return inner_.holdForWritingOver(path, heard());

@@ -319,25 +319,25 @@ void HeldFileSystem::remove(const std::string& path, ChangeNotes* notes) {
 
 // What a file the held changes rewrite or remove gets, given the file as it is on the disk
 // now (null: missing); none when it goes.
-std::optional<std::string> HeldFileSystem::merged(const Held& held, const std::string* now) {
+std::optional<std::string> HeldFileSystem::merged(const Held& held,
+                                                  std::optional<std::string_view> now) {
     // A long file read without being kept, or one the game removed, is written as held.
-    if ((held.disk.exists && !held.base) || now == nullptr) return held.content;
-    const std::string none;
-    const std::string& seen = held.disk.exists ? *held.base : none;
-    std::optional<std::string> added;
+    if ((held.disk.exists && !held.base) || !now) return held.content;
+    const std::string_view seen = held.disk.exists ? std::string_view(*held.base) : "";
+    std::optional<std::string_view> added;
     if (!held.disk.exists)
         added = *now; // made meanwhile: all of it is the game's
-    else if (now->size() >= seen.size() && now->compare(0, seen.size(), seen) == 0)
+    else if (now->size() >= seen.size() && now->substr(0, seen.size()) == seen)
         added = now->substr(seen.size());
     if (added && added->empty()) return held.content;
     if (held.redoable) {
-        std::string file = *now;
+        std::string file(*now);
         for (const auto& change : held.redo)
             file = change(file);
         return file;
     }
     if (!added) return held.content; // rewritten by the game too: the night's content stands
-    std::string file = held.content.value_or(none);
+    std::string file = held.content.value_or("");
     appendAsTheDiskWould(file, *added, true);
     return file;
 }
@@ -389,21 +389,25 @@ void HeldFileSystem::writeHeld() {
         bool exists = (held.disk.exists && held.base) || inner_.status(path).exists;
         bool known = held.base.has_value() || !held.disk.exists;
         if (exists && held.content && known) {
-            std::string taken;
-            std::unique_ptr<ReplacedFile> file =
-                inner_.rewriteWith(path, [&](std::string_view now) {
-                    taken = std::string(now);
-                    return *merged(held, &taken);
-                });
+            std::size_t takenSize = 0, takenHash = 0;
+            auto change = [&](std::string_view now) {
+                takenSize = now.size();
+                takenHash = std::hash<std::string_view>{}(now);
+                return *merged(held, now);
+            };
+            // The content read for the night is not read again: the disk checks its end.
+            std::unique_ptr<ReplacedFile> file = held.base
+                                                     ? inner_.rewriteKnown(path, *held.base, change)
+                                                     : inner_.rewriteWith(path, change);
             // A window worked out again (a bar) takes in what the old file held whole; what
             // is appended to a mailbox goes behind the night's content instead.
             if (file && !held.redoable)
-                replaced.push_back({path, std::move(file), taken.size(),
-                                    std::hash<std::string_view>{}(taken), held.textLines});
+                replaced.push_back({path, std::move(file), takenSize, takenHash, held.textLines});
             continue;
         }
         std::string file = exists && known ? inner_.read(path) : std::string();
-        std::optional<std::string> content = merged(held, exists ? &file : nullptr);
+        std::optional<std::string> content =
+            merged(held, exists ? std::optional<std::string_view>(file) : std::nullopt);
         if (content)
             inner_.replace(path, *content, nullptr);
         else if (exists)

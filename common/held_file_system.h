@@ -127,7 +127,7 @@ class HeldFileSystem : public FileSystem {
     Held& found(const std::string& path);
     std::string& wholeContent(Held& held, const std::string& path);
     void changed(Held& held);
-    static std::optional<std::string> merged(const Held& held, const std::string* now);
+    static std::optional<std::string> merged(const Held& held, std::optional<std::string_view> now);
     void forget();
 
     FileSystem& inner_;

@@ -2,6 +2,7 @@
 
 #include "back_end_rules.h"
 #include "file_system.h"
+#include "held_file_system.h"
 #include "posix_calls.h"
 
 #include "dos_text.h"
@@ -261,14 +262,35 @@ std::unique_ptr<ReplacedFile>
 RealFileSystem::rewriteWith(const std::string& path,
                             const std::function<std::string(std::string_view)>& change,
                             ChangeNotes* notes) {
+    return rewriteLooking(path, nullptr, change, notes);
+}
+
+std::unique_ptr<ReplacedFile>
+RealFileSystem::rewriteKnown(const std::string& path, std::string_view known,
+                             const std::function<std::string(std::string_view)>& change,
+                             ChangeNotes* notes) {
+    return rewriteLooking(path, &known, change, notes);
+}
+
+std::unique_ptr<ReplacedFile>
+RealFileSystem::rewriteLooking(const std::string& path, const std::string_view* known,
+                               const std::function<std::string(std::string_view)>& change,
+                               ChangeNotes* notes) {
     // Another program (the game) may write the file while the new one is made: then it is
     // read and worked out again, so what it wrote is never renamed away.
     for (int look = 1;; ++look) {
-        std::string old = read(path);
+        std::string read_;
+        std::optional<std::string> added;
+        std::uint64_t size = 0;
+        if (look == 1 && known != nullptr) added = bytesAddedSince(*this, path, *known, size);
+        if (added && !added->empty()) read_ = std::string(*known) + *added;
+        if (!added) read_ = read(path);
+        std::string_view old = added && added->empty() ? *known : std::string_view(read_);
         std::optional<std::uint64_t> readSize;
         if (look < 10) readSize = old.size();
         std::unique_ptr<ReplacedFile> replaced;
-        if (replaceUnlessChanged(path, change(old), notes, readSize, &replaced)) return replaced;
+        if (replaceUnlessChanged(path, change(old), notes, readSize, &replaced, old))
+            return replaced;
     }
 }
 
@@ -277,7 +299,8 @@ RealFileSystem::rewriteWith(const std::string& path,
 // older content). A file rewritten in place is not looked at again.
 bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_view bytes,
                                           ChangeNotes* notes, std::optional<std::uint64_t> readSize,
-                                          std::unique_ptr<ReplacedFile>* replaced) {
+                                          std::unique_ptr<ReplacedFile>* replaced,
+                                          std::optional<std::string_view> workedFrom) {
     struct stat old;
     bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists) requireMissing("stat", path);
@@ -314,7 +337,7 @@ bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_v
         return true;
     }
     try {
-        tell(notes, {FileChange::Kind::rewrite, path, bytes, 0});
+        tell(notes, {FileChange::Kind::rewrite, path, bytes, 0, workedFrom});
         writeAll(fd, bytes, path);
     } catch (...) {
         ::close(fd);

@@ -319,10 +319,12 @@ struct GameAppendsAcrossTheRename : RealFileSystem {
     GameAppendsAcrossTheRename(const std::string& mailboxPath, std::string noteText)
         : RealFileSystem(false), mailbox(mailboxPath), note(std::move(noteText)) {}
     std::unique_ptr<ReplacedFile>
-    rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
-                ChangeNotes* notes) override {
+    rewriteKnown(const std::string& path, std::string_view known,
+                 const std::function<std::string(std::string_view)>& change,
+                 ChangeNotes* notes) override {
         int gameFd = ::open(mailbox.c_str(), O_WRONLY | O_APPEND);
-        std::unique_ptr<ReplacedFile> replaced = RealFileSystem::rewriteWith(path, change, notes);
+        std::unique_ptr<ReplacedFile> replaced =
+            RealFileSystem::rewriteKnown(path, known, change, notes);
         EXPECT_EQ(::write(gameFd, note.data(), note.size()), static_cast<ssize_t>(note.size()));
         ::close(gameFd);
         return replaced;

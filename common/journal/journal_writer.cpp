@@ -155,6 +155,14 @@ bool keepFormer(NightRecord& record, std::size_t number, const FileChange& chang
     return true;
 }
 
+// The file's content before a change that is no append: a rewrite says what it was worked
+// out from, as the file held it a moment ago, so it is not read again.
+std::optional<std::string> formerContent(FileSystem& disk, const FileChange& change) {
+    if (change.kind == FileChange::Kind::rewrite && change.former)
+        return std::string(*change.former);
+    return contentOf(disk, change.path);
+}
+
 void noteChange(NightRecord& record, const FileChange& change) {
     openRecord(record);
     std::string entries;
@@ -184,7 +192,7 @@ void noteChange(NightRecord& record, const FileChange& change) {
                                         change.path, tracked.tail});
             }
         } else {
-            content = contentOf(*record.disk, change.path);
+            content = formerContent(*record.disk, change);
             tracked.state = stateOf(content);
             if (content) {
                 sync = keepFormer(record, tracked.number, change, *tracked.state, *content,
@@ -204,7 +212,7 @@ void noteChange(NightRecord& record, const FileChange& change) {
     } else if (found->second.appendedOnly && change.kind != FileChange::Kind::append) {
         // Truncating no longer undoes what comes now: keep the whole former content.
         NightRecord::Tracked& tracked = found->second;
-        std::optional<std::string> now = contentOf(*record.disk, change.path);
+        std::optional<std::string> now = formerContent(*record.disk, change);
         // From here on the fingerprints cover the whole file.
         tracked.state = stateOf(now);
         sync = keepFormer(record, tracked.number, change, *tracked.state, now.value_or(""),
