@@ -175,11 +175,17 @@ std::string HeldFileSystem::read(const std::string& path) {
     Held& held = found(path);
     if (held.state != Held::State::rewritten && !held.base) {
         if (!held.disk.exists && held.state == Held::State::clean) missingFile("open", path);
-        // A long file is read for this once and not kept.
+        // A long file is read for this once and not kept; its end tells later what the game
+        // appended since.
         if (held.disk.directory || held.disk.size > keptReadAtMost) {
             std::string whole = inner_.read(path);
-            if (held.state == Held::State::appended)
+            if (held.state == Held::State::appended) {
                 appendAsTheDiskWould(whole, held.tail, held.textLines);
+            } else if (!held.disk.directory) {
+                held.seenSize = whole.size();
+                held.seenEnd =
+                    whole.substr(whole.size() - std::min<std::size_t>(whole.size(), 512));
+            }
             return whole;
         }
     }
@@ -286,6 +292,12 @@ HeldFileSystem::rewriteWith(const std::string& path,
     heldBytes_ += held.content->size();
     held.tail.clear();
     if (held.redoable) held.redo.push_back(change);
+    // A long file's changes are worked out again on the disk's file as it is then: what it
+    // held is not kept meanwhile.
+    if (held.redoable && held.base && held.base->size() > keptReadAtMost) {
+        heldBytes_ -= held.base->size();
+        held.base.reset();
+    }
     changed(held);
     return nullptr; // nothing replaced yet: the disk's rewrite comes with writeHeld
 }
@@ -321,22 +333,30 @@ void HeldFileSystem::remove(const std::string& path, ChangeNotes* notes) {
 // now (null: missing); none when it goes.
 std::optional<std::string> HeldFileSystem::merged(const Held& held,
                                                   std::optional<std::string_view> now) {
-    // A long file read without being kept, or one the game removed, is written as held.
-    if ((held.disk.exists && !held.base) || !now) return held.content;
-    const std::string_view seen = held.disk.exists ? std::string_view(*held.base) : "";
+    if (!now) return held.content; // removed by the game: written as held
     std::optional<std::string_view> added;
-    if (!held.disk.exists)
+    if (!held.disk.exists) {
         added = *now; // made meanwhile: all of it is the game's
-    else if (now->size() >= seen.size() && now->substr(0, seen.size()) == seen)
-        added = now->substr(seen.size());
+    } else if (held.base) {
+        const std::string& seen = *held.base;
+        if (now->size() >= seen.size() && now->substr(0, seen.size()) == seen)
+            added = now->substr(seen.size());
+    } else if (held.seenEnd) {
+        // A long file read without being kept: its end tells what was appended since.
+        const std::string& end = *held.seenEnd;
+        if (now->size() >= held.seenSize &&
+            now->substr(held.seenSize - end.size(), end.size()) == end)
+            added = now->substr(held.seenSize);
+    }
     if (added && added->empty()) return held.content;
-    if (held.redoable) {
-        std::string file(*now);
-        for (const auto& change : held.redo)
-            file = change(file);
+    if (held.redoable && !held.redo.empty()) {
+        std::string file = held.redo.front()(*now);
+        for (std::size_t change = 1; change < held.redo.size(); ++change)
+            file = held.redo[change](file);
         return file;
     }
-    if (!added) return held.content; // rewritten by the game too: the night's content stands
+    // Rewritten by the game too, or not known how: the night's content stands.
+    if (!added) return held.content;
     std::string file = held.content.value_or("");
     appendAsTheDiskWould(file, *added, true);
     return file;
@@ -387,12 +407,12 @@ void HeldFileSystem::writeHeld() {
         const Held& held = files_.at(path);
         // A file read from the disk is there still (the disk's read says so if not).
         bool exists = (held.disk.exists && held.base) || inner_.status(path).exists;
-        bool known = held.base.has_value() || !held.disk.exists;
+        bool known = held.base || !held.disk.exists || held.seenEnd || held.redoable;
         if (exists && held.content && known) {
             std::size_t takenSize = 0, takenHash = 0;
             auto change = [&](std::string_view now) {
                 takenSize = now.size();
-                takenHash = std::hash<std::string_view>{}(now);
+                if (!held.redoable) takenHash = std::hash<std::string_view>{}(now);
                 return *merged(held, now);
             };
             // The content read for the night is not read again: the disk checks its end.

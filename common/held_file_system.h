@@ -109,6 +109,9 @@ class HeldFileSystem : public FileSystem {
     struct Held {
         FileStatus disk;                 // as found on the disk
         std::optional<std::string> base; // the disk's content, once read
+        // A long file read whole but not kept: its size and last bytes then.
+        std::uint64_t seenSize = 0;
+        std::optional<std::string> seenEnd;
         enum class State { clean, appended, rewritten } state = State::clean;
         // appended: what goes on the end of the disk's file in one append
         std::string tail;

@@ -50,10 +50,14 @@ std::optional<std::string> bytesFrom(FileSystem& fs, const std::string& path, st
 // The state of a file whose bytes from `from` on are content.
 FileState stateOf(const std::optional<std::string>& content, std::uint64_t from) {
     if (!content) return {};
+    return stateOfBytes(*content, from);
+}
+
+FileState stateOfBytes(std::string_view content, std::uint64_t from) {
     FileState state;
     state.exists = true;
-    state.size = from + content->size();
-    state.hash = fingerprintOf(*content);
+    state.size = from + content.size();
+    state.hash = fingerprintOf(content);
     state.from = from;
     return state;
 }
