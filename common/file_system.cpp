@@ -8,7 +8,9 @@
 #include "paths.h"
 
 std::string FileSystem::resolve(const std::string& path) {
-    if (path.empty() || presence(path).exists) return path;
+    if (path.empty()) return path;
+    if (std::optional<std::string> listed = resolvedAsListed(path)) return *listed;
+    if (presence(path).exists) return path;
     std::string directory, base;
     splitPath(path, directory, base);
     if (base.empty()) return path;

@@ -107,6 +107,11 @@ class FileSystem {
     // a file of the same directory whose name differs only in letter case (a DOS
     // installation's PLAYER.DAT), otherwise the path unchanged.
     std::string resolve(const std::string& path);
+    // resolve's answer from the names the back-end already knows of the path's directory, for
+    // a run that has its directories to itself; none where it would have to look.
+    virtual std::optional<std::string> resolvedAsListed(const std::string& /*path*/) {
+        return std::nullopt;
+    }
     virtual FileStatus status(const std::string& path) = 0;
     // The status without the size where finding it takes work (a held file's size after its
     // appends needs the disk file's last bytes): for whoever asks only whether it is there.
@@ -219,6 +224,7 @@ class RealFileSystem : public FileSystem {
     // is listed once, and every name this back-end makes or removes keeps that listing true.
     // Never for a program that runs on beside the game: a name made by another would go unseen.
     void rememberListings() { remembersListings_ = true; }
+    std::optional<std::string> resolvedAsListed(const std::string& path) override;
     FileStatus status(const std::string& path) override;
     bool isForeignLink(const std::string& path) override;
     bool isReadOnly(const std::string& path) override;
@@ -303,6 +309,9 @@ class RealFileSystem : public FileSystem {
 class RecordingFileSystem : public FileSystem {
   public:
     RecordingFileSystem(FileSystem& inner, ChangeNotes& notes) : inner_(inner), notes_(notes) {}
+    std::optional<std::string> resolvedAsListed(const std::string& path) override {
+        return inner_.resolvedAsListed(path);
+    }
     FileStatus status(const std::string& path) override { return inner_.status(path); }
     FileStatus presence(const std::string& path) override { return inner_.presence(path); }
     bool isForeignLink(const std::string& path) override { return inner_.isForeignLink(path); }

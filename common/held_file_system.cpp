@@ -123,6 +123,12 @@ void HeldFileSystem::changed(Held& held) {
     if (held.order == 0) held.order = ++changes_;
 }
 
+std::optional<std::string> HeldFileSystem::resolvedAsListed(const std::string& path) {
+    // While it holds, names the held changes made or removed are known here only.
+    if (holding_) return std::nullopt;
+    return inner_.resolvedAsListed(path);
+}
+
 FileStatus HeldFileSystem::presence(const std::string& path) {
     if (!holding_) return inner_.presence(path);
     Held& held = found(path);

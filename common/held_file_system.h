@@ -71,6 +71,7 @@ class HeldFileSystem : public FileSystem {
     // whose answers were not sent. Afterwards nothing is held.
     void writeHeld();
 
+    std::optional<std::string> resolvedAsListed(const std::string& path) override;
     FileStatus status(const std::string& path) override;
     FileStatus presence(const std::string& path) override;
     bool isForeignLink(const std::string& path) override;

@@ -116,6 +116,19 @@ std::vector<std::string> RealFileSystem::list(const std::string& directory) {
     return names;
 }
 
+std::optional<std::string> RealFileSystem::resolvedAsListed(const std::string& path) {
+    if (!remembersListings_) return std::nullopt;
+    std::string directory, base;
+    splitPath(path, directory, base);
+    if (base.empty() || base == "." || base == "..") return std::nullopt;
+    const Listing* listing = listingOf(directory, true);
+    if (listing == nullptr) return std::nullopt;
+    if (std::find(listing->names.begin(), listing->names.end(), base) != listing->names.end())
+        return path;
+    std::string found = nameInAnyCase(listing->names, base);
+    return found.empty() ? path : directory + found;
+}
+
 RealFileSystem::Listing* RealFileSystem::listingOf(const std::string& directory,
                                                    bool listWhenUnknown) {
     const char* folder = directory.empty() ? "." : directory.c_str();

@@ -120,6 +120,9 @@ TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
         {"removed",
          [](FileSystem& fs, const std::string& folder) { fs.remove(folder + "NEWS.TXT"); },
          "news.txt", "news.txt"},
+        {"made under the name asked, beside another case",
+         [](FileSystem& fs, const std::string& folder) { fs.replace(folder + "news.txt", "y"); },
+         "news.txt", "news.txt"},
         {"made by an append",
          [](FileSystem& fs, const std::string& folder) {
              fs.append(folder + "MAIL3.DAT", "x", true, false);
