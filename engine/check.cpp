@@ -7,10 +7,10 @@
 #include "forest.h"
 #include "game_day_files.h"
 #include "io_error.h"
+#include "journal.h"
 #include "mail_files.h"
 #include "message_files.h"
 #include "night.h"
-#include "journal.h"
 #include "player_record.h"
 #include "random.h"
 #include "rollback.h"
@@ -154,7 +154,7 @@ void checkRewritable(Checker& checker, const std::string& path, const std::strin
     struct stat status;
     if (::stat(real.c_str(), &status) != 0) return;
     // Made read-only by its owner: never written, whoever runs the night (root too).
-    if (checker.fs.isReadOnly(real)) {
+    if (checker.fs.status(real).readOnly) {
         checker.error(shownAs,
                       "read-only (no write bit for its owner); the night does not write it");
         return;
@@ -251,7 +251,7 @@ void checkHostFiles(Checker& checker, const std::string& host, const std::string
         checker.error(host, "the engine may not create files here (a player's first mail)");
     for (const char* name : {"player.dat", "lognow.txt", "bar.txt", "darkbar.txt", "marrage.dat"})
         checkRewritable(checker, host + name, host + name);
-    for (const std::string& name : checker.fs.list(host)) {
+    for (const std::string& name : namesIn(checker.fs, host)) {
         if (isMailFileName(name)) checkRewritable(checker, host + name, host + name);
     }
 }
