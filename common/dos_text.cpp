@@ -8,8 +8,6 @@ std::vector<TextLineSpan> textLineSpans(std::string_view bytes) {
     while (!bytes.empty() && bytes.back() == '\x1a')
         bytes.remove_suffix(1);
     std::vector<TextLineSpan> spans;
-    // Counted first: a long mailbox's spans take their own size, not up to twice that.
-    spans.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
