@@ -210,14 +210,19 @@ void runNight(EngineRun& run) {
 
     run.console.clearScreen();
     run.events.nightStarted();
-    {
+    // A night stopped during a turn still shows that turn as far as it went.
+    try {
         HeldWhileNpcsPlay holding(night.held);
         runAllNpcs(run, [&] {
             if (night.held) writeHeldWhenMany(*night.held);
         });
         writeQuotedNote(run);
         if (night.held) night.held->writeHeld();
+    } catch (...) {
+        run.events.nightFinished();
+        throw;
     }
+    run.events.nightFinished();
     saveTableKeepingGameWrites(run);
     if (std::optional<IoError> late = finishNightRecord(night.record))
         reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
