@@ -109,8 +109,10 @@ void saveTableKeepingGameWrites(EngineRun& run) {
 
 // Between two NPCs' days: the held changes are written when they have grown large.
 void writeHeldWhenMany(HeldFileSystem& held) {
-    // A megabyte: the night's memory stays small whatever the size of its files.
-    constexpr std::size_t heldAtMost = 1 << 20;
+    // Two and a half megabytes: a night of 120 busy NPCs holds about two, written in one go;
+    // writing them takes a third as much again, so the night stays under 8 MB whatever the
+    // size of its files.
+    constexpr std::size_t heldAtMost = 5 << 19;
     if (held.heldBytes() > heldAtMost) held.writeHeld();
 }
 
