@@ -131,7 +131,7 @@ bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int lin
     auto found = known.find(line);
     if (found == known.end()) {
         // A night of lines that never come back keeps no more than these.
-        constexpr std::size_t linesKnownAtMost = 4096;
+        constexpr std::size_t linesKnownAtMost = 1024;
         if (known.size() >= linesKnownAtMost) known.clear();
         found = known.emplace(line, keywordPairIn(table, line)).first;
     }
