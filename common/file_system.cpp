@@ -8,7 +8,7 @@
 #include "paths.h"
 
 std::string FileSystem::resolve(const std::string& path) {
-    if (path.empty() || status(path).exists) return path;
+    if (path.empty() || status(path, false).exists) return path;
     std::string directory, base;
     splitPath(path, directory, base);
     if (base.empty()) return path;
@@ -19,7 +19,7 @@ std::string FileSystem::resolve(const std::string& path) {
 // Whole-file helpers.
 
 bool fileExists(FileSystem& fs, const std::string& path) {
-    FileStatus status = fs.status(fs.resolve(path));
+    FileStatus status = fs.status(fs.resolve(path), false);
     return status.exists && !status.directory;
 }
 

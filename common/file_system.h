@@ -65,7 +65,11 @@ class FileSystem {
     // a file of the same directory whose name differs only in letter case (a DOS
     // installation's PLAYER.DAT), otherwise the path unchanged.
     std::string resolve(const std::string& path);
-    virtual FileStatus status(const std::string& path) = 0;
+    // What stands under the name. sized false: for one who asks only whether it is there, so a
+    // layer that must work the size out (a held file's size after its appends needs the disk
+    // file's last bytes) may leave it 0.
+    virtual FileStatus status(const std::string& path, bool sized) = 0;
+    FileStatus status(const std::string& path) { return status(path, true); }
     virtual std::string read(const std::string& path) = 0;
     // The bytes from offset on (none when the file is shorter), and the file's size: what an
     // append went over, without reading a long file whole.

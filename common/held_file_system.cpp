@@ -124,8 +124,8 @@ void HeldFileSystem::changed(Held& held) {
     if (held.order == 0) held.order = ++changes_;
 }
 
-FileStatus HeldFileSystem::status(const std::string& path) {
-    if (!holding_) return inner_.status(path);
+FileStatus HeldFileSystem::status(const std::string& path, bool sized) {
+    if (!holding_) return inner_.status(path, sized);
     Held& held = found(path);
     // Nothing is written through a link or to a read-only file while changes are held: those
     // were refused before the night.
@@ -138,7 +138,7 @@ FileStatus HeldFileSystem::status(const std::string& path) {
     case Held::State::appended:
         if (!now.exists) now.kind = EntryKind::file;
         now.exists = true;
-        now.size = appendedSize(held, path);
+        now.size = sized ? appendedSize(held, path) : 0;
         return now;
     case Held::State::rewritten:
         if (!held.content) return {};

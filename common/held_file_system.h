@@ -55,7 +55,8 @@ class HeldFileSystem : public FileSystem {
     // whose answers were not sent. Afterwards nothing is held.
     void writeHeld();
 
-    FileStatus status(const std::string& path) override;
+    using FileSystem::status;
+    FileStatus status(const std::string& path, bool sized) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;

@@ -93,7 +93,7 @@ void MemoryFileSystem::dropStart(const std::string& path, bool fileStays) {
     }
 }
 
-FileStatus MemoryFileSystem::status(const std::string& path) {
+FileStatus MemoryFileSystem::status(const std::string& path, bool /*sized*/) {
     FileStatus status;
     auto found = files_.find(path);
     if (found != files_.end()) {
@@ -228,35 +228,56 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
     }
 }
 
-AppendLook MemoryFileSystem::lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                              bool createWhenMissing, bool textLines) {
+namespace {
+
+// Nobody else writes here: the file is as it was looked at.
+class MemoryPendingAppend : public PendingAppend {
+  public:
+    MemoryPendingAppend(MemoryFileSystem& fs, std::string path, std::string_view bytes,
+                        bool createWhenMissing, bool textLines, AppendLook look)
+        : fs_(fs), path_(std::move(path)), bytes_(bytes), create_(createWhenMissing),
+          textLines_(textLines), look_(std::move(look)) {}
+    const AppendLook& look() const override { return look_; }
+    bool make(bool, std::uint64_t& at) override {
+        fs_.append(path_, bytes_, create_, textLines_);
+        at = look_.at;
+        return true;
+    }
+
+  private:
+    MemoryFileSystem& fs_;
+    std::string path_;
+    std::string_view bytes_;
+    bool create_, textLines_;
+    AppendLook look_;
+};
+
+} // namespace
+
+std::unique_ptr<PendingAppend> MemoryFileSystem::startAppend(const std::string& path,
+                                                             std::string_view bytes,
+                                                             bool createWhenMissing,
+                                                             bool textLines) {
     AppendLook look;
     look.bytes = std::string(bytes);
     if (files_.count(path) == 0) {
         if (!createWhenMissing) missing("open", path);
-        return look;
+    } else {
+        // The end marks and the byte before them.
+        std::uint64_t size = 0;
+        std::uint64_t from = status(path).size;
+        from -= std::min<std::uint64_t>(from, endMarksLookedAt + 1);
+        std::string end = readFrom(path, from, size);
+        std::size_t at = end.size() - endMarksAppendedOver(end);
+        look.exists = true;
+        look.size = size;
+        look.at = from + at;
+        look.marks = end.substr(at);
+        if (textLines && look.at > 0)
+            look.bytes = std::string(lineEndBefore(end[at - 1])) + look.bytes;
     }
-    // The end marks and the byte before them.
-    std::uint64_t size = 0;
-    std::uint64_t from = status(path).size;
-    from -= std::min<std::uint64_t>(from, endMarksLookedAt + 1);
-    std::string end = readFrom(path, from, size);
-    std::size_t at = end.size() - endMarksAppendedOver(end);
-    look.exists = true;
-    look.size = size;
-    look.at = from + at;
-    look.marks = end.substr(at);
-    if (textLines && look.at > 0) look.bytes = std::string(lineEndBefore(end[at - 1])) + look.bytes;
-    return look;
-}
-
-std::optional<std::uint64_t> MemoryFileSystem::appendLooked(const std::string& path,
-                                                            std::string_view bytes,
-                                                            bool createWhenMissing, bool textLines,
-                                                            const AppendLook& look, bool) {
-    // Nobody else writes here: the file is as it was looked at.
-    append(path, bytes, createWhenMissing, textLines);
-    return look.at;
+    return std::make_unique<MemoryPendingAppend>(*this, path, bytes, createWhenMissing, textLines,
+                                                 std::move(look));
 }
 
 namespace {

@@ -143,8 +143,8 @@ TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
          "pos.dat", "POS.DAT"},
         {"made by an append the journal noted",
          [](JournalDisk& fs, const std::string& folder) {
-             AppendLook look = fs.lookBeforeAppend(folder + "MAIL4.DAT", "x", true, false);
-             fs.appendLooked(folder + "MAIL4.DAT", "x", true, false, look, false);
+             std::uint64_t at = 0;
+             fs.startAppend(folder + "MAIL4.DAT", "x", true, false)->make(false, at);
          },
          "mail4.dat", "MAIL4.DAT"},
         {"made by a held file",

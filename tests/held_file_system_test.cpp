@@ -101,6 +101,8 @@ TEST(HeldFiles, WrittenAtOnceAsTheChangesWouldHaveLeftThem) {
             step(direct);
             step(held);
             for (const std::string& path : {news, mail, bar, std::string("e/mailbox.pos")}) {
+                // Asked first, before a status has looked at the disk file's end.
+                EXPECT_EQ(held.status(path, false).exists, direct.status(path).exists) << path;
                 FileStatus expected = direct.status(path), seen = held.status(path);
                 EXPECT_EQ(seen.exists, expected.exists) << path;
                 EXPECT_EQ(seen.size, expected.size) << path;

@@ -32,6 +32,20 @@ struct AppendLook {
     std::string bytes;      // what goes there: with textLines, a line end first when needed
 };
 
+// An append looked at, not yet made: the file is held as it was looked at.
+class PendingAppend {
+  public:
+    virtual ~PendingAppend() = default;
+    virtual const AppendLook& look() const = 0;
+    // Appends look().bytes where the look found the end, unless the file is no longer
+    // look().size long (another program appended meanwhile): then nothing is written, the
+    // file is looked at again (look() tells where the bytes would go now) and false returned;
+    // with lastLook they are appended whatever. With nothing to write over, the bytes go
+    // where the file ends as they are written, so an append of the game's after the look
+    // lands before them, never under them. at: where they went.
+    virtual bool make(bool lastLook, std::uint64_t& at) = 0;
+};
+
 // A rewrite looked at and made ready, not yet made: the way the back-end will take is known
 // before a byte moves. Dropped without being made, it leaves the file as it was.
 class PendingRewrite {
@@ -56,18 +70,10 @@ class PendingRewrite {
 class JournalDisk : public FileSystem {
   public:
     // An append in two steps. The look throws as the append would (a missing file not to be
-    // made, a foreign link, a read-only file).
-    virtual AppendLook lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                        bool createWhenMissing, bool textLines) = 0;
-    // Appends look.bytes where the look found the end, unless the file is no longer
-    // look.size long (another program appended meanwhile): then nothing is written and none
-    // returned, to be looked at again; the last look is appended whatever. With nothing to
-    // write over, the bytes go where the file ends as they are written, so an append of the
-    // game's after the look lands before them, never under them. Returns where they went.
-    virtual std::optional<std::uint64_t> appendLooked(const std::string& path,
-                                                      std::string_view bytes,
-                                                      bool createWhenMissing, bool textLines,
-                                                      const AppendLook& look, bool lastLook) = 0;
+    // made, a foreign link, a read-only file). bytes must outlive the pending append.
+    virtual std::unique_ptr<PendingAppend> startAppend(const std::string& path,
+                                                       std::string_view bytes,
+                                                       bool createWhenMissing, bool textLines) = 0;
     // A rewrite in two steps that does not sync: the journal syncs every file at its commit.
     // mayWriteOver: the former content is held apart from the file, so a small plain file
     // may be written over then cut. bytes must outlive the pending rewrite.

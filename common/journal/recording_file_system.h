@@ -30,7 +30,10 @@ class RecordingFileSystem : public FileSystem {
     RecordingFileSystem(JournalDisk& disk, NightRecord* record, ChangeWatch* watch = nullptr)
         : disk_(disk), record_(record), watch_(watch) {}
 
-    FileStatus status(const std::string& path) override { return disk_.status(path); }
+    using FileSystem::status;
+    FileStatus status(const std::string& path, bool sized) override {
+        return disk_.status(path, sized);
+    }
     std::string read(const std::string& path) override { return disk_.read(path); }
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override {
