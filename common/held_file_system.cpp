@@ -206,7 +206,7 @@ void HeldFileSystem::replace(const std::string& path, std::string_view bytes) {
     if (held.disk.directory) return inner_.replace(path, bytes);
     if (held.state == Held::State::clean && held.disk.exists && !held.base &&
         held.disk.size <= keptReadAtMost) {
-        // The disk's content goes with a rewrite, for the owner's notes.
+        // The disk's content goes with a rewrite, for the journal (HeldRewrite).
         held.base = inner_.read(path);
         heldBytes_ += held.base->size();
     }

@@ -183,9 +183,12 @@ std::unique_ptr<PendingRewrite>
 MemoryFileSystem::startRewrite(const std::string& path, std::string_view bytes, bool mayWriteOver,
                                std::optional<std::uint64_t> /*readSize*/) {
     auto found = files_.find(path);
-    if (found != files_.end() && mayWriteOver && bytes.size() <= writtenOverLimit)
+    if (found != files_.end() && mayWriteOver && bytes.size() <= writtenOverLimit) {
+        // Looked at, not read whole: a set-aside start is no reason to keep the file in memory.
+        std::uint64_t size = 0;
         return std::make_unique<Pending>(*this, path, bytes, PendingRewrite::Way::writeOverThenCut,
-                                         read(path));
+                                         readFrom(path, 0, size));
+    }
     return std::make_unique<Pending>(*this, path, bytes, PendingRewrite::Way::rename, "");
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -315,6 +316,50 @@ TEST(FileSystem, NoWriteGoesToAReadOnlyFile) {
             EXPECT_EQ(refused.file, path);
         }
         EXPECT_EQ(readFileBytes(path), "as it was");
+    }
+}
+
+// A change the journal's layer refuses at its note (a watch or the record throwing) was only
+// looked at: the disk holds no temporary file and no half-made file, every file as it was.
+TEST(FileSystem, AChangeRefusedAtItsNoteLeavesTheDiskAsItWas) {
+    struct Refusing : ChangeWatch {
+        void beforeNote(const FileChange& change) override {
+            throw IoError{"write", change.path, EIO, "refused"};
+        }
+    };
+    const std::pair<const char*, std::function<void(FileSystem&, const std::string& folder)>>
+        changes[] = {
+            {"a rewrite by rename",
+             [](FileSystem& fs, const std::string& folder) {
+                 fs.replace(folder + "bar.txt", "n");
+             }},
+            {"a new file", [](FileSystem& fs,
+                              const std::string& folder) { fs.replace(folder + "new.txt", "n"); }},
+            {"a rewrite worked out",
+             [](FileSystem& fs, const std::string& folder) {
+                 fs.rewriteWith(folder + "bar.txt", [](std::string_view) { return "n"; });
+             }},
+            {"an append",
+             [](FileSystem& fs, const std::string& folder) {
+                 fs.append(folder + "bar.txt", "n", false, true);
+             }},
+            {"an append making its file",
+             [](FileSystem& fs, const std::string& folder) {
+                 fs.append(folder + "mail3.dat", "n", true, true);
+             }},
+            {"a removal",
+             [](FileSystem& fs, const std::string& folder) { fs.remove(folder + "bar.txt"); }},
+        };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        ScratchFolder folder;
+        writeFileBytes(folder / "bar.txt", "old\r\n\x1a");
+        std::map<std::string, std::string> before = folderContents(folder.path());
+        Refusing refusing;
+        RealFileSystem disk(false);
+        RecordingFileSystem recording(disk, nullptr, &refusing);
+        EXPECT_THROW(change(recording, folder.path() + "/"), IoError);
+        EXPECT_EQ(folderContents(folder.path()), before);
     }
 }
 
