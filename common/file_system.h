@@ -38,14 +38,6 @@ struct FolderEntry {
     EntryKind kind = EntryKind::other;
 };
 
-// A file of our own held for writing over its start again and again (a progress record);
-// closed when dropped.
-class HeldFile {
-  public:
-    virtual ~HeldFile() = default;
-    virtual void writeOver(std::string_view bytes) = 0;
-};
-
 // The file a rewrite replaced, held open: another program that had it open across the rename
 // (the game appending a note) may still write to it, and what it wrote is read from here.
 class ReplacedFile {
@@ -99,11 +91,6 @@ class FileSystem {
         replace(path, change(read(path)));
         return nullptr;
     }
-    // A file of our own (made for us alone, never through a link) written over its start
-    // many times without being cut: a progress record of fixed width. None from a layer that
-    // holds changes: what it holds reaches the disk in one go, and a progress record between
-    // its writes would tell of changes that are not there.
-    virtual std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) = 0;
     virtual void remove(const std::string& path) = 0;
     // Gives a file another name in its directory (setting a damaged file aside).
     virtual void rename(const std::string& from, const std::string& to) = 0;

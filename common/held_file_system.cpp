@@ -151,11 +151,6 @@ FileStatus HeldFileSystem::status(const std::string& path, bool sized) {
     return now;
 }
 
-std::unique_ptr<HeldFile> HeldFileSystem::holdForWritingOver(const std::string& path) {
-    if (!holding_) return inner_.holdForWritingOver(path);
-    return nullptr;
-}
-
 std::string HeldFileSystem::read(const std::string& path) {
     if (!holding_) return inner_.read(path);
     Held& held = found(path);

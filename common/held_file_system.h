@@ -68,8 +68,6 @@ class HeldFileSystem : public FileSystem {
     std::unique_ptr<ReplacedFile>
     rewriteWith(const std::string& path,
                 const std::function<std::string(std::string_view)>& change) override;
-    // None while it holds.
-    std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) override;
     void remove(const std::string& path) override;
 
     // What cannot be held writes what is held first, then goes to the disk.

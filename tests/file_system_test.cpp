@@ -370,7 +370,7 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
         {"host/mail0.dat", "`U001\r\n"},
         {"host/player.dat", std::string(236, 'p')},
     };
-    auto live = [](FileSystem& fs) {
+    auto live = [](RecordingFileSystem& fs) {
         appendTextLines(fs, "host/lognow.txt", {"  Aldric woke up."}, false);
         replaceWholeFile(fs, "host/player.dat", std::string(236, 'q'));
         // Written over in place, then cut: stopped in between it holds both.

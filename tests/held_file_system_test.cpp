@@ -217,7 +217,7 @@ TEST(HeldFiles, AKillBeforeTheMailboxesAreEmptiedNeverAnswersTheirMessagesTwice)
     {
         HeldFileSystem held(disk, &notes);
         for (int record : {1, 2}) {
-            Mailbox mailbox = openMailbox(held, engine, game, record);
+            Mailbox mailbox = openMailbox(held, engine, game, record, nullptr);
             while (takeMailMessage(mailbox))
                 appendMail(held, game, 6, {"answer to " + std::to_string(record)});
             closeMailbox(mailbox);
@@ -254,7 +254,7 @@ TEST(HeldFiles, WhatTheGameWritesMeanwhileStays) {
         std::map<std::string, std::string> expected;
     };
     auto readMail = [&](FileSystem& fs) {
-        Mailbox mailbox = openMailbox(fs, engine, game, 4);
+        Mailbox mailbox = openMailbox(fs, engine, game, 4, nullptr);
         while (takeMailMessage(mailbox)) {
         }
         closeMailbox(mailbox);
@@ -344,7 +344,7 @@ TEST(HeldFiles, ANoteTheGameAppendsAcrossTheMailboxsRenameStays) {
     writeFileBytes(npcMail, "`U5\r\n`E 40\r\n");
     GameAppendsAcrossTheRename disk(npcMail, note);
     HeldFileSystem held(disk);
-    Mailbox mailbox = openMailbox(held, engine, game, 4);
+    Mailbox mailbox = openMailbox(held, engine, game, 4, nullptr);
     while (takeMailMessage(mailbox)) {
     }
     closeMailbox(mailbox);

@@ -23,6 +23,23 @@ class AppendLog {
     virtual void cut(std::uint64_t size) = 0;
 };
 
+// A file of our own held for writing over its start again and again (a progress record);
+// closed when dropped.
+class HeldFile {
+  public:
+    virtual ~HeldFile() = default;
+    virtual void writeOver(std::string_view bytes) = 0;
+};
+
+// Where a file of our own (made for us alone, never through a link) is written over its start
+// many times without being cut, a mailbox's progress record of fixed width: the back-end, or
+// the journal's layer over it, which notes each write.
+class ProgressFiles {
+  public:
+    virtual ~ProgressFiles() = default;
+    virtual std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) = 0;
+};
+
 // Where an append would go, as the file stands when looked at.
 struct AppendLook {
     bool exists = false;    // false: the file is missing and the append makes it
@@ -67,7 +84,7 @@ class PendingRewrite {
     virtual bool make(std::unique_ptr<ReplacedFile>* replaced) = 0;
 };
 
-class JournalDisk : public FileSystem {
+class JournalDisk : public FileSystem, public ProgressFiles {
   public:
     // An append in two steps. The look throws as the append would (a missing file not to be
     // made, a foreign link, a read-only file). bytes must outlive the pending append.

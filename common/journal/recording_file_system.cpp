@@ -99,7 +99,7 @@ class NotedHeldFile : public HeldFile {
 
 std::unique_ptr<HeldFile> RecordingFileSystem::holdForWritingOver(const std::string& path) {
     std::unique_ptr<HeldFile> file = disk_.holdForWritingOver(path);
-    if (!listening() || !file) return file;
+    if (!listening()) return file;
     return std::make_unique<NotedHeldFile>(std::move(file), path,
                                            [this](const FileChange& change) { heard(change); });
 }

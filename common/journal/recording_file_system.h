@@ -23,7 +23,7 @@ class ChangeWatch {
     virtual void noted(const FileChange& /*change*/) {}
 };
 
-class RecordingFileSystem : public FileSystem {
+class RecordingFileSystem : public FileSystem, public ProgressFiles {
   public:
     // record: the night's (none for a layer that only watches). While neither a kept record
     // nor a watch listens, every call goes straight to the disk, which syncs on its own.
@@ -48,6 +48,7 @@ class RecordingFileSystem : public FileSystem {
     std::unique_ptr<ReplacedFile>
     rewriteWith(const std::string& path,
                 const std::function<std::string(std::string_view)>& change) override;
+    // Each write over the file noted before it is made.
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) override;
     void remove(const std::string& path) override;
     // Setting a damaged file aside; never noted.
