@@ -50,8 +50,8 @@ constexpr std::size_t noteLinesHeld = 20;
 // never handles a message twice (recoverMailboxProgress drops those lines first).
 struct Mailbox {
     FileSystem* fs = nullptr; // the one it was opened through
-    // Where its progress is written; none where held changes carry it: their write notes the
-    // mailboxes it empties (noteMailboxesEmptied).
+    // Where its progress is written; none where held changes carry it: the journal names the
+    // mailboxes their write empties (EmptiedMailboxNotes).
     ProgressFiles* progressFiles = nullptr;
     std::string path;
     std::string progressPath;

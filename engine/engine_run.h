@@ -78,9 +78,9 @@ struct NpcTurn {
 // mailbox).
 struct NightStack {
     enum class Kind { onDisk, inMemory };
-    NightStack(JournalDisk& backEnd, const std::string& engineDirectory, Kind where = Kind::onDisk)
+    explicit NightStack(JournalDisk& backEnd, Kind where = Kind::onDisk)
         : disk(backEnd), kind(where), recording(backEnd, where == Kind::onDisk ? &record : nullptr),
-          notes(engineDirectory) {
+          notes(record) {
         if (where == Kind::onDisk) {
             held.emplace(recording, &notes);
             held->stopHolding();

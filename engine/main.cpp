@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
         StatusScreen screen(*console);
         NightCounts counts;
         NightEventsFanOut events({&screen, &counts});
-        NightStack night(disk, "");
+        NightStack night(disk);
         EngineRun run(*console, random, night, events, clock);
         bool nightRan = false;
         const char* what = options->rollback ? "rollback" : "night";

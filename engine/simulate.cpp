@@ -262,7 +262,7 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
             removeFile(copy, engineCopy + "npctime.dat");
         QuietConsole console;
         NightCounts counts;
-        NightStack stack(copy, engineCopy, NightStack::Kind::inMemory);
+        NightStack stack(copy, NightStack::Kind::inMemory);
         EngineRun run(console, random, stack, counts, clock);
         run.engineDirectory = engineCopy;
         try {

@@ -60,7 +60,7 @@ NightResult liveNight(const SampleWorld& world, GameBesideTheNight& disk) {
     SeededRandom random(7);
     BarEntries events;
     FixedClock clock(testMoment);
-    NightStack night(disk, world.engineDirectory);
+    NightStack night(disk);
     EngineRun run(console, random, night, events, clock);
     run.engineDirectory = world.engineDirectory;
     runNight(run);

@@ -1,6 +1,8 @@
 #include "held_file_system.h"
 #include "io_error.h"
+#include "journal.h"
 #include "mail_files.h"
+#include "mailbox_progress.h"
 #include "memory_file_system.h"
 #include "news_and_bars.h"
 #include "real_file_system.h"
@@ -201,39 +203,69 @@ TEST(HeldFiles, AppendsGoBeforeRewritesAndTheNotesHearOfEveryRewrite) {
     EXPECT_EQ(held.heldBytes(), 0u);
 }
 
-// The held write of a night emptied two mailboxes and answered them; a kill after the answers
-// and before the mailboxes' rewrites leaves the progress file naming both, and the next run
-// takes their messages out instead of answering them again. Mail that came in since stays.
+// The held write of a night empties two mailboxes and answers them. Killed at any of its
+// changes, then mail from the game before the next night, the next run either takes the night
+// back or keeps what it wrote and takes out the messages already answered: every message is
+// answered once or waits to be read, never both, and the game's mail stays.
 TEST(HeldFiles, AKillBeforeTheMailboxesAreEmptiedNeverAnswersTheirMessagesTwice) {
-    const std::string game = "g/", engine = "e/";
-    MemoryFileSystem disk;
-    disk.files() = {{"g/mail0.dat", "`U5\r\n`E 40\r\n"}, {"g/mail1.dat", "`U5\r\n"}};
-    struct EmptiedMailboxes : HeldWriteJournal {
-        void beforeWriting(FileSystem& fs, const std::vector<HeldRewrite>& rewrites) override {
-            noteMailboxesEmptied(fs, "e/", rewrites);
+    const std::string game = "g/", engine = "e/", recordPath = "e/night.rec";
+    const std::map<int, std::vector<std::string>> messages = {{1, {"`U5", "`E 40"}}, {2, {"`U5"}}};
+    auto lines = [](const std::string& text, const std::string& line) {
+        std::vector<std::string> all = splitTextLines(text);
+        return std::count(all.begin(), all.end(), line);
+    };
+    bool finished = false, finishedStoppedNight = false;
+    for (int stopAt = 1; !finished; ++stopAt) {
+        SCOPED_TRACE("stopped at change " + std::to_string(stopAt));
+        MemoryFileSystem disk;
+        disk.files() = {{"g/mail0.dat", "`U5\r\n`E 40\r\n"}, {"g/mail1.dat", "`U5\r\n"}};
+        NightRecord record;
+        beginNightRecord(record, disk, recordPath, "2026-12-15", 42, game);
+        RecordingFileSystem recording(disk, &record);
+        EmptiedMailboxNotes notes(record);
+        {
+            HeldFileSystem held(recording, &notes);
+            for (const auto& [number, taken] : messages) {
+                Mailbox mailbox = openMailbox(held, engine, game, number, nullptr);
+                while (takeMailMessage(mailbox))
+                    appendMail(held, game, 6, {"answer to " + std::to_string(number)});
+                closeMailbox(mailbox);
+            }
+            disk.stopAtChange(stopAt);
+            try {
+                held.writeHeld();
+                finished = true;
+            } catch (const StoppedAtChange&) {
+            }
         }
-        void afterWriting(FileSystem& fs) override { removeFile(fs, "e/mailbox.pos"); }
-    } notes;
-    {
-        HeldFileSystem held(disk, &notes);
-        for (int record : {1, 2}) {
-            Mailbox mailbox = openMailbox(held, engine, game, record, nullptr);
-            while (takeMailMessage(mailbox))
-                appendMail(held, game, 6, {"answer to " + std::to_string(record)});
-            closeMailbox(mailbox);
+        disk.stopAtChange(0);
+        EXPECT_FALSE(disk.files().count("e/mailbox.pos")) << "the journal holds the progress";
+        leaveNightRecord(record);
+        if (finished) break;
+
+        appendMail(disk, game, 1, {"`U7"}); // the game ran before the next night
+        NightLog log = readNightLog(disk, recordPath);
+        if (filesChangedSince(disk, log).empty()) {
+            takeBackNight(disk, log, recordPath, {engine, game},
+                          [](const std::string&) { return true; });
+        } else {
+            finishStoppedNight(disk, log, recordPath, engine, game);
+            finishedStoppedNight = true;
         }
-        EXPECT_FALSE(disk.files().count("e/mailbox.pos")) << "no progress written per message";
-        // The progress note, the answers, then the first mailbox's rewrite: killed there.
-        disk.stopAtChange(3);
-        EXPECT_THROW(held.writeHeld(), StoppedAtChange);
+        std::string answers = disk.files()["g/mail5.dat"];
+        for (const auto& [number, taken] : messages) {
+            std::string mailbox = disk.files()["g/mail" + std::to_string(number - 1) + ".dat"];
+            long left = 0;
+            for (const std::string& message : {std::string("`U5"), std::string("`E 40")})
+                left += lines(mailbox, message);
+            EXPECT_EQ(lines(answers, "answer to " + std::to_string(number)) + left,
+                      static_cast<long>(taken.size()))
+                << "mailbox " << number;
+        }
+        EXPECT_EQ(lines(disk.files()["g/mail0.dat"], "`U7"), 1);
+        EXPECT_FALSE(disk.files().count(recordPath));
     }
-    disk.stopAtChange(0);
-    EXPECT_EQ(disk.files().at("g/mail5.dat"), "answer to 1\r\nanswer to 1\r\nanswer to 2\r\n");
-    appendMail(disk, game, 1, {"`U7"}); // the game ran before the next night
-    recoverMailboxProgress(disk, engine, game);
-    EXPECT_EQ(disk.files().at("g/mail0.dat"), "`U7\r\n");
-    EXPECT_EQ(disk.files().at("g/mail1.dat"), "");
-    EXPECT_FALSE(disk.files().count("e/mailbox.pos"));
+    EXPECT_TRUE(finishedStoppedNight) << "no kill left a night to finish";
 }
 
 // The game goes on during the night: between the night's read of a file and the write of its

@@ -98,7 +98,7 @@ TEST(StatusScreenNight, EveryTurnEndsOnTheScreenItAlwaysShowed) {
     TurnEnds turnEnds(console);
     NightEventsFanOut events({&screen, &turnEnds});
     FixedClock clock(testMoment);
-    NightStack night(disk, world.engineDirectory);
+    NightStack night(disk);
     EngineRun run(console, random, night, events, clock);
     run.engineDirectory = world.engineDirectory;
     runNight(run);
@@ -146,7 +146,7 @@ TEST(StatusScreenNight, ANightStoppedDuringATurnShowsTheTurnSoFar) {
     SeededRandom random(5);
     StatusScreen screen(console);
     FixedClock clock(testMoment);
-    NightStack night(disk, world.engineDirectory);
+    NightStack night(disk);
     EngineRun run(console, random, night, screen, clock);
     run.engineDirectory = world.engineDirectory;
     EXPECT_THROW(runNight(run), IoError);

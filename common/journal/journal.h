@@ -37,14 +37,18 @@
 // 11. brevedit's save after a Delete keeps its due writes (8) in a journal of its own,
 //     npcsave.rec: they are finished by the next save or night, never taken back, so a
 //     stopped night's journal never takes that save back with it.
-// 12. A mailbox being read: before each message is handed out, mailbox.pos says how many of
-//     its lines are taken (one write over itself, never torn, see mailbox_progress.h); before
-//     held changes empty mailboxes, it names them all. A run after a kill drops those lines,
-//     only from a mailbox still as it was opened, so no message is handled twice.
+// 12. A mailbox being read: before held changes empty mailboxes, the journal names each with
+//     the lines taken out of it (an intent, 8, ahead of the answers the write appends first);
+//     a note after the write says it is over. A run after a kill that keeps what the night
+//     wrote drops those lines, only from a mailbox still as it was opened, so no message is
+//     handled twice. A run with nothing held (one step of a night, a mailbox read on its own)
+//     notes the same in mailbox.pos before each message it hands out (one write over itself,
+//     never torn, see mailbox_progress.h).
 
 #include "io_error.h"
 #include "journal_disk.h"
 #include "journal_format.h"
+#include "mailbox_progress.h"
 #include "text_file.h"
 
 #include <cstdint>
@@ -121,6 +125,9 @@ struct NightLog {
         bool done = false;
     };
     std::optional<DueWrites> dueWrites;
+    // The mailboxes a write of held changes was emptying when the night stopped: their
+    // messages were answered, so a run that keeps what the night wrote takes them out.
+    std::vector<MailboxProgress> emptiedMailboxes;
 };
 
 // Hears of every change the night makes through the recording file system it feeds.
@@ -231,6 +238,10 @@ void noteDueWrites(NightRecord* record, const std::vector<WholeFileWrite>& write
 // so from here on the others are due whatever that file holds.
 void noteFirstDueWriteMade(NightRecord* record);
 void noteDueWritesDone(NightRecord* record);
+// Before a write of held changes that empties mailboxes: each with the lines it takes out
+// (invariant 12); and once that write is over.
+void noteMailboxesEmptied(NightRecord* record, const std::vector<MailboxProgress>& emptied);
+void noteMailboxesEmptiedDone(NightRecord* record);
 // Finishes the due writes of a stopped night whose files are kept: only when its first write
 // was made (noted so, or its file is as the note wants it, of that size and changed in place
 // since, or that content with more appended since); when that file is still as before, or

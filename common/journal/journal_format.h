@@ -54,6 +54,11 @@ enum class JournalTag : char {
     firstDueWriteMade = 'W',
     // V: all the due writes are made.
     dueWritesDone = 'V',
+    // X: a mailbox a write of held changes empties, its messages answered by the appends that
+    // go first. first: the lines taken; second: its size; hash: its fingerprint; path.
+    mailboxEmptied = 'X',
+    // Y: that write is over: the mailboxes it named are emptied.
+    mailboxesEmptiedDone = 'Y',
 };
 
 // One entry of the record file.

@@ -169,6 +169,17 @@ void readDueWritesDone(LogReading& r, const NightEntry&) {
     if (r.log.dueWrites) r.log.dueWrites->done = true;
 }
 
+void readMailboxEmptied(LogReading& r, const NightEntry& entry) {
+    if (entry.first < 0 || entry.second < 0) return;
+    r.log.emptiedMailboxes.push_back({static_cast<std::size_t>(entry.first),
+                                      static_cast<std::size_t>(entry.second), entry.hash,
+                                      entry.path});
+}
+
+void readMailboxesEmptiedDone(LogReading& r, const NightEntry&) {
+    r.log.emptiedMailboxes.clear();
+}
+
 struct EntryReader {
     JournalTag tag;
     void (*read)(LogReading&, const NightEntry&);
@@ -193,6 +204,8 @@ const EntryReader entryReaders[] = {
     {JournalTag::dueWrite, readDueWrite},
     {JournalTag::firstDueWriteMade, readFirstDueWriteMade},
     {JournalTag::dueWritesDone, readDueWritesDone},
+    {JournalTag::mailboxEmptied, readMailboxEmptied},
+    {JournalTag::mailboxesEmptiedDone, readMailboxesEmptiedDone},
 };
 
 } // namespace

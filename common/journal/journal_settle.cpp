@@ -28,6 +28,8 @@ FinishedNight finishStoppedNight(JournalDisk& disk, const NightLog& log,
     finished.arrivalsMadeOn = finishStoppedArrivals(disk, log);
     // A compaction's mail moves and renumbering, so no mailbox stays with the wrong player.
     finished.leftAlone = finishStoppedDueWrites(disk, log);
+    // Mailboxes whose answers went out before the kill stopped their rewrite.
+    dropTakenMail(disk, log.emptiedMailboxes, hostDirectory, recordPath);
     recoverMailboxProgress(disk, engineDirectory, hostDirectory);
     removeNightRecord(disk, recordPath);
     return finished;

@@ -419,6 +419,24 @@ void noteDueWritesDone(NightRecord* record) {
     writeEntries(*record, encodeEntry({JournalTag::dueWritesDone, 0, 0, 0, "", ""}), false);
 }
 
+void noteMailboxesEmptied(NightRecord* record, const std::vector<MailboxProgress>& emptied) {
+    if (record == nullptr || !record->active || emptied.empty()) return;
+    openRecord(*record);
+    std::string entries;
+    for (const MailboxProgress& mailbox : emptied)
+        entries +=
+            encodeEntry({JournalTag::mailboxEmptied, static_cast<long long>(mailbox.taken),
+                         static_cast<long long>(mailbox.size), mailbox.print, mailbox.path, ""});
+    // Like every entry, ahead of the changes it allows; the appends and rewrites it names
+    // follow it, so it needs no sync of its own.
+    writeEntries(*record, entries, false);
+}
+
+void noteMailboxesEmptiedDone(NightRecord* record) {
+    if (record == nullptr || !record->active || !record->file) return;
+    writeEntries(*record, encodeEntry({JournalTag::mailboxesEmptiedDone, 0, 0, 0, "", ""}), false);
+}
+
 void makeRecordedWrites(JournalDisk& fs, const std::string& recordPath,
                         const std::string& hostDirectory,
                         const std::vector<WholeFileWrite>& writes) {

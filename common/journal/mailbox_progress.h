@@ -1,9 +1,10 @@
 #pragma once
-// The journal's note of the mail an NPC has taken out of a mailbox, kept in the engine's
-// directory (mailbox.pos) while the mailbox is handled: a head line of fixed width (lines
-// taken, the mailbox's size and fingerprint when opened, the length of its path), then the
-// path. It is written over itself in one write without truncating, so a kill never leaves it
-// half old, half new, and a night killed in the middle never handles a message twice.
+// The mail an NPC has taken out of a mailbox, so a night killed in the middle never handles a
+// message twice. A night's held write names the mailboxes it empties in the journal; a run
+// with nothing held keeps it in the engine's directory (mailbox.pos) while the mailbox is
+// handled: a head line of fixed width (lines taken, the mailbox's size and fingerprint when
+// opened, the length of its path), then the path, written over itself in one write without
+// truncating, so a kill never leaves it half old, half new.
 
 #include "file_system.h"
 #include "held_writes.h"
@@ -13,8 +14,25 @@
 #include <string>
 #include <vector>
 
+struct NightRecord;
+
 // The progress file's name in the engine's directory.
 extern const char* const mailboxProgressFile;
+
+// How far a mailbox was taken out: its first `taken` lines, of the mailbox at path as it was
+// opened, size bytes of fingerprint print.
+struct MailboxProgress {
+    std::size_t taken = 0;
+    std::size_t size = 0;
+    std::uint64_t print = 0;
+    std::string path;
+};
+
+// Drops the taken lines from each mailbox still as it was opened (one rewritten since is left
+// alone); from is the file that named them, for the refusal of a mailbox outside the game's
+// directory.
+void dropTakenMail(FileSystem& fs, const std::vector<MailboxProgress>& taken,
+                   const std::string& hostDirectory, const std::string& from);
 
 // Before a message is handed out: lines taken so far of the mailbox at path, which held size
 // bytes of fingerprint print when opened.
@@ -26,18 +44,17 @@ void writeMailboxProgress(HeldFile& file, std::size_t taken, std::size_t size, s
 void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
                             const std::string& hostDirectory);
 
-// Before held changes are written: notes in the progress file every mailbox they empty, with
-// all the lines it holds on the disk now as taken, so a kill before its rewrite never has its
-// messages answered twice. False when they empty none.
-bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
-                          const std::vector<HeldRewrite>& rewrites);
+// Every mailbox held changes empty, with all the lines it holds on the disk now as taken.
+std::vector<MailboxProgress> mailboxesEmptied(FileSystem& fs,
+                                              const std::vector<HeldRewrite>& rewrites);
 
-// Before a write of held changes, the mailboxes it empties are noted, so a kill before their
-// rewrite never has their messages answered twice; the note goes once the write is over.
+// Before a write of held changes, the mailboxes it empties are an intent of the night's
+// journal, so a kill before their rewrite never has their messages answered twice; a note
+// says when the write is over.
 struct EmptiedMailboxNotes : HeldWriteJournal {
-    explicit EmptiedMailboxNotes(const std::string& engine) : engineDirectory(engine) {}
+    explicit EmptiedMailboxNotes(NightRecord& nightRecord) : record(nightRecord) {}
     void beforeWriting(FileSystem& disk, const std::vector<HeldRewrite>& rewrites) override;
     void afterWriting(FileSystem& disk) override;
-    std::string engineDirectory;
+    NightRecord& record;
     bool noted = false;
 };
