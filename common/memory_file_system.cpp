@@ -385,7 +385,8 @@ std::string MemoryFileSystem::makeNewFolder(const std::string& prefix) {
 }
 
 std::string MemoryFileSystem::realPath(const std::string& path) {
-    std::string normal = std::filesystem::path(path.empty() ? "." : path).lexically_normal();
+    std::string normal =
+        std::filesystem::path(path.empty() ? "." : path).lexically_normal().generic_string();
     normal = folderKey(normal);
     if (normal != "." && normal != "/" && !status(normal).exists) return "";
     return normal;

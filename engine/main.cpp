@@ -14,10 +14,10 @@
 #include "schedule.h"
 #include "simulate.h"
 #include "status_screen.h"
+#include "system.h"
 #include "text_file.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -187,7 +187,7 @@ void writeRunLog(FileSystem& disk, const std::string& path, std::time_t started,
 int main(int argc, char** argv) {
     // A closed standard output must not end a night half-way: its writes fail instead (EPIPE),
     // and the night goes on without its screen.
-    std::signal(SIGPIPE, SIG_IGN);
+    ignoreBrokenPipeSignal();
     std::vector<std::string> arguments = commandArguments(argc, argv);
     if (std::optional<int> code = answerCommandLine(arguments, brevockHelp)) return *code;
     std::string wrong;

@@ -3,13 +3,11 @@
 #include "config_files.h"
 #include "exit_codes.h"
 #include "io_error.h"
+#include "system.h"
 
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <map>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -371,14 +369,10 @@ ScheduleSite currentScheduleSite(FileSystem& fs, const std::string& engineDirect
                          "\"brevock --init DIR\" writes it",
                          exitFileMissing);
     site.wyrmholdDirectory = loadEngineConfig(fs, config).wyrmholdPath;
-    std::error_code unknown;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unknown);
-    site.program = unknown ? "brevock" : program.string();
-    const passwd* user = ::getpwuid(::geteuid());
-    site.user = user != nullptr ? user->pw_name : std::to_string(::geteuid());
-    const gid_t groupId = user != nullptr ? user->pw_gid : ::getegid();
-    const group* named = ::getgrgid(groupId);
-    site.group = named != nullptr ? named->gr_name : std::to_string(groupId);
+    site.program = runningProgramPath();
+    if (site.program.empty()) site.program = "brevock";
+    site.user = runningUserName();
+    site.group = runningGroupName();
     site.logFile = site.engineDirectory + (site.engineDirectory == "/" ? "" : "/") + "night.log";
     for (const std::string* text :
          {&site.program, &site.engineDirectory, &site.wyrmholdDirectory, &site.user, &site.group})
