@@ -3,6 +3,7 @@
 #include "dos_text.h"
 #include "io_error.h"
 #include "paths.h"
+#include "system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,7 +40,9 @@ bool liesDirectlyIn(const std::string& path, const std::string& directory) {
     std::string folder, name;
     splitPath(path, folder, name);
     if (folder == directory) return true;
-    return !directory.empty() && directory.back() != '/' && folder == directory + "/";
+    return !directory.empty() && !isFolderSeparator(directory.back()) &&
+           folder.size() == directory.size() + 1 &&
+           folder.compare(0, directory.size(), directory) == 0;
 }
 
 } // namespace
@@ -205,7 +208,7 @@ std::vector<std::string> HeldFileSystem::list(const std::string& directory) {
         const Held& held = at->second;
         bool exists = existsNow(held);
         if (exists == held.disk.exists || !liesDirectlyIn(at->first, directory)) continue;
-        std::string name = at->first.substr(at->first.find_last_of('/') + 1);
+        std::string name = nameOf(at->first);
         auto listedName = std::find(names.begin(), names.end(), name);
         if (exists && listedName == names.end()) names.push_back(name);
         if (!exists && listedName != names.end()) names.erase(listedName);

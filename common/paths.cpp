@@ -33,6 +33,11 @@ void splitPath(const std::string& path, std::string& directory, std::string& bas
     }
 }
 
+std::string nameOf(const std::string& path) {
+    std::size_t slash = lastSeparator(path);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string nameInAnyCase(const std::vector<std::string>& names, const std::string& name) {
     for (const std::string& candidate : names)
         if (::strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;

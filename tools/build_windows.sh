@@ -69,8 +69,8 @@ for text in share/brevock/defaults/*; do
 done
 # The same bytes from the same sources: every name with one date.
 find "$stage" -exec touch -d 2000-01-01T00:00:00Z {} +
-(cd "$build/zip" && find "$name" -print | LC_ALL=C sort >list &&
-    cmake -E tar cf "../$name.zip" --format=zip --mtime=2000-01-01T00:00:00Z --files-from=list)
+(cd "$build/zip" && find "$name" -type f -print | LC_ALL=C sort >list &&
+    cmake -E tar cf "../$name.zip" --format=zip --mtime="2000-01-01 00:00:00 UTC" --files-from=list)
 rm -rf "$build/zip"
 echo "Built $build/brevock.exe brevedit.exe brevbull.exe orvane.exe and $build/$name.zip"
 

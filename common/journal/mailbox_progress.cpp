@@ -3,6 +3,7 @@
 #include "io_error.h"
 #include "journal_format.h"
 #include "mail_files.h"
+#include "paths.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
                           const std::vector<HeldRewrite>& rewrites) {
     std::string text;
     for (const HeldRewrite& rewrite : rewrites) {
-        std::string name = rewrite.path.substr(rewrite.path.find_last_of('/') + 1);
+        std::string name = nameOf(rewrite.path);
         if (!isMailFileName(name) || !rewrite.existed || rewrite.removed) continue;
         std::string read;
         const std::string& before =
