@@ -8,8 +8,9 @@
 // of the whole file system cannot be had, and a directory's entries need no flush of their
 // own: the volume keeps its own record of them, and a move made write-through is on the disk
 // when it returns. A file another program holds open without sharing it (a sharing violation)
-// is reported with its name and left as it was; the temporary file goes. Names are compared
-// without regard to letter case by Windows itself.
+// is reported with its name and left as it was; the temporary file goes. Windows compares
+// names without regard to letter case; status answers only for the name as the disk writes
+// it, so resolve gives every file the one name it gives it on Linux.
 
 #include "back_end_rules.h"
 #include "file_system.h"
@@ -211,8 +212,30 @@ constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 
 } // namespace
 
-FileStatus RealFileSystem::status(const std::string& path) {
+namespace {
+
+// The attributes of a name written as the disk has it, letter case and all; none when the
+// disk names it otherwise. Windows finds "player.dat" where "PLAYER.DAT" stands, but the
+// programs know a file by the one name resolve gives it, as on Linux: that name is the disk's.
+std::optional<WIN32_FILE_ATTRIBUTE_DATA> attributesOfExactly(const std::string& path) {
     std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOf(path);
+    const std::string name = nameOf(path);
+    if (!data || name.empty() || name == "." || name == ".." ||
+        name.find_first_of(":*?") != std::string::npos)
+        return data;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileExW(wide(path).c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return data; // a drive or share root: as it stands
+    ::FindClose(search);
+    if (utf8Text(found.cFileName) != name) return std::nullopt;
+    return data;
+}
+
+} // namespace
+
+FileStatus RealFileSystem::status(const std::string& path) {
+    std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOfExactly(path);
     if (!data) return {};
     // The volume is not asked for: syncWholeFileSystem has no use for it here.
     return {true, (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, sizeOf(*data), 0};

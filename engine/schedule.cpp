@@ -150,7 +150,7 @@ std::string systemd(const ScheduleSite& site) {
 std::string synchronet(const ScheduleSite& site) {
     // Synchronet runs the command through the shell (XTRN_SH) in startup_dir, and keeps 63
     // characters of it: a log in the engine's directory is named from there.
-    const std::string here = site.engineDirectory + "/";
+    const std::string here = site.engineDirectory + folderSeparator;
     std::string log =
         site.logFile.rfind(here, 0) == 0 ? site.logFile.substr(here.size()) : site.logFile;
     std::string command = shellWord(site.program) + " " + nightOptions + " " + shellWord(log);
@@ -334,8 +334,9 @@ void requireOneLine(const std::string& text) {
                              exitDamagedFile);
 }
 
+// A drive's root ("C:\\") keeps its separator, as "/" does.
 std::string withoutClosingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
+    while (path.size() > 1 && isFolderSeparator(path.back()) && path[path.size() - 2] != ':')
         path.pop_back();
     return path;
 }
@@ -373,7 +374,9 @@ ScheduleSite currentScheduleSite(FileSystem& fs, const std::string& engineDirect
     if (site.program.empty()) site.program = "brevock";
     site.user = runningUserName();
     site.group = runningGroupName();
-    site.logFile = site.engineDirectory + (site.engineDirectory == "/" ? "" : "/") + "night.log";
+    const bool closed = isFolderSeparator(site.engineDirectory.back());
+    site.logFile =
+        site.engineDirectory + (closed ? "" : std::string(1, folderSeparator)) + "night.log";
     for (const std::string* text :
          {&site.program, &site.engineDirectory, &site.wyrmholdDirectory, &site.user, &site.group})
         requireOneLine(*text);
