@@ -60,7 +60,7 @@ export BREVOCK_SEED=${BREVOCK_SEED:-1}
 
 heavy=$root/$work/heavy
 if [ ! -d "$heavy/made" ]; then
-    BENCH_BUILD=$build BENCH_DIR=$work BENCH_SIMULATE=0 bench/night.sh 1 >/dev/null
+    BENCH_BUILD=$build BENCH_DIR=$work bench/night.sh --make >/dev/null
 fi
 cmake --build "$build" -j2 --target brevock kill_timed game_beside >/dev/null
 brevock=$root/$build/brevock

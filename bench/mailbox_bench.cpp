@@ -5,6 +5,7 @@
 
 #include "mail_files.h"
 #include "player_record.h"
+#include "real_file_system.h"
 #include "text_file.h"
 
 #include <chrono>
@@ -33,7 +34,7 @@ std::vector<std::string> mailboxOf(int messages) {
 long readMailboxes(FileSystem& disk, const std::string& directory, int first, int count) {
     long taken = 0;
     for (int record = first; record < first + count; ++record) {
-        Mailbox mailbox = openMailbox(disk, directory, record, directory);
+        Mailbox mailbox = openMailbox(disk, directory, directory, record);
         while (takeMailMessage(mailbox))
             ++taken;
         closeMailbox(mailbox);
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     std::string directory = argv[1];
     std::filesystem::create_directories(directory);
     if (directory.back() != '/') directory += '/';
-    RealFileSystem disk;
+    RealFileSystem disk(true, playerFileName);
     timeCase(disk, "120 mailboxes of 20", directory, 2, 120, 20);
     timeCase(disk, "one mailbox of 20,000", directory, 200, 1, 20000);
     return 0;

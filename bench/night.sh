@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Times a heavy, a social and a quiet night, each against its minimum night and the first two
-# against the quiet one, on the same world of 148 records (28 humans, 120 NPCs with full
-# mailboxes), side by side; needs strace and /usr/bin/time.
+# Times a heavy, a social and a quiet night, each against its minimum night, on a file system
+# of the bench's own (ext4 on a loop-mounted image) and on tmpfs, on the same world of 148
+# records (28 humans, 120 NPCs with full mailboxes); then the costs of big files and of a
+# year's simulation. Needs root (for the mounts), strace, valgrind and /usr/bin/time.
 #
-#   bench/night.sh [RUNS]        build, make the worlds, time RUNS rounds (default 5)
+#   bench/night.sh [RUNS]        build, make the worlds, time RUNS rounds (default 11), then
+#                                the big files and the simulation (as --big)
+#   bench/night.sh --big         only the big files and the simulation
+#   bench/night.sh --make        only make the worlds (in BENCH_DIR, default scratch/bench)
 #   bench/night.sh --night DIR   put DIR's world back as it was made and run one night in it
 #
 # The heavy world has eager NPCs (meters 5, 5, 10), runEveryDay TRUE and every number of
@@ -13,30 +17,54 @@
 # forest turns, player fights or master visits: its night is mail, romance, bar and inn.
 # The quiet world is made by the same command; only its NPCs' meters
 # are 1, 1, 5 and runEveryDay is FALSE, so the scheduler sends every NPC home. What is left
-# in the quiet night is the fixed cost: configuration, two loads and two saves of the player
-# file, the status screen, and the scheduler's repairs.
+# in the quiet night is the fixed cost: configuration, the loads of the player file, the
+# status screen, and the scheduler's repairs.
 #
 # Each night starts from a copy of both directories as they were made (player file,
-# mailboxes, news, bars; the engine's directory without npctime.dat), put back outside the
-# timing, so every run does the same work. BREVOCK_SEED (default 1) fixes the draws.
+# mailboxes, news, bars; the engine's directory without npctime.dat), put back and flushed
+# outside the timing, so every run does the same work. BREVOCK_SEED (default 1) fixes the
+# draws.
 #
-# Every world's night is also timed against the minimum night (bench/minimum_night.c): the
-# same night's changes with the least I/O they need, replayed from a plan taken from one real
-# night's before and after. Its result must equal the engine's byte for byte; both are checked
-# after every run. One engine night and one minimum night of each world are also counted
-# under strace, system call by kind. BENCH_SIMULATE (default 100; 0 skips it) is the number of
-# nights of `brevock --simulate` timed on the heavy world as a reference. The minimum night is
-# linked as the engine is: both load the shared libraries, or with BENCH_STATIC=1 both are
-# linked whole (BREVOCK_STATIC_RUNTIME), so neither pays a start the other does not.
+# Every night is timed against its minimum night (bench/minimum_night.c): the same changes
+# with the least I/O they need, replayed from a plan taken from one real night's before and
+# after, file by file: a file the night left as it was is not written. Its result must equal
+# the engine's byte for byte; both are checked after every run. The rounds alternate: the
+# engine goes first in odd rounds, the minimum night in even ones. The worlds are made in
+# BENCH_DIR and copied to each file system; the shared disk BENCH_DIR lives on is not timed
+# (other users' journal traffic would land in the figures), unless BENCH_FILESYSTEMS names
+# it: "ext4 tmpfs" by default, "here" for BENCH_DIR's own. The ext4 image lies in BENCH_DIR:
+# its journal is its own, but the loop device's flushes still reach the disk below.
+#
+# Both nights are linked whole by default (the static build of BREVOCK_STATIC_RUNTIME): no
+# dynamic loader on either side. BENCH_STATIC=0 links both dynamically (in build-bench-shared),
+# where the engine binds the C++ library's symbols at its start and the minimum night only
+# the C library's.
+#
+# The big files, on the bench's ext4: the heavy night with two 5 MB bar files, against the
+# same world without them (instructions by callgrind, peak memory), and with a 20,000-message
+# mailbox (peak memory against its size); the callgrind top ten of the plain heavy night; and
+# BENCH_SIMULATE nights (default 365; 0 skips them) of `brevock --simulate` of the heavy
+# world: processor time, peak memory and the bytes written to its work folder. MB are of
+# 1,048,576 bytes.
 set -euo pipefail
+trap 'echo "night.sh: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=${BENCH_BUILD:-build-bench}
+if [ "${BENCH_STATIC:-1}" = 1 ]; then
+    static=ON linked="linked whole"
+    build=${BENCH_BUILD:-build-bench}
+else
+    static=OFF linked="linked dynamically"
+    build=${BENCH_BUILD:-build-bench-shared}
+fi
 work=${BENCH_DIR:-scratch/bench}
 brevock=$root/$build/brevock
 minimum=$root/$build/minimum_night
-simulate_nights=${BENCH_SIMULATE:-100}
+stopwatch=$root/$build/stopwatch
+simulate_nights=${BENCH_SIMULATE:-365}
+filesystems=${BENCH_FILESYSTEMS:-ext4 tmpfs}
 export BREVOCK_SEED=${BREVOCK_SEED:-1}
+began=$EPOCHREALTIME
 
 # reset WORLD: both directories as they were made, and on the disk. A sysop's files have been
 # on the disk for hours when the night starts; a copy still in the page cache would make the
@@ -51,7 +79,8 @@ reset() {
 
 # Runs the engine's night of WORLD, already reset; any arguments go before the engine. Both
 # nights are started the same way, by exec from the subshell: with a redirection and no exec,
-# bash forks once more, a few milliseconds here, and only the side with it would pay.
+# bash forks once more, and only the side with it would pay. The rounds put the stopwatch
+# first (bench/stopwatch.c), which times the night alone, without the shell's fork.
 engine_night() {
     local world=$1
     shift
@@ -69,17 +98,30 @@ one_night() {
     engine_night "$1"
 }
 
-if [ "${1:-}" = "--night" ]; then
+mode=rounds
+case ${1:-} in
+--night)
     one_night "$(cd "$2" && pwd)"
     exit 0
+    ;;
+--make) mode="make" ;;
+--big) mode="big" ;;
+esac
+runs=11
+if [ "$mode" = rounds ]; then runs=${1:-11}; fi
+if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: bench/night.sh [RUNS] | --big | --make | --night DIR" >&2
+    exit 2
 fi
-runs=${1:-5}
+if [ "$mode" != make ] && [ "$(id -u)" != 0 ]; then
+    echo "night.sh: the bench mounts file systems of its own and must run as root" >&2
+    exit 1
+fi
 
 log=$(mktemp)
-if [ "${BENCH_STATIC:-0}" = 1 ]; then static=ON linked="linked whole"; else static=OFF linked="linked dynamically"; fi
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBREVOCK_TESTS=OFF \
     -DBREVOCK_STATIC_RUNTIME=$static &&
-    cmake --build "$build" -j2 --target brevock make_sample_world minimum_night; } >"$log" 2>&1; then
+    cmake --build "$build" -j2 --target brevock make_sample_world minimum_night stopwatch; } >"$log" 2>&1; then
     cat "$log"
     exit 1
 fi
@@ -148,6 +190,79 @@ for world in "$heavy" "$social" "$quiet"; do
     cp -a "$world/wyrmhold" "$world/made"
     cp -a "$world/brevock" "$world/made-engine"
 done
+if [ "$mode" = make ]; then exit 0; fi
+
+# The file systems the bench mounts, unmounted and their mount points removed at the end,
+# also when a check fails or the run is interrupted.
+mounted=()
+unmount_all() {
+    local point
+    for point in "${mounted[@]}"; do
+        umount "$point" 2>/dev/null || umount -l "$point" || true
+        rmdir "$point" 2>/dev/null || true
+    done
+    mounted=()
+    rm -f "$work/ext4.img"
+}
+trap unmount_all EXIT
+trap 'exit 130' INT TERM HUP
+
+# free_point POINT: an empty mount point; a mount left by an interrupted run goes first.
+free_point() {
+    if mountpoint -q "$1"; then umount "$1"; fi
+    mkdir -p "$1"
+}
+
+# mount_ext4 POINT: ext4 of its own on a 512 MB image in the work folder. The inode tables
+# and the journal are written by mkfs, not by a kernel thread while the nights are timed.
+mount_ext4() {
+    local point=$1 image=$work/ext4.img
+    free_point "$point"
+    rm -f "$image"
+    truncate -s 512M "$image"
+    mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 "$image"
+    mount -o loop "$image" "$point"
+    mounted+=("$point")
+}
+
+mount_tmpfs() {
+    local point=$1
+    free_point "$point"
+    mount -t tmpfs -o size=512M,mode=0755 bench-tmpfs "$point"
+    mounted+=("$point")
+}
+
+# mount_on FS: file system FS mounted on WORK/FS (for "here", a folder of the work folder).
+mount_on() {
+    local point=$work/$1
+    case " ${mounted[*]} " in *" $point "*) return ;; esac
+    case $1 in
+    ext4) mount_ext4 "$point" ;;
+    tmpfs) mount_tmpfs "$point" ;;
+    here) mkdir -p "$point" ;;
+    *)
+        echo "night.sh: unknown file system $1 (ext4, tmpfs or here)" >&2
+        exit 2
+        ;;
+    esac
+}
+
+describe() {
+    case $1 in
+    ext4) echo "ext4 of its own (a 512 MB image, loop-mounted)" ;;
+    tmpfs) echo "tmpfs" ;;
+    here) echo "the work folder's own file system, shared" ;;
+    esac
+}
+
+# place WORLD AT: WORLD as it was made, copied to AT, its engine pointed at AT's host directory.
+place() {
+    local from=$1 at=$2
+    rm -rf "$at"
+    mkdir -p "$at"
+    cp -a "$from/made" "$from/made-engine" "$at/"
+    sed -i "4s|.*|$at/wyrmhold/\r|" "$at/made-engine/brevock.cfg"
+}
 
 # The files a night opened for reading, from strace's log of its opens, as paths below the
 # world's folder (the engine runs in brevock/), each once, in the order first opened.
@@ -180,7 +295,8 @@ step() {
 }
 
 # make_plan WORLD: one real night, traced, and the minimum night's plan from its before
-# (made, made-engine) and after; the after is kept to check every later run against.
+# (made, made-engine) and after, compared file by file; the after is kept to check every
+# later run against. A file the night left byte for byte as it was gets no step.
 make_plan() {
     local world=$1 plan=$1/plan path before after old new
     reset "$world"
@@ -201,14 +317,14 @@ make_plan() {
         before=$world/$path
         after=$world/after/$path
         new=$(size_of "$after")
-        if [ "$path" = wyrmhold/player.dat ]; then
+        if [ -e "$before" ] && cmp -s "$before" "$after"; then
+            continue
+        elif [ "$path" = wyrmhold/player.dat ]; then
             step "$plan" S "$new" "$path"
             cat "$after" >>"$plan"
         elif [ ! -e "$before" ]; then
             step "$plan" A "$new" "$path"
             cat "$after" >>"$plan"
-        elif cmp -s "$before" "$after"; then
-            continue
         elif old=$(size_of "$before") && [ "$new" -gt "$old" ] &&
             cmp -s -n "$old" "$before" "$after"; then
             step "$plan" A $((new - old)) "$path"
@@ -232,139 +348,290 @@ same_as_engine() {
     done
 }
 
-for world in "$heavy" "$social" "$quiet"; do make_plan "$world"; done
-steps() { grep -c "^$1\$" "$2/plan.steps" || true; }
-for world in "$heavy" "$social" "$quiet"; do
-    printf '%-6s plan: %s files read, %s appended, %s rewritten, %s replaced, %s removed\n' \
-        "$(basename "$world")" "$(steps R "$world")" "$(steps A "$world")" \
-        "$(steps W "$world")" "$(steps S "$world")" "$(steps D "$world")"
-done
-
 # seconds_of WORLD engine|minimum: the world reset outside the timing, one night timed, its
 # result checked outside the timing.
 seconds_of() {
-    local world=$1 who=$2 start end
+    local world=$1 who=$2
     reset "$world"
-    start=$EPOCHREALTIME
-    if [ "$who" = engine ]; then engine_night "$world"; else minimum_night "$world"; fi
-    end=$EPOCHREALTIME
+    if [ "$who" = engine ]; then
+        engine_night "$world" "$stopwatch" "$world/seconds"
+    else
+        minimum_night "$world" "$stopwatch" "$world/seconds"
+    fi
     same_as_engine "$world" "$who"
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }'
+    awk '{ printf "%.5f", $1 }' "$world/seconds"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
+names="heavy social quiet"
+steps() { grep -c "^$1\$" "$2/plan.steps" || true; }
 
-echo "engine and minimum night both $linked"
-echo "one warm-up round, then $runs rounds; in each, engine then minimum night of the heavy,"
-echo "social and quiet worlds in turn (wall seconds, the reset outside the timing)"
-for world in "$heavy" "$social" "$quiet"; do
-    seconds_of "$world" engine >/dev/null
-    seconds_of "$world" minimum >/dev/null
-done
+# time_nights FS: the three worlds copied to FS and planned there, one warm-up round, then
+# RUNS rounds; in each the engine and the minimum night of every world, one after the
+# other, the engine first in odd rounds and second in even ones.
 declare -A times ratios
-for _ in $(seq "$runs"); do
-    line=
-    for world in "$heavy" "$social" "$quiet"; do
-        name=$(basename "$world")
-        e=$(seconds_of "$world" engine)
-        m=$(seconds_of "$world" minimum)
-        times[$name]+="$e "
-        times[$name-minimum]+="$m "
-        ratios[$name]+="$(ratio "$e" "$m") "
-        line+=$(printf '%-6s %7s / %7s   ' "$name" "$e" "$m")
+time_nights() {
+    local fs=$1 at=$work/$1 name world round e m line
+    for name in $names; do
+        place "$work/$name" "$at/$name"
+        make_plan "$at/$name"
     done
-    echo "$line"
-done
-of() { printf '%s\n' ${times[$1]} | median; }
-printf 'median wall, engine / minimum: heavy %s / %s s, social %s / %s s, quiet %s / %s s\n' \
-    "$(of heavy)" "$(of heavy-minimum)" "$(of social)" "$(of social-minimum)" \
-    "$(of quiet)" "$(of quiet-minimum)"
-printf 'engine / minimum, median of the rounds'"'"' ratios: heavy %s, social %s, quiet %s\n' \
-    "$(printf '%s\n' ${ratios[heavy]} | median)" "$(printf '%s\n' ${ratios[social]} | median)" \
-    "$(printf '%s\n' ${ratios[quiet]} | median)"
-engine_rounds() { paste -d' ' <(printf '%s\n' ${times[$1]}) <(printf '%s\n' ${times[quiet]}) |
-    awk '{ printf "%.2f\n", $1 / $2 }' | median; }
-printf 'engine nights to the quiet night, round by round, median: heavy %s, social %s\n' \
-    "$(engine_rounds heavy)" "$(engine_rounds social)"
+    echo
+    echo "$(describe "$fs"): the engine's night, then the minimum night (wall seconds)"
+    for name in $names; do
+        printf '  %-6s plan: %s files read, %s appended, %s rewritten, %s replaced, %s removed\n' \
+            "$name" "$(steps R "$at/$name")" "$(steps A "$at/$name")" \
+            "$(steps W "$at/$name")" "$(steps S "$at/$name")" "$(steps D "$at/$name")"
+    done
+    for name in $names; do
+        seconds_of "$at/$name" engine >/dev/null
+        seconds_of "$at/$name" minimum >/dev/null
+    done
+    for round in $(seq "$runs"); do
+        line=$(printf '  round %2d ' "$round")
+        for name in $names; do
+            world=$at/$name
+            if [ $((round % 2)) = 1 ]; then
+                e=$(seconds_of "$world" engine)
+                m=$(seconds_of "$world" minimum)
+            else
+                m=$(seconds_of "$world" minimum)
+                e=$(seconds_of "$world" engine)
+            fi
+            times[$fs:$name:engine]+="$e "
+            times[$fs:$name:minimum]+="$m "
+            ratios[$fs:$name]+="$(ratio "$e" "$m") "
+            line+=$(printf '  %-6s %7s / %7s' "$name" "$e" "$m")
+        done
+        echo "$line"
+    done
+}
 
-# System calls by kind, one night of each under strace -c (startup included on both sides).
-count_calls() {
+# The engine's files after the first night on each file system are the same (brevock.cfg
+# apart, which names its own host directory).
+same_everywhere() {
+    local first=$1 at name
+    for fs in $filesystems; do
+        at=$work/$fs
+        for name in $names; do
+            if ! diff -rq --exclude=brevock.cfg "$first/$name/after" "$at/$name/after" >&2; then
+                echo "night.sh: the engine's $name night on $fs differs from its night on" \
+                    "$(basename "$first") (above)" >&2
+                exit 1
+            fi
+        done
+    done
+}
+
+# System calls by kind, one night of each world under strace -c -f (the start of both
+# programs included), side by side: FILE... are strace -c tables, one per column.
+calls_side_by_side() {
     awk '
-        $NF == "total" { total = $4; next }
-        $1 ~ /^[0-9.]+$/ && NF >= 5 {
-            n = $4; k = $NF
-            if (k ~ /^(open|openat|openat2|creat)$/) opens += n
-            else if (k ~ /^(stat|lstat|fstat|newfstatat|statx|access|faccessat|faccessat2)$/) stats += n
-            else if (k ~ /^(rename|renameat|renameat2)$/) renames += n
-            else if (k ~ /^(fsync|fdatasync|syncfs|sync)$/) syncs += n
-            else if (k ~ /^(write|pwrite64|writev|pwritev|pwritev2)$/) writes += n
-            else if (k ~ /^(read|pread64|readv|preadv|preadv2)$/) reads += n
-            else if (k ~ /^(unlink|unlinkat)$/) unlinks += n
+        FNR == 1 { column++ }
+        NF >= 5 && $4 ~ /^[0-9]+$/ && $NF ~ /^[a-z_0-9]+$/ {
+            calls[$NF, column] = $4
+            if (!($NF in known)) { known[$NF] = 1; order[++kinds] = $NF }
         }
         END {
-            other = total - opens - stats - renames - syncs - writes - reads - unlinks
-            printf "%8d %8d %8d %8d %8d %8d %8d %8d %8d\n", opens, stats, reads, writes, \
-                renames, syncs, unlinks, other, total
-        }' "$1"
+            for (k = 1; k <= kinds; k++) {
+                name = order[k]
+                line = sprintf("%-18s", name)
+                for (c = 1; c <= column; c++) line = line sprintf(" %8d", calls[name, c])
+                key = (name == "total") ? -1 : calls[name, 1] + calls[name, 2] / 1e6
+                printf "%.6f\t%s\n", key, line
+            }
+        }' "$@" | sort -t "$(printf '\t')" -k1,1gr | cut -f2-
 }
-echo "system calls of one night (strace -c -f), by kind:"
-printf '%-16s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n' night opens stats reads writes renames \
-    syncs unlinks other total
-for world in "$heavy" "$social" "$quiet"; do
-    name=$(basename "$world")
+
+# peak_kb WORLD: the peak memory of one engine night of WORLD, in kilobytes.
+peak_kb() {
+    reset "$1"
+    engine_night "$1" /usr/bin/time -f %M -o "$1/peak"
+    tail -n 1 "$1/peak"
+}
+
+# instructions WORLD: the instructions of one engine night of WORLD, by callgrind; its
+# profile stays in WORLD/callgrind.out.
+instructions() {
+    reset "$1"
+    engine_night "$1" valgrind -q --tool=callgrind --callgrind-out-file="$1/callgrind.out"
+    awk '/^(summary|totals):/ { print $2; exit }' "$1/callgrind.out"
+}
+
+# repeat FILE TIMES: FILE's own lines TIMES over, in place.
+repeat() {
+    awk -v times="$2" '{ lines[NR] = $0 }
+        END { for (t = 0; t < times; t++) for (i = 1; i <= NR; i++) print lines[i] }' "$1" >"$1.more"
+    mv "$1.more" "$1"
+}
+
+mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+
+# callgrind_top PROFILE inclusive|exclusive TOTAL: its ten dearest functions, by share of
+# the TOTAL instructions.
+callgrind_top() {
+    local inclusive=no
+    [ "$2" = inclusive ] && inclusive=yes
+    callgrind_annotate --inclusive=$inclusive "$1" 2>/dev/null | awk -v total="$3" -v inclusive=$inclusive '
+        /file:function/ { on = 1; next }
+        on && shown < 10 && $1 ~ /^[0-9,]+$/ {
+            n = $1; gsub(/,/, "", n)
+            $1 = ""; $2 = ($2 ~ /^\(/) ? "" : $2
+            sub(/^ +/, "")
+            sub(/^[^:]*:/, "")
+            sub(/ \[[^]]*\]$/, "")
+            if ($0 ~ /^\(below main\)/ || (inclusive == "yes" && n + 0 > 0.99 * total)) next
+            printf "  %5.1f%%  %.100s\n", 100 * n / total, $0
+            shown++
+        }'
+}
+
+big_files() {
+    local at plain bars mailbox plain_ir bars_ir plain_kb bars_kb mail_kb size f
+    at=$work/ext4/big
+    plain=$at/plain bars=$at/bars mailbox=$at/mailbox
+    place "$heavy" "$plain"
+    place "$heavy" "$bars"
+    place "$heavy" "$mailbox"
+    for f in bar.txt darkbar.txt; do
+        repeat "$bars/made/$f" $(((5242880 + $(size_of "$bars/made/$f") - 1) / $(size_of "$bars/made/$f")))
+    done
+    # The first NPC's mailbox (record 29) holds its 20 messages a thousand times over.
+    repeat "$mailbox/made/mail28.dat" 1000
+    echo
+    echo "big files, the heavy night on $(describe ext4):"
+    plain_ir=$(instructions "$plain")
+    bars_ir=$(instructions "$bars")
+    plain_kb=$(peak_kb "$plain")
+    bars_kb=$(peak_kb "$bars")
+    mail_kb=$(peak_kb "$mailbox")
+    printf '  the world as made:  %13d instructions, peak memory %s MB\n' "$plain_ir" \
+        "$(mb $((plain_kb * 1024)))"
+    printf '  two bar files of %s and %s MB: %d instructions (%+.1f M), peak memory %s MB\n' \
+        "$(mb "$(size_of "$bars/made/bar.txt")")" "$(mb "$(size_of "$bars/made/darkbar.txt")")" \
+        "$bars_ir" "$(awk -v a="$bars_ir" -v b="$plain_ir" 'BEGIN { print (a - b) / 1e6 }')" \
+        "$(mb $((bars_kb * 1024)))"
+    size=$(size_of "$mailbox/made/mail28.dat")
+    printf '  a mailbox of %d messages, %s MB: peak memory %s MB, %.2f times its size' \
+        "$(grep -c 'sent you this\|Romantic Message From' "$mailbox/made/mail28.dat")" \
+        "$(mb "$size")" "$(mb $((mail_kb * 1024)))" \
+        "$(awk -v p="$mail_kb" -v s="$size" 'BEGIN { print p * 1024 / s }')"
+    printf ' (%s MB above the world as made)\n' "$(mb $(((mail_kb - plain_kb) * 1024)))"
+    echo "callgrind, the plain heavy night, the ten dearest functions by their own instructions:"
+    callgrind_top "$plain/callgrind.out" exclusive "$plain_ir"
+    echo "and with what they call (the frames of the whole run, above 99%, left out):"
+    callgrind_top "$plain/callgrind.out" inclusive "$plain_ir"
+}
+
+# The simulation of the heavy world, its work folder (TMPDIR) on the bench's ext4: once
+# timed, once with its writes traced to count the bytes it writes there.
+simulation() {
+    local at world folder figures written
+    at=$work/ext4
+    world=$at/simulate
+    folder=$at/simulate-tmp
+    place "$heavy" "$world"
+    rm -rf "$folder"
+    mkdir -p "$folder"
     reset "$world"
-    engine_night "$world" strace -f -c -o "$world/calls.engine"
-    same_as_engine "$world" engine
+    (cd "$world/brevock" && TMPDIR=$folder exec /usr/bin/time -f '%e %U %S %M' \
+        -o "$world/simulate.time" "$brevock" --simulate "$simulate_nights" </dev/null >/dev/null)
+    figures=$(awk 'END { printf "%.2f s wall, %.2f s of processor (%.2f user, %.2f system), peak memory %.1f MB",
+        $1, $2 + $3, $2, $3, $4 / 1024 }' "$world/simulate.time")
     reset "$world"
-    minimum_night "$world" strace -f -c -o "$world/calls.minimum"
-    same_as_engine "$world" minimum
-    printf '%-16s %s\n' "$name engine" "$(count_calls "$world/calls.engine")"
-    printf '%-16s %s\n' "$name minimum" "$(count_calls "$world/calls.minimum")"
-done
-echo "(syncs: fsync, fdatasync, syncfs; stats: stat, fstat, access and their kin)"
-
-# What the heavy night wrote to its record, and to all files: the writes strace saw, by file.
-reset "$heavy"
-engine_night "$heavy" strace -f -qq -y -e trace=write,pwrite64,writev -o "$heavy/writes.log"
-same_as_engine "$heavy" engine
-awk '
-    match($0, /^[0-9]+ +[a-z0-9]+\([0-9]+<[^>]*>/) {
-        n = $NF
-        if (n !~ /^[0-9]+$/) next
-        head = substr($0, RSTART, RLENGTH)
-        if (head ~ /night\.rec>$/) { record += n; entries++ }
-        else if (head !~ /<(pipe|socket|\/dev\/)/) files += n
-    }
-    END { printf "heavy night: %d bytes in %d writes to its record, %d bytes to the other files\n",
-          record, entries, files }' "$heavy/writes.log"
-
-# What the heavy night did, from the last run.
-news=$heavy/wyrmhold/lognow.txt
-echo "heavy night: $(grep -c 'in the Forest!' "$news") forest deaths," \
-    "$(grep -c 'in a vicious battle!' "$news") player kills," \
-    "$(grep -c 'in self defense!' "$news") NPCs killed in self defence in the news"
-# What the social night did, from the last run.
-host=$social/wyrmhold
-echo "social night: $(cat "$host"/mail{0..27}.dat | grep -c '`0> ') lines quoted in replies," \
-    "$(cat "$host"/mail{0..27}.dat | grep -c 'Romantic Mail Return') romantic answers to the humans," \
-    "$(grep -c 'agrees to have dinner\|got laid by\|refuses to dine\|seriously snubbed' "$host/lognow.txt")" \
-    "romance lines in the news"
-
-# The simulation of the heavy world, as a reference beside the heavy night's median.
-if [ "$simulate_nights" -gt 0 ]; then
-    reset "$heavy"
-    start=$EPOCHREALTIME
-    (cd "$heavy/brevock" && /usr/bin/time -v -o "$heavy/simulate.time" \
+    (cd "$world/brevock" && TMPDIR=$folder exec strace -f -qq -y --seccomp-bpf \
+        -e trace=write,pwrite64,writev,pwritev,pwritev2 -o "$world/simulate.writes" \
         "$brevock" --simulate "$simulate_nights" </dev/null >/dev/null)
-    end=$EPOCHREALTIME
-    seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
-    figures=$(awk -F': ' '
-        /User time/ { cpu += $2 } /System time/ { cpu += $2 }
-        /Maximum resident set size/ { peak = $2 / 1024 } /File system outputs/ { out = $2 }
-        END { printf "%.1f s of processor, peak memory %.1f MB, %.2f GB written", cpu, peak,
-              out * 512 / 1e9 }' "$heavy/simulate.time")
-    echo "brevock --simulate $simulate_nights of the heavy world: $seconds s wall" \
-        "($(ratio "$seconds" "$(of heavy)") heavy nights of this run), $figures"
+    written=$(awk -v folder="$folder/" '
+        match($0, /^[0-9]+ +[a-z0-9]+\([0-9]+<[^>]*>/) && $NF ~ /^[0-9]+$/ {
+            head = substr($0, RSTART, RLENGTH)
+            path = substr(head, index(head, "<") + 1)
+            if (index(path, folder) == 1) { bytes += $NF; writes++ }
+        }
+        END { printf "%.1f MB in %d writes", bytes / 1048576, writes }' "$world/simulate.writes")
+    echo
+    echo "brevock --simulate $simulate_nights of the heavy world: $figures;" \
+        "$written to its work folder"
+}
+
+if [ "$mode" = rounds ]; then
+    echo "engine and minimum night both $linked; $runs rounds on each file system"
+    for fs in $filesystems; do
+        mount_on "$fs"
+        time_nights "$fs"
+    done
+    set -- $filesystems
+    same_everywhere "$work/$1"
+
+    echo
+    echo "engine / minimum, median of the rounds' ratios (median wall in ms, engine / minimum):"
+    printf '  %-6s' ""
+    for name in $names; do printf ' %24s' "$name"; done
+    echo
+    for fs in $filesystems; do
+        printf '  %-6s' "$fs"
+        for name in $names; do
+            printf ' %6s (%6s / %6s)' \
+                "$(printf '%s\n' ${ratios[$fs:$name]} | median)" \
+                "$(ms "$(printf '%s\n' ${times[$fs:$name:engine]} | median)")" \
+                "$(ms "$(printf '%s\n' ${times[$fs:$name:minimum]} | median)")"
+        done
+        echo
+    done
+
+    # System calls, on the first file system.
+    at=$work/$1
+    columns=()
+    for name in $names; do
+        world=$at/$name
+        reset "$world"
+        engine_night "$world" strace -f -c -o "$world/calls.engine"
+        same_as_engine "$world" engine
+        reset "$world"
+        minimum_night "$world" strace -f -c -o "$world/calls.minimum"
+        same_as_engine "$world" minimum
+        columns+=("$world/calls.engine" "$world/calls.minimum")
+    done
+    echo
+    echo "system calls of one night on $1 by kind (strace -c -f, the programs' start included):"
+    printf '  %-18s' call
+    for name in $names; do printf ' %8s %8s' "$name" minimum; done
+    echo
+    calls_side_by_side "${columns[@]}" | sed 's/^/  /'
+
+    # What the heavy night wrote to its record, and to all files: the writes strace saw.
+    world=$at/heavy
+    reset "$world"
+    engine_night "$world" strace -f -qq -y -e trace=write,pwrite64,writev -o "$world/writes.log"
+    same_as_engine "$world" engine
+    awk '
+        match($0, /^[0-9]+ +[a-z0-9]+\([0-9]+<[^>]*>/) {
+            n = $NF
+            if (n !~ /^[0-9]+$/) next
+            head = substr($0, RSTART, RLENGTH)
+            if (head ~ /night\.rec>$/) { record += n; entries++ }
+            else if (head !~ /<(pipe|socket|\/dev\/)/) files += n
+        }
+        END { printf "heavy night: %d bytes in %d writes to its record, %d bytes to the other files\n",
+              record, entries, files }' "$world/writes.log"
+
+    # What the heavy and the social night did, from their last runs.
+    news=$world/wyrmhold/lognow.txt
+    echo "heavy night: $(grep -c 'in the Forest!' "$news") forest deaths," \
+        "$(grep -c 'in a vicious battle!' "$news") player kills," \
+        "$(grep -c 'in self defense!' "$news") NPCs killed in self defence in the news"
+    host=$at/social/wyrmhold
+    echo "social night: $(cat "$host"/mail{0..27}.dat | grep -c '`0> ') lines quoted in replies," \
+        "$(cat "$host"/mail{0..27}.dat | grep -c 'Romantic Mail Return') romantic answers to the humans," \
+        "$(grep -c 'agrees to have dinner\|got laid by\|refuses to dine\|seriously snubbed' "$host/lognow.txt")" \
+        "romance lines in the news"
 fi
-echo "to time them with another tool: bench/night.sh --night $heavy  (or $social, $quiet)"
+
+mount_on ext4
+big_files
+if [ "$simulate_nights" -gt 0 ]; then simulation; fi
+echo
+echo "the bench took $(awk -v s="$began" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.0f", e - s }') s;" \
+    "to time a night with another tool: bench/night.sh --night $heavy  (or $social, $quiet)"

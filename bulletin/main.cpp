@@ -3,8 +3,10 @@
 
 #include "command_line.h"
 #include "console.h"
+#include "player_record.h"
 #include "program_main.h"
 #include "rankings.h"
+#include "real_file_system.h"
 #include "web/archive.h"
 #include "web/site.h"
 
@@ -46,7 +48,7 @@ std::optional<int> nightsToKeep(const std::string& text) {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments = commandArguments(argc, argv);
     if (std::optional<int> code = answerCommandLine(arguments, brevbullHelp)) return *code;
-    RealFileSystem disk;
+    RealFileSystem disk(true, playerFileName);
     if (!arguments.empty()) {
         if (arguments[0] != "--html")
             return refuseArguments(brevbullHelp, unknownArgument(arguments[0]));

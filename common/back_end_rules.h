@@ -9,10 +9,6 @@
 // process is killed.
 constexpr std::size_t writtenOverLimit = 4096;
 
-inline void tell(ChangeNotes* notes, const FileChange& change) {
-    if (notes != nullptr) notes->before(change);
-}
-
 // Why a file is not written, in the back-end's refusal and in the refusal before a run.
 inline constexpr const char* foreignLinkText = "a link made by another user; not followed";
 inline constexpr const char* readOnlyText = "read-only (no write bit for its owner); not written";

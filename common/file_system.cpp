@@ -8,40 +8,18 @@
 #include "paths.h"
 
 std::string FileSystem::resolve(const std::string& path) {
-    if (path.empty() || presence(path).exists) return path;
+    if (path.empty() || status(path).exists) return path;
     std::string directory, base;
     splitPath(path, directory, base);
     if (base.empty()) return path;
-    std::string found = nameInAnyCase(list(directory), base);
+    std::string found = nameInAnyCase(namesIn(*this, directory), base);
     return found.empty() ? path : directory + found;
-}
-
-namespace {
-
-// A back-end without open files writes over the file each time.
-class WritingOverEachTime : public HeldFile {
-  public:
-    WritingOverEachTime(FileSystem& fs, std::string path, ChangeNotes* notes)
-        : fs_(fs), path_(std::move(path)), notes_(notes) {}
-    void writeOver(std::string_view bytes) override { fs_.writeOver(path_, bytes, notes_); }
-
-  private:
-    FileSystem& fs_;
-    std::string path_;
-    ChangeNotes* notes_;
-};
-
-} // namespace
-
-std::unique_ptr<HeldFile> FileSystem::holdForWritingOver(const std::string& path,
-                                                         ChangeNotes* notes) {
-    return std::make_unique<WritingOverEachTime>(*this, path, notes);
 }
 
 // Whole-file helpers.
 
 bool fileExists(FileSystem& fs, const std::string& path) {
-    FileStatus status = fs.presence(fs.resolve(path));
+    FileStatus status = fs.status(fs.resolve(path));
     return status.exists && !status.directory;
 }
 
@@ -62,19 +40,30 @@ void removeFile(FileSystem& fs, const std::string& path) {
     fs.remove(fs.resolve(path));
 }
 
+std::vector<std::string> namesIn(FileSystem& fs, const std::string& directory) {
+    std::vector<std::string> names;
+    for (FolderEntry& entry : fs.listEntries(directory))
+        names.push_back(std::move(entry.name));
+    return names;
+}
+
+bool isLink(FileSystem& fs, const std::string& path) {
+    return fs.status(path).kind == EntryKind::link;
+}
+
 std::vector<std::string>
 readOnlyFilesIn(FileSystem& fs, const std::string& directory,
                 const std::function<bool(const std::string& name)>& written) {
     std::vector<std::string> found;
     for (const FolderEntry& entry : fs.listEntries(directory))
         if (entry.kind != EntryKind::folder && written(entry.name) &&
-            fs.isReadOnly(directory + entry.name))
+            fs.status(directory + entry.name).readOnly)
             found.push_back(directory + entry.name);
     return found;
 }
 
 void refuseReadOnlyFile(FileSystem& fs, const std::string& path) {
-    if (fs.isReadOnly(path))
+    if (fs.status(path).readOnly)
         throwRefusedFile("write", path, std::string(readOnlyText) + ", nothing was changed",
                          exitReadOnlyFile);
 }
@@ -84,13 +73,13 @@ std::vector<std::string> foreignLinksIn(FileSystem& fs, const std::string& direc
     std::vector<std::string> found;
     for (const FolderEntry& entry : fs.listEntries(directory))
         if (entry.kind == EntryKind::link && ours(entry.name) &&
-            fs.isForeignLink(directory + entry.name))
+            fs.status(directory + entry.name).foreignLink)
             found.push_back(directory + entry.name);
     return found;
 }
 
 void refuseForeignLink(FileSystem& fs, const std::string& operation, const std::string& path) {
-    if (fs.isForeignLink(path))
+    if (fs.status(path).foreignLink)
         throwRefusedFile(operation, path, std::string(foreignLinkText) + ", nothing was changed",
                          exitRecordIsLink);
 }
@@ -98,7 +87,7 @@ void refuseForeignLink(FileSystem& fs, const std::string& operation, const std::
 void removeLeftoverTemporaries(FileSystem& fs, const std::string& directory,
                                const std::function<bool(const std::string& name)>& ours) {
     std::vector<std::string> leftovers;
-    for (const std::string& name : fs.list(directory)) {
+    for (const std::string& name : namesIn(fs, directory)) {
         // "." + the file's name + "." + the six characters mkstemp chose.
         if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') continue;
         std::string suffix = name.substr(name.size() - 6);

@@ -95,7 +95,8 @@ std::string& HeldFileSystem::wholeContent(Held& held, const std::string& path) {
 // The size an appended file will have, from the disk's last bytes only: a long news file is
 // never read whole for it.
 std::uint64_t HeldFileSystem::appendedSize(Held& held, const std::string& path) {
-    if (held.content || !held.disk.exists) return wholeContent(held, path).size();
+    if (held.content) return held.content->size();
+    if (!held.disk.exists) return held.tail.size();
     if (!held.diskEnd) {
         std::uint64_t size = 0;
         // The byte before the marks too, for the line end.
@@ -126,51 +127,36 @@ void HeldFileSystem::changed(Held& held) {
     if (held.order == 0) held.order = ++changes_;
 }
 
-FileStatus HeldFileSystem::presence(const std::string& path) {
-    if (!holding_) return inner_.presence(path);
-    Held& held = found(path);
-    if (held.state != Held::State::appended) return status(path);
-    FileStatus now = held.disk;
-    now.exists = true;
-    now.size = 0;
-    return now;
-}
-
 FileStatus HeldFileSystem::status(const std::string& path) {
     if (!holding_) return inner_.status(path);
     Held& held = found(path);
+    // Nothing is written through a link or to a read-only file while changes are held: those
+    // were refused before the night.
+    FileStatus now = held.disk;
+    now.foreignLink = false;
+    now.readOnly = false;
     switch (held.state) {
     case Held::State::clean:
-        return held.disk;
-    case Held::State::appended: {
-        FileStatus now = held.disk;
+        return now;
+    case Held::State::appended:
+        if (!now.exists) now.kind = EntryKind::file;
         now.exists = true;
         now.size = appendedSize(held, path);
         return now;
-    }
     case Held::State::rewritten:
         if (!held.content) return {};
-        FileStatus now = held.disk;
         now.exists = true;
         now.directory = false;
+        now.kind = EntryKind::file;
         now.size = held.content->size();
         return now;
     }
-    return held.disk;
+    return now;
 }
 
-bool HeldFileSystem::isForeignLink(const std::string& path) {
-    return !holding_ && inner_.isForeignLink(path);
-}
-
-bool HeldFileSystem::isReadOnly(const std::string& path) {
-    return !holding_ && inner_.isReadOnly(path);
-}
-
-std::unique_ptr<HeldFile> HeldFileSystem::holdForWritingOver(const std::string& path,
-                                                             ChangeNotes* notes) {
-    if (!holding_) return inner_.holdForWritingOver(path, notes);
-    return FileSystem::holdForWritingOver(path, notes);
+std::unique_ptr<HeldFile> HeldFileSystem::holdForWritingOver(const std::string& path) {
+    if (!holding_) return inner_.holdForWritingOver(path);
+    return nullptr;
 }
 
 std::string HeldFileSystem::read(const std::string& path) {
@@ -199,9 +185,9 @@ std::string HeldFileSystem::readFrom(const std::string& path, std::uint64_t offs
     return offset >= whole.size() ? std::string() : whole.substr(offset);
 }
 
-std::vector<std::string> HeldFileSystem::list(const std::string& directory) {
-    if (!holding_) return inner_.list(directory);
-    std::vector<std::string> names = inner_.list(directory);
+std::vector<FolderEntry> HeldFileSystem::listEntries(const std::string& directory) {
+    if (!holding_) return inner_.listEntries(directory);
+    std::vector<FolderEntry> entries = inner_.listEntries(directory);
     // Only a file made or removed by the held changes lists otherwise than on the disk.
     for (auto at = files_.lower_bound(directory);
          at != files_.end() && at->first.compare(0, directory.size(), directory) == 0; ++at) {
@@ -209,17 +195,18 @@ std::vector<std::string> HeldFileSystem::list(const std::string& directory) {
         bool exists = existsNow(held);
         if (exists == held.disk.exists || !liesDirectlyIn(at->first, directory)) continue;
         std::string name = nameOf(at->first);
-        auto listedName = std::find(names.begin(), names.end(), name);
-        if (exists && listedName == names.end()) names.push_back(name);
-        if (!exists && listedName != names.end()) names.erase(listedName);
+        auto listed = std::find_if(entries.begin(), entries.end(),
+                                   [&](const FolderEntry& entry) { return entry.name == name; });
+        if (exists && listed == entries.end()) entries.push_back({name, EntryKind::file});
+        if (!exists && listed != entries.end()) entries.erase(listed);
     }
-    return names;
+    return entries;
 }
 
-void HeldFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
-    if (!holding_) return inner_.replace(path, bytes, notes);
+void HeldFileSystem::replace(const std::string& path, std::string_view bytes) {
+    if (!holding_) return inner_.replace(path, bytes);
     Held& held = found(path);
-    if (held.disk.directory) return inner_.replace(path, bytes, nullptr);
+    if (held.disk.directory) return inner_.replace(path, bytes);
     if (held.state == Held::State::clean && held.disk.exists && !held.base &&
         held.disk.size <= keptReadAtMost) {
         // The disk's content goes with a rewrite, for the owner's notes.
@@ -236,12 +223,11 @@ void HeldFileSystem::replace(const std::string& path, std::string_view bytes, Ch
 }
 
 void HeldFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
-                            bool textLines, ChangeNotes* notes) {
-    if (!holding_) return inner_.append(path, bytes, createWhenMissing, textLines, notes);
+                            bool textLines) {
+    if (!holding_) return inner_.append(path, bytes, createWhenMissing, textLines);
     Held& held = found(path);
     if (!existsNow(held) && !createWhenMissing) missingFile("open", path);
-    if (held.disk.directory)
-        return inner_.append(path, bytes, createWhenMissing, textLines, nullptr);
+    if (held.disk.directory) return inner_.append(path, bytes, createWhenMissing, textLines);
     changed(held);
     heldBytes_ += bytes.size();
     switch (held.state) {
@@ -276,9 +262,8 @@ void HeldFileSystem::append(const std::string& path, std::string_view bytes, boo
 
 std::unique_ptr<ReplacedFile>
 HeldFileSystem::rewriteWith(const std::string& path,
-                            const std::function<std::string(std::string_view)>& change,
-                            ChangeNotes* notes) {
-    if (!holding_) return inner_.rewriteWith(path, change, notes);
+                            const std::function<std::string(std::string_view)>& change) {
+    if (!holding_) return inner_.rewriteWith(path, change);
     Held& held = found(path);
     if (!existsNow(held) || held.disk.directory) missingFile("open", path);
     std::string rewritten = change(wholeContent(held, path));
@@ -293,21 +278,11 @@ HeldFileSystem::rewriteWith(const std::string& path,
     return nullptr; // nothing replaced yet: the disk's rewrite comes with writeHeld
 }
 
-void HeldFileSystem::writeOver(const std::string& path, std::string_view bytes,
-                               ChangeNotes* notes) {
-    if (!holding_) return inner_.writeOver(path, bytes, notes);
-    Held& held = found(path);
-    std::string whole = existsNow(held) ? wholeContent(held, path) : std::string();
-    if (whole.size() < bytes.size()) whole.resize(bytes.size());
-    whole.replace(0, bytes.size(), bytes);
-    replace(path, whole, nullptr);
-}
-
-void HeldFileSystem::remove(const std::string& path, ChangeNotes* notes) {
-    if (!holding_) return inner_.remove(path, notes);
+void HeldFileSystem::remove(const std::string& path) {
+    if (!holding_) return inner_.remove(path);
     Held& held = found(path);
     if (!existsNow(held)) missingFile("delete", path);
-    if (held.disk.directory) return inner_.remove(path, nullptr);
+    if (held.disk.directory) return inner_.remove(path);
     if (held.state == Held::State::clean && !held.base && held.disk.size <= keptReadAtMost) {
         held.base = inner_.read(path);
         heldBytes_ += held.base->size();
@@ -369,10 +344,10 @@ void HeldFileSystem::writeHeld() {
         const Held& held = files_.at(path);
         rewrites.push_back({path, held.disk.exists, held.base, !held.content});
     }
-    if (notes_ != nullptr) notes_->beforeWriting(inner_, rewrites);
+    if (journal_ != nullptr) journal_->beforeWriting(inner_, rewrites);
     for (const auto& [order, path] : appended) {
         const Held& held = files_.at(path);
-        inner_.append(path, held.tail, true, held.textLines, nullptr);
+        inner_.append(path, held.tail, true, held.textLines);
     }
     // Mailboxes replaced while the game may still have had the old file open, with how much
     // of the old file the new one took in: its size and a hash, not a copy of its bytes.
@@ -408,9 +383,9 @@ void HeldFileSystem::writeHeld() {
         std::string file = exists && known ? inner_.read(path) : std::string();
         std::optional<std::string> content = merged(held, exists ? &file : nullptr);
         if (content)
-            inner_.replace(path, *content, nullptr);
+            inner_.replace(path, *content);
         else if (exists)
-            inner_.remove(path, nullptr);
+            inner_.remove(path);
     }
     // A note the game appended to a mailbox it had opened before the rename went into the old
     // file: looked at once every mailbox is written, so such an append has long ended, and
@@ -420,10 +395,10 @@ void HeldFileSystem::writeHeld() {
         std::string old = late.file->read();
         std::string_view before = std::string_view(old).substr(0, late.takenSize);
         if (std::hash<std::string_view>{}(before) != late.takenHash) continue;
-        inner_.append(late.path, std::string_view(old).substr(late.takenSize), true, late.textLines,
-                      nullptr);
+        inner_.append(late.path, std::string_view(old).substr(late.takenSize), true,
+                      late.textLines);
     }
-    if (notes_ != nullptr) notes_->afterWriting(inner_);
+    if (journal_ != nullptr) journal_->afterWriting(inner_);
     forget();
 }
 
@@ -432,24 +407,9 @@ void HeldFileSystem::rename(const std::string& from, const std::string& to) {
     inner_.rename(from, to);
 }
 
-void HeldFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {
-    writeHeld();
-    inner_.cutBack(path, keep, tail);
-}
-
 void HeldFileSystem::sync(const std::string& path, bool directory) {
     writeHeld();
     inner_.sync(path, directory);
-}
-
-bool HeldFileSystem::syncWholeFileSystem(const std::string& directory) {
-    writeHeld();
-    return inner_.syncWholeFileSystem(directory);
-}
-
-std::unique_ptr<AppendLog> HeldFileSystem::openAppendLog(const std::string& path) {
-    writeHeld();
-    return inner_.openAppendLog(path);
 }
 
 void HeldFileSystem::makeFolder(const std::string& path) {
@@ -462,32 +422,7 @@ void HeldFileSystem::removeFolderTree(const std::string& path) {
     inner_.removeFolderTree(path);
 }
 
-std::vector<FolderEntry> HeldFileSystem::listEntries(const std::string& directory) {
-    writeHeld();
-    return inner_.listEntries(directory);
-}
-
-EntryKind HeldFileSystem::kindOf(const std::string& path) {
-    writeHeld();
-    return inner_.kindOf(path);
-}
-
 std::string HeldFileSystem::realPath(const std::string& path) {
     writeHeld();
     return inner_.realPath(path);
-}
-
-std::string HeldFileSystem::makeNewFolder(const std::string& prefix) {
-    writeHeld();
-    return inner_.makeNewFolder(prefix);
-}
-
-bool HeldFileSystem::keepByLink(const std::string& path, const std::string& keptPath) {
-    writeHeld();
-    return inner_.keepByLink(path, keptPath);
-}
-
-void HeldFileSystem::dropKeptFolder(const std::string& folder) {
-    writeHeld();
-    inner_.dropKeptFolder(folder);
 }

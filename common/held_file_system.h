@@ -15,6 +15,7 @@
 // as it reads it then, and again should the game write the file before the new one is in.
 
 #include "file_system.h"
+#include "held_writes.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,14 +24,6 @@
 #include <string>
 #include <vector>
 
-// A file the held changes rewrite or remove, as the disk holds it before they are written.
-struct HeldRewrite {
-    std::string path;
-    bool existed = false;
-    std::optional<std::string> before; // the content on the disk, when it was read
-    bool removed = false;              // the file goes; otherwise it is rewritten
-};
-
 // The bytes a file holds behind before, when it still holds before's last bytes where they
 // were (it was only appended to since): empty when it is as it was; none when it changed
 // otherwise (shorter, another end). size: the file's size now. Only the last 512 bytes of
@@ -38,26 +31,17 @@ struct HeldRewrite {
 std::optional<std::string> bytesAddedSince(FileSystem& fs, const std::string& path,
                                            std::string_view before, std::uint64_t& size);
 
-// Hears of a write of the held changes before it starts and once it is over, so the owner
-// can note what a kill in the middle would leave half done.
-class HeldWriteNotes {
-  public:
-    virtual ~HeldWriteNotes() = default;
-    virtual void beforeWriting(FileSystem& disk, const std::vector<HeldRewrite>& rewrites) = 0;
-    virtual void afterWriting(FileSystem& disk) = 0;
-};
-
 class HeldFileSystem : public FileSystem {
   public:
-    explicit HeldFileSystem(FileSystem& inner, HeldWriteNotes* notes = nullptr)
-        : inner_(inner), notes_(notes) {}
+    explicit HeldFileSystem(FileSystem& inner, HeldWriteJournal* journal = nullptr)
+        : inner_(inner), journal_(journal) {}
     // Held changes not written are lost: a night that stops with an error leaves the disk as
     // the last write left it.
     ~HeldFileSystem() override = default;
 
     // While it holds (from the start) the changes stay in memory; otherwise every call goes
     // straight to the layer below, so a night's stack can stand before and after the NPCs' days.
-    bool holdsChanges() const override { return holding_; }
+    bool holdsChanges() const { return holding_; }
     void startHolding() { holding_ = true; }
     // What is still held is dropped: write it first (writeHeld) to keep it.
     void stopHolding() {
@@ -72,38 +56,27 @@ class HeldFileSystem : public FileSystem {
     void writeHeld();
 
     FileStatus status(const std::string& path) override;
-    FileStatus presence(const std::string& path) override;
-    bool isForeignLink(const std::string& path) override;
-    bool isReadOnly(const std::string& path) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;
-    std::vector<std::string> list(const std::string& directory) override;
-    void replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+    // What the disk lists, with the files the held changes make or remove.
+    std::vector<FolderEntry> listEntries(const std::string& directory) override;
+    void replace(const std::string& path, std::string_view bytes) override;
     void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
-                bool textLines, ChangeNotes* notes) override;
-    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes* notes) override;
+                bool textLines) override;
     std::unique_ptr<ReplacedFile>
-    rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
-                ChangeNotes* notes) override;
-    std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path,
-                                                 ChangeNotes* notes) override;
-    void remove(const std::string& path, ChangeNotes* notes) override;
+    rewriteWith(const std::string& path,
+                const std::function<std::string(std::string_view)>& change) override;
+    // None while it holds.
+    std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) override;
+    void remove(const std::string& path) override;
 
     // What cannot be held writes what is held first, then goes to the disk.
     void rename(const std::string& from, const std::string& to) override;
-    void cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) override;
     void sync(const std::string& path, bool directory) override;
-    bool syncWholeFileSystem(const std::string& directory) override;
-    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override;
     void makeFolder(const std::string& path) override;
     void removeFolderTree(const std::string& path) override;
-    std::vector<FolderEntry> listEntries(const std::string& directory) override;
-    EntryKind kindOf(const std::string& path) override;
     std::string realPath(const std::string& path) override;
-    std::string makeNewFolder(const std::string& prefix) override;
-    bool keepByLink(const std::string& path, const std::string& keptPath) override;
-    void dropKeptFolder(const std::string& folder) override;
 
   private:
     struct Held {
@@ -131,7 +104,7 @@ class HeldFileSystem : public FileSystem {
     void forget();
 
     FileSystem& inner_;
-    HeldWriteNotes* notes_;
+    HeldWriteJournal* journal_;
     std::map<std::string, Held> files_;
     std::size_t changes_ = 0;
     std::size_t heldBytes_ = 0;

@@ -1,5 +1,7 @@
 #include "mail_files.h"
 
+#include "held_file_system.h"
+
 #include "io_error.h"
 #include "journal_format.h"
 #include "player_record.h"
@@ -139,8 +141,8 @@ std::string arrivedSinceOpened(FileSystem& fs, const Mailbox& mailbox, std::uint
 
 } // namespace
 
-Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int recordNumber,
-                    const std::string& engineDirectory) {
+Mailbox openMailbox(FileSystem& fs, const std::string& engineDirectory,
+                    const std::string& hostDirectory, int recordNumber) {
     Mailbox mailbox;
     mailbox.fs = &fs;
     mailbox.path = fs.resolve(mailPath(hostDirectory, recordNumber));
@@ -162,11 +164,11 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
             message = MailMessage{MailMessage::Kind::note, std::string(line),
                                   readNoteBody(mailbox, mailbox.taken)};
         if (message) {
-            // Held changes reach the disk with the mailbox's own rewrite, a day at a time:
-            // their write notes the mailboxes it empties (noteMailboxesEmptied).
-            if (mailbox.fs->holdsChanges()) return message;
             if (!mailbox.progress) {
+                // Held changes reach the disk with the mailbox's own rewrite, a day at a
+                // time: their write notes the mailboxes it empties (noteMailboxesEmptied).
                 mailbox.progress = mailbox.fs->holdForWritingOver(mailbox.progressPath);
+                if (!mailbox.progress) return message;
                 // Taken once: the progress file carries it with every message handed out.
                 mailbox.print = fingerprintOf(mailbox.original);
             }

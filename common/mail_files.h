@@ -4,7 +4,6 @@
 
 #include "dos_text.h"
 #include "file_system.h"
-#include "held_file_system.h"
 #include "mailbox_progress.h"
 
 #include <cstdint>
@@ -62,8 +61,8 @@ struct Mailbox {
     std::size_t taken = 0;           // lines out of the mailbox so far
 };
 
-Mailbox openMailbox(FileSystem& fs, const std::string& hostDirectory, int recordNumber,
-                    const std::string& engineDirectory);
+Mailbox openMailbox(FileSystem& fs, const std::string& engineDirectory,
+                    const std::string& hostDirectory, int recordNumber);
 // The next recognised message, out of the mailbox before it is returned; none when the rest
 // holds no message. A note's body stays behind its header and is scanned again.
 std::optional<MailMessage> takeMailMessage(Mailbox& mailbox);

@@ -1,9 +1,10 @@
 // The in-memory back-end: the same outcomes, without owners, modes or links; a test double,
 // and the simulation's board.
 
+#include "memory_file_system.h"
+
 #include "back_end_rules.h"
 #include "dos_text.h"
-#include "file_system.h"
 #include "io_error.h"
 
 #include <algorithm>
@@ -40,8 +41,7 @@ class MemoryAppendLog : public AppendLog {
 
 } // namespace
 
-void MemoryFileSystem::change(ChangeNotes* notes, const FileChange& what) {
-    tell(notes, what);
+void MemoryFileSystem::change() {
     ++changes_;
     if (changes_ == stopAt_) throw StoppedAtChange{changes_};
 }
@@ -94,15 +94,23 @@ void MemoryFileSystem::dropStart(const std::string& path, bool fileStays) {
 }
 
 FileStatus MemoryFileSystem::status(const std::string& path) {
+    FileStatus status;
     auto found = files_.find(path);
-    if (found != files_.end()) return {true, false, setAside(path) + found->second.size(), 0};
-    if (folders_.count(folderKey(path)) > 0) return {true, true, 0, 0};
+    if (found != files_.end()) {
+        status.exists = true;
+        status.size = setAside(path) + found->second.size();
+        status.kind = EntryKind::file;
+        return status;
+    }
     std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
     auto next = files_.lower_bound(prefix);
-    if (prefix.empty() ||
-        (next != files_.end() && next->first.compare(0, prefix.size(), prefix) == 0))
-        return {true, true, 0, 0};
-    return {};
+    if (folders_.count(folderKey(path)) > 0 || prefix.empty() ||
+        (next != files_.end() && next->first.compare(0, prefix.size(), prefix) == 0)) {
+        status.exists = true;
+        status.directory = true;
+        status.kind = EntryKind::folder;
+    }
+    return status;
 }
 
 std::string MemoryFileSystem::read(const std::string& path) {
@@ -125,37 +133,9 @@ std::string MemoryFileSystem::readFrom(const std::string& path, std::uint64_t of
     return startOf(path, offset, start) + end;
 }
 
-std::vector<std::string> MemoryFileSystem::list(const std::string& directory) {
-    // A directory is named with its slash ("dir/"), or "" for the current one.
-    std::vector<std::string> names;
-    if (!directory.empty() && directory.back() != '/') return names;
-    for (auto at = files_.lower_bound(directory);
-         at != files_.end() && at->first.compare(0, directory.size(), directory) == 0; ++at) {
-        std::string_view base = std::string_view(at->first).substr(directory.size());
-        if (base.find('/') == std::string_view::npos) names.emplace_back(base);
-    }
-    return names;
-}
-
-void MemoryFileSystem::replace(const std::string& path, std::string_view bytes,
-                               ChangeNotes* notes) {
+void MemoryFileSystem::replace(const std::string& path, std::string_view bytes) {
+    change();
     auto found = files_.find(path);
-    if (found != files_.end() && notes != nullptr && notes->holdsFormerOf(path) &&
-        bytes.size() <= writtenOverLimit) {
-        // As on the disk: written over, then cut; a stop in between leaves the new bytes
-        // followed by the rest of the old ones.
-        std::string& file = found->second;
-        tell(notes, {FileChange::Kind::writeOverThenCut, path, bytes, 0, file});
-        ++changes_;
-        dropStart(path, true);
-        if (changes_ == stopAt_) {
-            file.replace(0, std::min(bytes.size(), file.size()), bytes);
-            throw StoppedAtChange{changes_};
-        }
-        file.assign(bytes);
-        return;
-    }
-    change(notes, {FileChange::Kind::rewrite, path, bytes, 0});
     dropStart(path, true);
     if (found != files_.end())
         found->second.assign(bytes);
@@ -163,12 +143,58 @@ void MemoryFileSystem::replace(const std::string& path, std::string_view bytes,
         files_.emplace(path, std::string(bytes));
 }
 
+// As on the disk: written over, then cut; a stop in between leaves the new bytes followed by
+// the rest of the old ones.
+void MemoryFileSystem::writeOverThenCut(const std::string& path, std::string_view bytes) {
+    std::string& file = files_.at(path);
+    ++changes_;
+    dropStart(path, true);
+    if (changes_ == stopAt_) {
+        file.replace(0, std::min(bytes.size(), file.size()), bytes);
+        throw StoppedAtChange{changes_};
+    }
+    file.assign(bytes);
+}
+
+class MemoryFileSystem::Pending : public PendingRewrite {
+  public:
+    Pending(MemoryFileSystem& fs, std::string path, std::string_view bytes, Way way,
+            std::string former)
+        : fs_(fs), path_(std::move(path)), bytes_(bytes), way_(way), former_(std::move(former)) {}
+    Way way() const override { return way_; }
+    std::string_view former() const override { return former_; }
+    bool make(std::unique_ptr<ReplacedFile>*) override {
+        if (way_ == Way::writeOverThenCut)
+            fs_.writeOverThenCut(path_, bytes_);
+        else
+            fs_.replace(path_, bytes_);
+        return true;
+    }
+
+  private:
+    MemoryFileSystem& fs_;
+    std::string path_;
+    std::string_view bytes_;
+    Way way_;
+    std::string former_;
+};
+
+std::unique_ptr<PendingRewrite>
+MemoryFileSystem::startRewrite(const std::string& path, std::string_view bytes, bool mayWriteOver,
+                               std::optional<std::uint64_t> /*readSize*/) {
+    auto found = files_.find(path);
+    if (found != files_.end() && mayWriteOver && bytes.size() <= writtenOverLimit)
+        return std::make_unique<Pending>(*this, path, bytes, PendingRewrite::Way::writeOverThenCut,
+                                         read(path));
+    return std::make_unique<Pending>(*this, path, bytes, PendingRewrite::Way::rename, "");
+}
+
 void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
-                              bool createWhenMissing, bool textLines, ChangeNotes* notes) {
+                              bool createWhenMissing, bool textLines) {
     auto found = files_.find(path);
     if (found == files_.end()) {
         if (!createWhenMissing) missing("open", path);
-        change(notes, {FileChange::Kind::append, path, bytes, 0});
+        change();
         files_.emplace(path, std::string(bytes));
         return;
     }
@@ -190,8 +216,7 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
             added = joined;
         }
     }
-    change(notes,
-           {FileChange::Kind::append, path, added, start + at, std::string_view(file).substr(at)});
+    change();
     file.resize(at);
     file += added;
     held_ += added.size();
@@ -203,18 +228,67 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
     }
 }
 
-void MemoryFileSystem::writeOver(const std::string& path, std::string_view bytes,
-                                 ChangeNotes* notes) {
-    change(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
+AppendLook MemoryFileSystem::lookBeforeAppend(const std::string& path, std::string_view bytes,
+                                              bool createWhenMissing, bool textLines) {
+    AppendLook look;
+    look.bytes = std::string(bytes);
+    if (files_.count(path) == 0) {
+        if (!createWhenMissing) missing("open", path);
+        return look;
+    }
+    // The end marks and the byte before them.
+    std::uint64_t size = 0;
+    std::uint64_t from = status(path).size;
+    from -= std::min<std::uint64_t>(from, endMarksLookedAt + 1);
+    std::string end = readFrom(path, from, size);
+    std::size_t at = end.size() - endMarksAppendedOver(end);
+    look.exists = true;
+    look.size = size;
+    look.at = from + at;
+    look.marks = end.substr(at);
+    if (textLines && look.at > 0) look.bytes = std::string(lineEndBefore(end[at - 1])) + look.bytes;
+    return look;
+}
+
+std::optional<std::uint64_t> MemoryFileSystem::appendLooked(const std::string& path,
+                                                            std::string_view bytes,
+                                                            bool createWhenMissing, bool textLines,
+                                                            const AppendLook& look, bool) {
+    // Nobody else writes here: the file is as it was looked at.
+    append(path, bytes, createWhenMissing, textLines);
+    return look.at;
+}
+
+namespace {
+
+// A back-end without open files writes over the file each time.
+class WritingOverEachTime : public HeldFile {
+  public:
+    WritingOverEachTime(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    void writeOver(std::string_view bytes) override { fs_.writeOver(path_, bytes); }
+
+  private:
+    MemoryFileSystem& fs_;
+    std::string path_;
+};
+
+} // namespace
+
+std::unique_ptr<HeldFile> MemoryFileSystem::holdForWritingOver(const std::string& path) {
+    return std::make_unique<WritingOverEachTime>(*this, path);
+}
+
+void MemoryFileSystem::writeOver(const std::string& path, std::string_view bytes) {
+    change();
     std::string& file = takenBack(path);
     if (file.size() < bytes.size()) file.resize(bytes.size());
     file.replace(0, bytes.size(), bytes);
 }
 
-void MemoryFileSystem::remove(const std::string& path, ChangeNotes* notes) {
+void MemoryFileSystem::remove(const std::string& path) {
     auto found = files_.find(path);
     if (found == files_.end()) missing("delete", path);
-    change(notes, {FileChange::Kind::remove, path, {}, 0});
+    change();
     dropStart(path, false);
     files_.erase(found);
 }
@@ -258,7 +332,7 @@ void MemoryFileSystem::setAsideStart(FileSystem& disk, const std::string& path, 
     end.shrink_to_fit();
 }
 
-void MemoryFileSystem::setAsideStarts(FileSystem& disk, std::size_t longerThan,
+void MemoryFileSystem::setAsideStarts(JournalDisk& disk, std::size_t longerThan,
                                       std::size_t keepAtMost) {
     startsOn_ = &disk;
     longerThan_ = longerThan;
@@ -365,11 +439,6 @@ std::vector<FolderEntry> MemoryFileSystem::listEntries(const std::string& direct
     for (const auto& [name, kind] : found)
         entries.push_back({name, kind});
     return entries;
-}
-
-EntryKind MemoryFileSystem::kindOf(const std::string& path) {
-    if (files_.count(path) > 0) return EntryKind::file;
-    return status(path).exists ? EntryKind::folder : EntryKind::none;
 }
 
 std::string MemoryFileSystem::makeNewFolder(const std::string& prefix) {

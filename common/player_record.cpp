@@ -15,7 +15,7 @@ using namespace recordLayout;
 } // namespace
 
 std::string playerFilePath(FileSystem& fs, const std::string& directory) {
-    return fs.resolve(directory + "player.dat");
+    return fs.resolve(directory + playerFileName);
 }
 
 const std::string npcMarker = std::string("NPC") + '\xff';

@@ -117,6 +117,8 @@ std::string playerFileBytes(const PlayerTable& table);
 // True for each record taken from now.
 std::vector<bool> takeRecordsAsNow(PlayerTable& table, const std::vector<int>& origins,
                                    std::string_view loaded, std::string_view now);
+// The game's player file, in its directory.
+inline constexpr const char* playerFileName = "player.dat";
 // directory + "player.dat", under the name the file really has.
 std::string playerFilePath(FileSystem& fs, const std::string& directory);
 // The bulletins' load: every record except those named "X".

@@ -1,7 +1,7 @@
 #pragma once
 // The real back-end's own helpers, shared by its files (posix_*.cpp); for them alone.
 
-#include "file_system.h"
+#include "real_file_system.h"
 
 #include <string>
 #include <string_view>
@@ -18,6 +18,11 @@ std::string readOpen(int fd, const std::string& path);
 std::unique_ptr<ReplacedFile> replacedFileOpen(int fd, const std::string& path);
 // Writes all bytes where the file stands; the errno of the failure, 0 when they all went.
 int writeAllOf(int fd, std::string_view bytes);
+// Writes all bytes at offset; the errno of the failure, 0 when they all went.
+int writeAllAt(int fd, std::string_view bytes, off_t at);
+// Gives a file just made under the name made (path itself, or its temporary file) the mode
+// a new file at path takes; on failure the file goes again, closed (IoError naming path).
+void setNewFileMode(RealFileSystem& fs, int fd, const std::string& path, const std::string& made);
 // The same; throws IoError naming file when that fails.
 void writeAll(int fd, std::string_view bytes, const std::string& file);
 // The owner rule of isForeignLink, for a link whose lstat is known.
@@ -25,5 +30,7 @@ bool foreignOwner(const std::string& path, const struct stat& link);
 // Opens path as open(2) does, refusing a foreign link.
 int openRefusingForeignLink(const std::string& path, int flags, const char* operation);
 bool madeReadOnly(const struct stat& file);
+// What a mode says stands under a name.
+EntryKind kindOfMode(mode_t mode);
 // Refuses a write to a file its owner made read-only, whose status is known.
 void refuseReadOnly(const std::string& path, const struct stat& file);

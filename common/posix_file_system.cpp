@@ -101,15 +101,20 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-// A new file beside player.dat (a mail file) belongs to the game as much as player.dat does:
-// it takes that file's group and mode, as far as we may set them, so the game running as
-// another member of the group can still write it. Elsewhere, the umask decides. A mode that
-// cannot be set is an error (IoError naming path): the file would stay ours alone.
-void setNewFileModeOf(FileSystem& fs, int fd, const std::string& path) {
+// A new file beside the model file the program named (the game's player file, beside which a
+// mail file belongs to the game as much as that file does) takes the model's group and mode,
+// as far as we may set them, so the game running as another member of the group can still
+// write it. Elsewhere, or with no model named, the umask decides. A mode that cannot be set
+// is an error (IoError naming path): the file would stay ours alone.
+void setNewFileModeOf(RealFileSystem& fs, int fd, const std::string& path) {
     struct stat model;
-    const std::string player = fs.resolve(directoryOf(path) + "player.dat");
-    bool found = ::stat(player.c_str(), &model) == 0;
-    if (!found) requireMissing("stat", player);
+    bool found = false;
+    std::string modelPath;
+    if (!fs.newFilesLike().empty()) {
+        modelPath = fs.resolve(directoryOf(path) + fs.newFilesLike());
+        found = ::stat(modelPath.c_str(), &model) == 0;
+        if (!found) requireMissing("stat", modelPath);
+    }
     if (!found || !S_ISREG(model.st_mode)) {
         if (::fchmod(fd, newFileMode()) != 0) throwIoError("chmod", path);
         return;
@@ -122,7 +127,7 @@ void setNewFileModeOf(FileSystem& fs, int fd, const std::string& path) {
 
 // The same for a file just made under the name made, which goes again, closed, when it fails:
 // nothing was written to it yet.
-void setNewFileMode(FileSystem& fs, int fd, const std::string& path, const std::string& made) {
+void setNewFileMode(RealFileSystem& fs, int fd, const std::string& path, const std::string& made) {
     try {
         setNewFileModeOf(fs, fd, path);
     } catch (...) {
@@ -189,6 +194,13 @@ int openRefusingForeignLink(const std::string& path, int flags, const char* oper
     return ::open(path.c_str(), flags | O_CLOEXEC);
 }
 
+EntryKind kindOfMode(mode_t mode) {
+    return S_ISREG(mode)   ? EntryKind::file
+           : S_ISDIR(mode) ? EntryKind::folder
+           : S_ISLNK(mode) ? EntryKind::link
+                           : EntryKind::other;
+}
+
 bool madeReadOnly(const struct stat& file) {
     return S_ISREG(file.st_mode) && (file.st_mode & S_IWUSR) == 0;
 }
@@ -198,17 +210,17 @@ void refuseReadOnly(const std::string& path, const struct stat& file) {
     if (madeReadOnly(file)) throwRefusedFile("write", path, readOnlyText, exitReadOnlyFile);
 }
 
-void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes,
-                                    ChangeNotes* notes) {
+// Writes the file over itself, for a file that must stay the one it is. The old bytes are
+// put back when the write fails.
+void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes, bool syncs) {
     std::string old = read(path);
     struct stat file;
     if (::stat(path.c_str(), &file) == 0) refuseReadOnly(path, file);
-    tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
     int fd = ::open(path.c_str(), O_WRONLY);
     if (fd < 0) throwIoError("open", path);
     int failure = writeAllAt(fd, bytes, 0);
     if (failure == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) failure = errno;
-    if (failure == 0 && syncs(notes) && ::fsync(fd) != 0) failure = errno;
+    if (failure == 0 && syncs && ::fsync(fd) != 0) failure = errno;
     if (failure != 0) {
         // The old content fitted on the disk a moment ago; the failure is what is reported.
         if (::pwrite(fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()) &&
@@ -221,76 +233,142 @@ void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view by
     if (::close(fd) != 0) throwIoError("write", path);
 }
 
-// Writes the new bytes over the start of the file in one write and cuts what is left of the
-// old content beyond them, for a small file whose former content the notes hold apart. The
-// old bytes are put back when the write fails. False, with nothing done, when the file cannot
-// be opened for it (a read-only file is replaced as usual).
-bool RealFileSystem::writeOverThenCut(const std::string& path, std::string_view bytes,
-                                      ChangeNotes& notes) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string old;
-    try {
-        old = readOpen(fd, path);
-        notes.before({FileChange::Kind::writeOverThenCut, path, bytes, 0, old});
-    } catch (...) {
-        ::close(fd);
-        throw;
+// A rewrite made ready: the way chosen, and what that way holds open (the temporary file to
+// be renamed over the old one, or the file to be written over).
+class RealFileSystem::Pending : public PendingRewrite {
+  public:
+    Pending(RealFileSystem& fs, std::string path, std::string_view bytes, bool syncs)
+        : fs_(fs), path_(std::move(path)), bytes_(bytes), syncs_(syncs) {}
+    ~Pending() override {
+        if (fd_ >= 0) ::close(fd_);
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
     }
-    int failure = writeAllAt(fd, bytes, 0);
-    if (failure == 0 && bytes.size() < old.size() &&
-        ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    Way way() const override { return way_; }
+    std::string_view former() const override { return former_; }
+    bool make(std::unique_ptr<ReplacedFile>* replaced) override;
+
+  private:
+    friend class RealFileSystem;
+    bool writeOverThenCut();
+    bool renameOver(std::unique_ptr<ReplacedFile>* replaced);
+    RealFileSystem& fs_;
+    std::string path_;
+    std::string_view bytes_;
+    bool syncs_;
+    Way way_ = Way::inPlace;
+    std::string former_;
+    int fd_ = -1;
+    std::string temporary_; // the rename's new file, until it is renamed
+    bool exists_ = false;
+    struct stat old_ {};
+    std::optional<std::uint64_t> readSize_;
+    bool keepReplaced_ = false;
+};
+
+bool RealFileSystem::Pending::make(std::unique_ptr<ReplacedFile>* replaced) {
+    switch (way_) {
+    case Way::inPlace:
+        fs_.rewriteInPlace(path_, bytes_, syncs_);
+        return true;
+    case Way::writeOverThenCut:
+        return writeOverThenCut();
+    case Way::rename:
+        return renameOver(replaced);
+    }
+    return true;
+}
+
+// Writes the new bytes over the start of the file in one write and cuts what is left of the
+// old content beyond them. The old bytes are put back when the write fails.
+bool RealFileSystem::Pending::writeOverThenCut() {
+    int fd = fd_;
+    fd_ = -1;
+    const std::string& old = former_;
+    int failure = writeAllAt(fd, bytes_, 0);
+    if (failure == 0 && bytes_.size() < old.size() &&
+        ::ftruncate(fd, static_cast<off_t>(bytes_.size())) != 0)
         failure = errno;
-    if (failure == 0 && syncs(&notes) && ::fsync(fd) != 0) failure = errno;
+    if (failure == 0 && syncs_ && ::fsync(fd) != 0) failure = errno;
     if (failure != 0) {
         if (writeAllAt(fd, old, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
         }
         ::close(fd);
         errno = failure;
-        throwIoError("write", path);
+        throwIoError("write", path_);
     }
-    if (::close(fd) != 0) throwIoError("write", path);
+    if (::close(fd) != 0) throwIoError("write", path_);
     return true;
 }
 
-void RealFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
-    replaceUnlessChanged(path, bytes, notes, std::nullopt);
-}
-
-std::unique_ptr<ReplacedFile>
-RealFileSystem::rewriteWith(const std::string& path,
-                            const std::function<std::string(std::string_view)>& change,
-                            ChangeNotes* notes) {
-    // Another program (the game) may write the file while the new one is made: then it is
-    // read and worked out again, so what it wrote is never renamed away.
-    for (int look = 1;; ++look) {
-        std::string old = read(path);
-        std::optional<std::uint64_t> readSize;
-        if (look < 10) readSize = old.size();
-        std::unique_ptr<ReplacedFile> replaced;
-        if (replaceUnlessChanged(path, change(old), notes, readSize, &replaced)) return replaced;
+bool RealFileSystem::Pending::renameOver(std::unique_ptr<ReplacedFile>* replaced) {
+    int fd = fd_;
+    fd_ = -1;
+    writeAll(fd, bytes_, path_); // closes the file when it fails
+    bool failed = syncs_ && ::fsync(fd) != 0;
+    if (failed)
+        closeKeepingErrno(fd);
+    else
+        failed = ::close(fd) != 0;
+    if (failed) throwIoError("write", path_);
+    // The old file stays open across the rename, for what is still written to it.
+    int former = keepReplaced_ && replaced != nullptr && exists_ && S_ISREG(old_.st_mode)
+                     ? ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                     : -1;
+    struct stat now;
+    bool looked = former >= 0 ? ::fstat(former, &now) == 0 : ::lstat(path_.c_str(), &now) == 0;
+    if (readSize_ &&
+        (!exists_ || !looked || now.st_ino != old_.st_ino || now.st_dev != old_.st_dev ||
+         static_cast<std::uint64_t>(now.st_size) != *readSize_)) {
+        if (former >= 0) ::close(former);
+        return false;
     }
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        int saved = errno;
+        if (former >= 0) ::close(former);
+        errno = saved;
+        throwIoError("rename", path_);
+    }
+    temporary_.clear();
+    if (former >= 0) *replaced = replacedFileOpen(former, path_);
+    fs_.nameMade(path_);
+    if (syncs_) fs_.sync(directoryOf(path_), true);
+    return true;
 }
 
-// Replaces the file, except that with readSize, a file whose size or identity is no longer
-// what was read is left as it is and false returned (its new bytes were worked out from an
-// older content). A file rewritten in place is not looked at again.
-bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_view bytes,
-                                          ChangeNotes* notes, std::optional<std::uint64_t> readSize,
-                                          std::unique_ptr<ReplacedFile>* replaced) {
-    struct stat old;
+// Looks at the file and makes the rewrite ready: a link, or a file with more than one name,
+// stays the file the others point at (in place); with mayWriteOver a small plain file is
+// written over then cut; otherwise a new file is made beside it, with its owner, group and
+// mode, to be renamed over it (in place where that cannot be had).
+std::unique_ptr<RealFileSystem::Pending>
+RealFileSystem::prepareRewrite(const std::string& path, std::string_view bytes, bool mayWriteOver,
+                               std::optional<std::uint64_t> readSize, bool syncs,
+                               bool keepReplaced) {
+    auto pending = std::make_unique<Pending>(*this, path, bytes, syncs);
+    struct stat& old = pending->old_;
     bool exists = ::lstat(path.c_str(), &old) == 0;
+    pending->exists_ = exists;
+    pending->readSize_ = readSize;
+    pending->keepReplaced_ = keepReplaced;
     if (!exists) requireMissing("stat", path);
     if (exists && S_ISLNK(old.st_mode) && foreignOwner(path, old)) refuseLink("write", path);
     if (exists) refuseReadOnly(path, old);
-    // A link, or a file with more than one name, stays the file the others point at.
-    if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) {
-        rewriteInPlace(path, bytes, notes);
-        return true;
+    if (exists && (S_ISLNK(old.st_mode) || old.st_nlink > 1)) return pending;
+    if (exists && S_ISREG(old.st_mode) && mayWriteOver && bytes.size() <= writtenOverLimit) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            try {
+                pending->former_ = readOpen(fd, path);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            pending->fd_ = fd;
+            pending->way_ = PendingRewrite::Way::writeOverThenCut;
+            return pending;
+        }
     }
-    if (exists && S_ISREG(old.st_mode) && notes != nullptr && notes->holdsFormerOf(path) &&
-        bytes.size() <= writtenOverLimit && writeOverThenCut(path, bytes, *notes))
-        return true;
     std::string directory, base;
     splitPath(path, directory, base);
     std::string temporary = directory + "." + base + ".XXXXXX";
@@ -298,10 +376,7 @@ bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_v
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        if (exists && cannotCreateBeside(errno)) {
-            rewriteInPlace(path, bytes, notes);
-            return true;
-        }
+        if (exists && cannotCreateBeside(errno)) return pending;
         throwIoError("create", path);
     }
     temporary = name.data();
@@ -310,173 +385,38 @@ bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_v
     } else if (!keepsWhatTheFileIs(fd, old)) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        rewriteInPlace(path, bytes, notes);
-        return true;
+        return pending;
     }
-    try {
-        tell(notes, {FileChange::Kind::rewrite, path, bytes, 0});
-        writeAll(fd, bytes, path);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    bool synced = syncs(notes);
-    if ((synced && ::fsync(fd) != 0) || ::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(temporary.c_str());
-        errno = saved;
-        throwIoError("write", path);
-    }
-    // The old file stays open across the rename, for what is still written to it.
-    int former = replaced != nullptr && exists && S_ISREG(old.st_mode)
-                     ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
-                     : -1;
-    struct stat now;
-    bool looked = former >= 0 ? ::fstat(former, &now) == 0 : ::lstat(path.c_str(), &now) == 0;
-    if (readSize && (!exists || !looked || now.st_ino != old.st_ino || now.st_dev != old.st_dev ||
-                     static_cast<std::uint64_t>(now.st_size) != *readSize)) {
-        if (former >= 0) ::close(former);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        if (former >= 0) ::close(former);
-        ::unlink(temporary.c_str());
-        errno = saved;
-        throwIoError("rename", path);
-    }
-    if (former >= 0) *replaced = replacedFileOpen(former, path);
-    nameMade(path);
-    if (synced) sync(directoryOf(path), true);
-    return true;
+    pending->fd_ = fd;
+    pending->temporary_ = temporary;
+    pending->way_ = PendingRewrite::Way::rename;
+    return pending;
 }
 
-void RealFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
-                            bool textLines, ChangeNotes* notes) {
-    int fd = openRefusingForeignLink(path, O_RDWR, "write");
-    if (fd < 0 && errno == EACCES) fd = openRefusingForeignLink(path, O_WRONLY, "write");
-    bool created = false;
-    if (fd < 0 && errno == ENOENT && createWhenMissing) {
-        tell(notes, {FileChange::Kind::append, path, bytes, 0});
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-        created = fd >= 0;
-        if (created) {
-            setNewFileMode(*this, fd, path, path);
-            nameMade(path);
-        }
-    }
-    if (fd < 0) throwIoError("open", path);
-    const std::string_view given = bytes;
-    std::string marks, finished;
-    off_t at = 0;
-    // The game may append to the file while the notes hear of this append: then they hear of
-    // it again where the file ends now, so the bytes never go over the game's.
+void RealFileSystem::replace(const std::string& path, std::string_view bytes) {
+    prepareRewrite(path, bytes, false, std::nullopt, syncs_, false)->make(nullptr);
+}
+
+std::unique_ptr<ReplacedFile>
+RealFileSystem::rewriteWith(const std::string& path,
+                            const std::function<std::string(std::string_view)>& change) {
+    // Another program (the game) may write the file while the new one is made: then it is
+    // read and worked out again, so what it wrote is never renamed away.
     for (int look = 1;; ++look) {
-        struct stat info;
-        if (::fstat(fd, &info) != 0) {
-            closeKeepingErrno(fd);
-            throwIoError("open", path);
-        }
-        if (look == 1) {
-            try {
-                refuseReadOnly(path, info);
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-        }
-        off_t size = info.st_size;
-        // The DOS end mark: readers stop there, so the new lines go in its place.
-        char tail[endMarksLookedAt];
-        off_t tailLength = std::min<off_t>(size, sizeof tail);
-        at = size;
-        bool tailRead = tailLength > 0 && ::pread(fd, tail, static_cast<std::size_t>(tailLength),
-                                                  size - tailLength) == tailLength;
-        if (tailRead)
-            at -= static_cast<off_t>(
-                endMarksAppendedOver(std::string_view(tail, static_cast<std::size_t>(tailLength))));
-        marks.assign(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
-        // Lines glued to an unfinished last line would change it and lose their first one.
-        // The last byte is read again only when end marks filled all of the tail.
-        char last = '\n';
-        if (textLines && at > 0) {
-            if (tailRead && at > size - tailLength)
-                last = tail[at - 1 - (size - tailLength)];
-            else if (::pread(fd, &last, 1, at - 1) != 1)
-                last = '\n';
-        }
-        bytes = given;
-        if (last != '\n') {
-            finished = std::string(lineEndBefore(last)) + std::string(given);
-            bytes = finished;
-        }
-        if (created) break;
-        try {
-            tell(notes,
-                 {FileChange::Kind::append, path, bytes, static_cast<std::uint64_t>(at), marks});
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        if (notes == nullptr || look == 10 || ::fstat(fd, &info) != 0 || info.st_size == size)
-            break;
+        std::string old = read(path);
+        std::optional<std::uint64_t> readSize;
+        if (look < 10) readSize = old.size();
+        std::string bytes = change(old);
+        std::unique_ptr<ReplacedFile> replaced;
+        if (prepareRewrite(path, bytes, false, readSize, syncs_, true)->make(&replaced))
+            return replaced;
     }
-    int failure = 0;
-    if (!created && marks.empty() && notes != nullptr && ::fcntl(fd, F_SETFL, O_APPEND) == 0) {
-        // With nothing to write over, the kernel puts the bytes where the file ends as they
-        // go: an append of the game's after the last look lands before them, never under
-        // them, and the notes hear where they went.
-        for (std::string_view left = bytes; failure == 0 && !left.empty();) {
-            ssize_t written = ::write(fd, left.data(), left.size());
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) failure = written < 0 ? errno : ENOSPC;
-            if (written > 0) left.remove_prefix(static_cast<std::size_t>(written));
-        }
-        off_t end = ::lseek(fd, 0, SEEK_CUR);
-        if (failure == 0 && end >= 0 && end - static_cast<off_t>(bytes.size()) != at) {
-            at = end - static_cast<off_t>(bytes.size());
-            try {
-                tell(notes, {FileChange::Kind::append, path, bytes, static_cast<std::uint64_t>(at),
-                             std::string_view()});
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-        }
-    } else {
-        failure = writeAllAt(fd, bytes, at);
-    }
-    if (failure != 0) {
-        // Half an entry would run into the next night's: the file goes back as it was.
-        if (created) {
-            ::unlink(path.c_str());
-            nameRemoved(path);
-        } else if (::ftruncate(fd, at) == 0 && !marks.empty()) {
-            if (::pwrite(fd, marks.data(), marks.size(), at) != 0) {
-            }
-        }
-        ::close(fd);
-        errno = failure;
-        throwIoError("write", path);
-    }
-    if (::close(fd) != 0) throwIoError("write", path);
 }
 
-void RealFileSystem::writeOver(const std::string& path, std::string_view bytes,
-                               ChangeNotes* notes) {
-    tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throwIoError("open", path);
-    nameMade(path);
-    ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), 0);
-    int saved = errno;
-    ::close(fd);
-    if (written != static_cast<ssize_t>(bytes.size())) {
-        errno = written < 0 ? saved : ENOSPC;
-        throwIoError("write", path);
-    }
+std::unique_ptr<PendingRewrite>
+RealFileSystem::startRewrite(const std::string& path, std::string_view bytes, bool mayWriteOver,
+                             std::optional<std::uint64_t> readSize) {
+    return prepareRewrite(path, bytes, mayWriteOver, readSize, false, true);
 }
 
 namespace {
@@ -485,13 +425,12 @@ namespace {
 // close as well.
 class RealHeldFile : public HeldFile {
   public:
-    RealHeldFile(std::string path, ChangeNotes* notes, std::function<void()> made)
-        : path_(std::move(path)), notes_(notes), made_(std::move(made)) {}
+    RealHeldFile(std::string path, std::function<void()> made)
+        : path_(std::move(path)), made_(std::move(made)) {}
     ~RealHeldFile() override {
         if (fd_ >= 0) ::close(fd_);
     }
     void writeOver(std::string_view bytes) override {
-        tell(notes_, {FileChange::Kind::rewriteInPlace, path_, bytes, 0});
         // Ours alone, like the night's record: never through a link.
         if (fd_ < 0) {
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -507,23 +446,17 @@ class RealHeldFile : public HeldFile {
 
   private:
     std::string path_;
-    ChangeNotes* notes_;
     std::function<void()> made_; // tells the back-end the name stands
     int fd_ = -1;
 };
 
 } // namespace
 
-std::unique_ptr<HeldFile> RealFileSystem::holdForWritingOver(const std::string& path,
-                                                             ChangeNotes* notes) {
-    return std::make_unique<RealHeldFile>(path, notes, [this, path] { nameMade(path); });
+std::unique_ptr<HeldFile> RealFileSystem::holdForWritingOver(const std::string& path) {
+    return std::make_unique<RealHeldFile>(path, [this, path] { nameMade(path); });
 }
 
-void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
-    struct stat info;
-    bool found = notes != nullptr && ::stat(path.c_str(), &info) == 0;
-    if (notes != nullptr && !found) requireMissing("stat", path);
-    if (found && !S_ISDIR(info.st_mode)) notes->before({FileChange::Kind::remove, path, {}, 0});
+void RealFileSystem::remove(const std::string& path) {
     if (::unlink(path.c_str()) != 0) throwIoError("delete", path);
     nameRemoved(path);
 }

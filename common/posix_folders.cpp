@@ -75,7 +75,7 @@ bool RealFileSystem::keepByLink(const std::string& path, const std::string& kept
         closeKeptFolder();
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT && ::mkdir(folder.c_str(), 0700) == 0) {
-            nameMade(folder);
+            nameMade(folder, EntryKind::folder);
             fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (fd < 0) return false;
@@ -135,19 +135,6 @@ void RealFileSystem::dropKeptFolder(const std::string& folder) {
     if (::rmdir(folderName(folder).c_str()) != 0 && errno != ENOENT) throwIoError("delete", folder);
 }
 
-// Folders, on each back-end.
-
-namespace {
-
-EntryKind kindOfMode(mode_t mode) {
-    return S_ISREG(mode)   ? EntryKind::file
-           : S_ISDIR(mode) ? EntryKind::folder
-           : S_ISLNK(mode) ? EntryKind::link
-                           : EntryKind::other;
-}
-
-} // namespace
-
 void RealFileSystem::makeFolder(const std::string& path) {
     forgetListings(); // folders made or removed: their names are listed again when asked
     std::error_code error;
@@ -160,48 +147,6 @@ void RealFileSystem::removeFolderTree(const std::string& path) {
     std::error_code error;
     std::filesystem::remove_all(path, error);
     if (error) throwIoError("delete", path, error.value(), error.message());
-}
-
-std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& directory) {
-    std::vector<FolderEntry> entries;
-    DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (folder == nullptr) {
-        requireMissing("open", directory.empty() ? "." : directory);
-        return entries;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        // Most file systems tell the kind with the name.
-        if (entry->d_type == DT_REG || entry->d_type == DT_DIR || entry->d_type == DT_LNK) {
-            entries.push_back({name, entry->d_type == DT_REG   ? EntryKind::file
-                                     : entry->d_type == DT_DIR ? EntryKind::folder
-                                                               : EntryKind::link});
-            continue;
-        }
-        struct stat status;
-        EntryKind kind = EntryKind::other;
-        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            kind = kindOfMode(status.st_mode);
-        } else if (errno != ENOENT) { // a name gone meanwhile stays, as other
-            int error = errno;
-            ::closedir(folder);
-            errno = error;
-            throwIoError("stat", directory + name);
-        }
-        entries.push_back({name, kind});
-    }
-    ::closedir(folder);
-    return entries;
-}
-
-EntryKind RealFileSystem::kindOf(const std::string& path) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) {
-        requireMissing("stat", path);
-        return EntryKind::none;
-    }
-    return kindOfMode(status.st_mode);
 }
 
 std::string RealFileSystem::makeNewFolder(const std::string& prefix) {

@@ -19,31 +19,29 @@
 #include <unistd.h>
 
 FileStatus RealFileSystem::status(const std::string& path) {
+    // The name's own kind first: only a link needs a second look, at what it leads to.
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
+    if (::lstat(path.c_str(), &info) != 0) {
         requireMissing("stat", path);
         return {};
     }
-    return {true, S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_size),
-            static_cast<std::uint64_t>(info.st_dev)};
-}
-
-bool RealFileSystem::isReadOnly(const std::string& path) {
-    struct stat file;
-    if (::stat(path.c_str(), &file) != 0) {
-        requireMissing("stat", path);
-        return false;
+    FileStatus status;
+    status.kind = kindOfMode(info.st_mode);
+    if (status.kind == EntryKind::link) {
+        status.foreignLink = foreignOwner(path, info);
+        if (::stat(path.c_str(), &info) != 0) {
+            // A planted link is refused whatever it leads to; a link of ours that leads
+            // nowhere to be had (a loop) is the error it is.
+            if (!status.foreignLink) requireMissing("stat", path);
+            return status;
+        }
     }
-    return madeReadOnly(file);
-}
-
-bool RealFileSystem::isForeignLink(const std::string& path) {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) != 0) {
-        requireMissing("stat", path);
-        return false;
-    }
-    return S_ISLNK(link.st_mode) && foreignOwner(path, link);
+    status.exists = true;
+    status.directory = S_ISDIR(info.st_mode);
+    status.size = static_cast<std::uint64_t>(info.st_size);
+    status.device = static_cast<std::uint64_t>(info.st_dev);
+    status.readOnly = madeReadOnly(info);
+    return status;
 }
 
 std::string RealFileSystem::read(const std::string& path) {
@@ -91,29 +89,49 @@ std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offs
 
 namespace {
 
-// The names in a folder; false when there is none.
-bool namesIn(const char* folder, std::vector<std::string>& names) {
-    DIR* dir = ::opendir(folder);
-    if (dir == nullptr) {
-        requireMissing("open", folder);
+// The entries of a folder; false when there is none.
+bool entriesIn(const std::string& directory, std::vector<FolderEntry>& entries) {
+    DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (folder == nullptr) {
+        requireMissing("open", directory.empty() ? "." : directory);
         return false;
     }
-    while (dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    while (const dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        // Most file systems tell the kind with the name.
+        if (entry->d_type == DT_REG || entry->d_type == DT_DIR || entry->d_type == DT_LNK) {
+            entries.push_back({name, entry->d_type == DT_REG   ? EntryKind::file
+                                     : entry->d_type == DT_DIR ? EntryKind::folder
+                                                               : EntryKind::link});
+            continue;
+        }
+        struct stat status;
+        EntryKind kind = EntryKind::other;
+        if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            kind = kindOfMode(status.st_mode);
+        } else if (errno != ENOENT) { // a name gone meanwhile stays, as other
+            int error = errno;
+            ::closedir(folder);
+            errno = error;
+            throwIoError("stat", directory + name);
+        }
+        entries.push_back({name, kind});
+    }
+    ::closedir(folder);
     return true;
 }
 
 } // namespace
 
-std::vector<std::string> RealFileSystem::list(const std::string& directory) {
+std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& directory) {
     if (remembersListings_) {
         const Listing* listing = listingOf(directory, true);
-        return listing != nullptr ? listing->names : std::vector<std::string>{};
+        return listing != nullptr ? listing->entries : std::vector<FolderEntry>{};
     }
-    std::vector<std::string> names;
-    namesIn(directory.empty() ? "." : directory.c_str(), names);
-    return names;
+    std::vector<FolderEntry> entries;
+    entriesIn(directory, entries);
+    return entries;
 }
 
 RealFileSystem::Listing* RealFileSystem::listingOf(const std::string& directory,
@@ -136,12 +154,12 @@ RealFileSystem::Listing* RealFileSystem::listingOf(const std::string& directory,
             return &listing;
     if (!listWhenUnknown) return nullptr;
     Listing listing{known->second.first, known->second.second, {}};
-    if (!namesIn(folder, listing.names)) return nullptr;
+    if (!entriesIn(directory, listing.entries)) return nullptr;
     listings_.push_back(std::move(listing));
     return &listings_.back();
 }
 
-void RealFileSystem::noteName(const std::string& path, bool made) {
+void RealFileSystem::noteName(const std::string& path, EntryKind kind, bool made) {
     if (listings_.empty()) return;
     std::string directory, base;
     splitPath(path, directory, base);
@@ -151,13 +169,11 @@ void RealFileSystem::noteName(const std::string& path, bool made) {
     }
     Listing* listing = listingOf(directory, false);
     if (listing == nullptr) return; // a directory not listed yet is listed as it is then
-    auto found = std::find(listing->names.begin(), listing->names.end(), base);
-    if (made && found == listing->names.end()) listing->names.push_back(base);
-    if (!made && found != listing->names.end()) listing->names.erase(found);
+    auto found = std::find_if(listing->entries.begin(), listing->entries.end(),
+                              [&](const FolderEntry& entry) { return entry.name == base; });
+    if (made && found == listing->entries.end()) listing->entries.push_back({base, kind});
+    if (!made && found != listing->entries.end()) listing->entries.erase(found);
 }
-
-// Writes the file over itself, for a file that must stay the one it is. The old bytes are
-// put back when the write fails.
 
 namespace {
 

@@ -13,7 +13,7 @@
 // it, so resolve gives every file the one name it gives it on Linux.
 
 #include "back_end_rules.h"
-#include "file_system.h"
+#include "real_file_system.h"
 #include "windows_calls.h"
 
 #include "dos_text.h"
@@ -234,22 +234,22 @@ std::optional<WIN32_FILE_ATTRIBUTE_DATA> attributesOfExactly(const std::string& 
 
 } // namespace
 
+// Another user's link cannot be planted in a shared directory on Windows: making one takes
+// the right to make links, which only administrators have by default. So no link is foreign.
 FileStatus RealFileSystem::status(const std::string& path) {
     std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOfExactly(path);
     if (!data) return {};
+    FileStatus status;
+    DWORD attributes = data->dwFileAttributes;
+    status.exists = true;
+    status.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.size = status.directory ? 0 : sizeOf(*data);
     // The volume is not asked for: syncWholeFileSystem has no use for it here.
-    return {true, (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, sizeOf(*data), 0};
-}
-
-bool RealFileSystem::isReadOnly(const std::string& path) {
-    std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOf(path);
-    return data && readOnlyAttributes(*data);
-}
-
-// Another user's link cannot be planted in a shared directory on Windows: making one takes
-// the right to make links, which only administrators have by default.
-bool RealFileSystem::isForeignLink(const std::string&) {
-    return false;
+    status.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::link
+                  : status.directory                               ? EntryKind::folder
+                                                                   : EntryKind::file;
+    status.readOnly = readOnlyAttributes(*data);
+    return status;
 }
 
 std::string RealFileSystem::read(const std::string& path) {
@@ -271,10 +271,9 @@ std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offs
     return bytes;
 }
 
-namespace {
-
-// The entries of a folder with their attributes; false when there is none.
-bool entriesIn(const std::string& directory, std::vector<WIN32_FIND_DATAW>& found) {
+// Windows lists a directory in its own order (by name on NTFS); each listing is read afresh.
+std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& directory) {
+    std::vector<FolderEntry> entries;
     std::string pattern = directory.empty() ? "*" : directory;
     if (!directory.empty() && !isFolderSeparator(pattern.back())) pattern += '/';
     if (!directory.empty()) pattern += '*';
@@ -283,65 +282,32 @@ bool entriesIn(const std::string& directory, std::vector<WIN32_FIND_DATAW>& foun
                                        FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         DWORD error = ::GetLastError();
-        if (missingError(error) || error == ERROR_FILE_NOT_FOUND) return false;
+        if (missingError(error)) return entries;
         throwWindowsError("open", directory.empty() ? "." : directory, error);
     }
-    do
-        found.push_back(data);
-    while (::FindNextFileW(search, &data) != 0);
-    ::FindClose(search);
-    return true;
-}
-
-} // namespace
-
-// Windows lists a directory in its own order (by name on NTFS); each listing is read afresh.
-std::vector<std::string> RealFileSystem::list(const std::string& directory) {
-    std::vector<WIN32_FIND_DATAW> found;
-    std::vector<std::string> names;
-    if (!entriesIn(directory, found)) return names;
-    for (const WIN32_FIND_DATAW& entry : found)
-        names.push_back(utf8Text(entry.cFileName));
-    return names;
-}
-
-std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& directory) {
-    std::vector<WIN32_FIND_DATAW> found;
-    std::vector<FolderEntry> entries;
-    if (!entriesIn(directory, found)) return entries;
-    for (const WIN32_FIND_DATAW& entry : found) {
-        std::string name = utf8Text(entry.cFileName);
+    do {
+        std::string name = utf8Text(data.cFileName);
         if (name == "." || name == "..") continue;
-        DWORD attributes = entry.dwFileAttributes;
+        DWORD attributes = data.dwFileAttributes;
         EntryKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::link
                          : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::folder
                                                                           : EntryKind::file;
         entries.push_back({name, kind});
-    }
+    } while (::FindNextFileW(search, &data) != 0);
+    ::FindClose(search);
     return entries;
-}
-
-EntryKind RealFileSystem::kindOf(const std::string& path) {
-    std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOf(path);
-    if (!data) return EntryKind::none;
-    DWORD attributes = data->dwFileAttributes;
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::link
-           : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::folder
-                                                            : EntryKind::file;
 }
 
 // Writes the file over itself, for a file that must stay the one it is (more than one name,
 // a folder we may not make files in). The old bytes are put back when the write fails.
-void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes,
-                                    ChangeNotes* notes) {
+void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view bytes, bool syncs) {
     std::string old = read(path);
     if (std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOf(path))
         refuseReadOnly(path, *data);
-    tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
     OwnedHandle file = openOrThrow(path, GENERIC_WRITE);
     DWORD failure = writeAllAt(file.get(), bytes, 0);
     if (failure == 0) failure = cutAt(file.get(), bytes.size());
-    if (failure == 0 && syncs(notes)) failure = flushed(file.get());
+    if (failure == 0 && syncs) failure = flushed(file.get());
     if (failure != 0) {
         // The old content fitted on the disk a moment ago; the failure is what is reported.
         if (writeAllAt(file.get(), old, 0) == 0 && cutAt(file.get(), old.size()) == 0) {
@@ -351,165 +317,226 @@ void RealFileSystem::rewriteInPlace(const std::string& path, std::string_view by
     if (!file.close()) throwWindowsError("write", path, ::GetLastError());
 }
 
-// Writes the new bytes over the start of a small file whose former content the notes hold
-// apart, and cuts what is left; the old bytes go back when the write fails. False, with
-// nothing done, when the file cannot be opened for it.
-bool RealFileSystem::writeOverThenCut(const std::string& path, std::string_view bytes,
-                                      ChangeNotes& notes) {
-    OwnedHandle file = openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-    if (!file.valid()) return false;
-    std::string old = readOpen(file.get(), path);
-    notes.before({FileChange::Kind::writeOverThenCut, path, bytes, 0, old});
-    DWORD failure = writeAllAt(file.get(), bytes, 0);
-    if (failure == 0 && bytes.size() < old.size()) failure = cutAt(file.get(), bytes.size());
-    if (failure == 0 && syncs(&notes)) failure = flushed(file.get());
-    if (failure != 0) {
-        if (writeAllAt(file.get(), old, 0) == 0 && cutAt(file.get(), old.size()) == 0) {
-        }
-        throwWindowsError("write", path, failure);
+// A rewrite made ready: the way chosen, and what that way holds open (the temporary file to
+// be moved over the old one, or the file to be written over).
+class RealFileSystem::Pending : public PendingRewrite {
+  public:
+    Pending(RealFileSystem& fs, std::string path, std::string_view bytes, bool syncs)
+        : fs_(fs), path_(std::move(path)), bytes_(bytes), syncs_(syncs) {}
+    ~Pending() override {
+        file_.close();
+        if (!temporary_.empty()) removeQuietly(temporary_);
     }
-    if (!file.close()) throwWindowsError("write", path, ::GetLastError());
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    Way way() const override { return way_; }
+    std::string_view former() const override { return former_; }
+    // The old file is never handed back: Windows moves no file over one held open.
+    bool make(std::unique_ptr<ReplacedFile>*) override {
+        switch (way_) {
+        case Way::inPlace:
+            fs_.rewriteInPlace(path_, bytes_, syncs_);
+            return true;
+        case Way::writeOverThenCut:
+            return writeOverThenCut();
+        case Way::rename:
+            return moveOver();
+        }
+        return true;
+    }
+
+  private:
+    friend class RealFileSystem;
+    bool writeOverThenCut();
+    bool moveOver();
+    RealFileSystem& fs_;
+    std::string path_;
+    std::string_view bytes_;
+    bool syncs_;
+    Way way_ = Way::inPlace;
+    std::string former_;
+    OwnedHandle file_;
+    std::string temporary_; // the new file, until it is moved over the old one
+    std::optional<WIN32_FILE_ATTRIBUTE_DATA> old_;
+    std::optional<FileIdentity> oldIdentity_;
+    std::optional<std::uint64_t> readSize_;
+};
+
+// Writes the new bytes over the start of the file in one write and cuts what is left of the
+// old content beyond them. The old bytes are put back when the write fails.
+bool RealFileSystem::Pending::writeOverThenCut() {
+    const std::string& old = former_;
+    DWORD failure = writeAllAt(file_.get(), bytes_, 0);
+    if (failure == 0 && bytes_.size() < old.size()) failure = cutAt(file_.get(), bytes_.size());
+    if (failure == 0 && syncs_) failure = flushed(file_.get());
+    if (failure != 0) {
+        if (writeAllAt(file_.get(), old, 0) == 0 && cutAt(file_.get(), old.size()) == 0) {
+        }
+        file_.close();
+        throwWindowsError("write", path_, failure);
+    }
+    if (!file_.close()) throwWindowsError("write", path_, ::GetLastError());
     return true;
 }
 
-void RealFileSystem::replace(const std::string& path, std::string_view bytes, ChangeNotes* notes) {
-    replaceUnlessChanged(path, bytes, notes, std::nullopt);
-}
-
-// The old file is never handed back: Windows lets no file be moved over one held open.
-std::unique_ptr<ReplacedFile>
-RealFileSystem::rewriteWith(const std::string& path,
-                            const std::function<std::string(std::string_view)>& change,
-                            ChangeNotes* notes) {
-    // Another program (the game) may write the file while the new one is made: then it is
-    // read and worked out again, so what it wrote is never moved away.
-    for (int look = 1;; ++look) {
-        std::string old = read(path);
-        std::optional<std::uint64_t> readSize;
-        if (look < 10) readSize = old.size();
-        if (replaceUnlessChanged(path, change(old), notes, readSize)) return nullptr;
+bool RealFileSystem::Pending::moveOver() {
+    DWORD failure = writeAllAt(file_.get(), bytes_, 0);
+    if (failure == 0 && syncs_) failure = flushed(file_.get());
+    if (failure == 0 && !file_.close()) failure = ::GetLastError();
+    if (failure != 0) {
+        file_.close();
+        throwWindowsError("write", path_, failure);
     }
+    // The new file takes the old one's attributes (hidden, system, archive).
+    if (old_ && (old_->dwFileAttributes & keptAttributes) != 0)
+        ::SetFileAttributesW(wide(temporary_).c_str(), old_->dwFileAttributes & keptAttributes);
+    if (readSize_) {
+        std::optional<FileIdentity> now = identityOf(path_);
+        if (!old_ || !now || !oldIdentity_ || !(*now == *oldIdentity_) || now->size != *readSize_)
+            return false;
+    }
+    DWORD flags = MOVEFILE_REPLACE_EXISTING | (syncs_ ? MOVEFILE_WRITE_THROUGH : 0);
+    if (::MoveFileExW(wide(temporary_).c_str(), wide(path_).c_str(), flags) == 0)
+        throwWindowsError("rename", path_, ::GetLastError());
+    temporary_.clear();
+    return true;
 }
 
-bool RealFileSystem::replaceUnlessChanged(const std::string& path, std::string_view bytes,
-                                          ChangeNotes* notes, std::optional<std::uint64_t> readSize,
-                                          std::unique_ptr<ReplacedFile>*) {
-    std::optional<WIN32_FILE_ATTRIBUTE_DATA> old = attributesOf(path);
-    if (old) refuseReadOnly(path, *old);
-    std::optional<FileIdentity> oldIdentity;
-    if (old) {
-        oldIdentity = identityOf(path);
-        // A file with more than one name stays the file the others point at.
-        if (oldIdentity && oldIdentity->links > 1) {
-            rewriteInPlace(path, bytes, notes);
-            return true;
+// Looks at the file and makes the rewrite ready: a file with more than one name stays the
+// file the others point at (in place); with mayWriteOver a small plain file is written over
+// then cut; otherwise a new file is made beside it, to be moved over it (in place where no
+// file may be made there).
+std::unique_ptr<RealFileSystem::Pending>
+RealFileSystem::prepareRewrite(const std::string& path, std::string_view bytes, bool mayWriteOver,
+                               std::optional<std::uint64_t> readSize, bool syncs, bool) {
+    auto pending = std::make_unique<Pending>(*this, path, bytes, syncs);
+    pending->old_ = attributesOf(path);
+    pending->readSize_ = readSize;
+    const bool exists = pending->old_.has_value();
+    if (exists) {
+        refuseReadOnly(path, *pending->old_);
+        pending->oldIdentity_ = identityOf(path);
+        if (pending->oldIdentity_ && pending->oldIdentity_->links > 1) return pending;
+    }
+    if (exists && mayWriteOver && bytes.size() <= writtenOverLimit &&
+        (pending->old_->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        OwnedHandle file = openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        if (file.valid()) {
+            pending->former_ = readOpen(file.get(), path);
+            pending->file_ = std::move(file);
+            pending->way_ = PendingRewrite::Way::writeOverThenCut;
+            return pending;
         }
     }
-    if (old && notes != nullptr && notes->holdsFormerOf(path) && bytes.size() <= writtenOverLimit &&
-        writeOverThenCut(path, bytes, *notes))
-        return true;
     std::string directory, base;
     splitPath(path, directory, base);
     std::string temporary;
     OwnedHandle file = createTemporary(directory + "." + base + ".", temporary);
     if (!file.valid()) {
         DWORD error = ::GetLastError();
-        if (old && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
-            rewriteInPlace(path, bytes, notes);
-            return true;
-        }
+        if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT))
+            return pending;
         throwWindowsError("create", path, error);
     }
-    try {
-        tell(notes, {FileChange::Kind::rewrite, path, bytes, 0});
-    } catch (...) {
-        file.close();
-        removeQuietly(temporary);
-        throw;
-    }
-    bool synced = syncs(notes);
-    DWORD failure = writeAllAt(file.get(), bytes, 0);
-    if (failure == 0 && synced) failure = flushed(file.get());
-    if (failure == 0 && !file.close()) failure = ::GetLastError();
-    if (failure != 0) {
-        file.close();
-        removeQuietly(temporary);
-        throwWindowsError("write", path, failure);
-    }
-    if (old && (old->dwFileAttributes & keptAttributes) != 0)
-        ::SetFileAttributesW(wide(temporary).c_str(), old->dwFileAttributes & keptAttributes);
-    if (readSize) {
-        std::optional<FileIdentity> now = identityOf(path);
-        if (!old || !now || !oldIdentity || !(*now == *oldIdentity) || now->size != *readSize) {
-            removeQuietly(temporary);
-            return false;
-        }
-    }
-    DWORD flags = MOVEFILE_REPLACE_EXISTING | (synced ? MOVEFILE_WRITE_THROUGH : 0);
-    if (::MoveFileExW(wide(temporary).c_str(), wide(path).c_str(), flags) == 0) {
-        DWORD error = ::GetLastError();
-        removeQuietly(temporary);
-        throwWindowsError("rename", path, error);
-    }
-    return true;
+    pending->file_ = std::move(file);
+    pending->temporary_ = temporary;
+    pending->way_ = PendingRewrite::Way::rename;
+    return pending;
 }
 
-void RealFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
-                            bool textLines, ChangeNotes* notes) {
-    OwnedHandle file = openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-    bool created = false;
-    if (!file.valid()) {
-        DWORD error = ::GetLastError();
-        if (!missingError(error) || !createWhenMissing) throwWindowsError("open", path, error);
-        tell(notes, {FileChange::Kind::append, path, bytes, 0});
-        file = openFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
-        if (!file.valid()) throwWindowsError("open", path, ::GetLastError());
-        created = true;
-    }
-    if (!created)
-        if (std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOf(path))
-            refuseReadOnly(path, *data);
-    const std::string_view given = bytes;
-    std::string marks, finished;
-    std::uint64_t at = 0;
-    // The game may append to the file while the notes hear of this append: then they hear of
-    // it again where the file ends now, so the bytes never go over the game's.
+void RealFileSystem::replace(const std::string& path, std::string_view bytes) {
+    prepareRewrite(path, bytes, false, std::nullopt, syncs_, false)->make(nullptr);
+}
+
+std::unique_ptr<ReplacedFile>
+RealFileSystem::rewriteWith(const std::string& path,
+                            const std::function<std::string(std::string_view)>& change) {
+    // Another program (the game) may write the file while the new one is made: then it is
+    // read and worked out again, so what it wrote is never moved away.
     for (int look = 1;; ++look) {
-        std::uint64_t size = sizeOfOpen(file.get(), path);
-        // The DOS end mark: readers stop there, so the new lines go in its place.
-        char tail[endMarksLookedAt];
-        std::size_t tailLength =
-            static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof tail));
-        std::size_t got = 0;
-        bool tailRead = tailLength > 0 &&
-                        readAt(file.get(), tail, tailLength, size - tailLength, got) == 0 &&
-                        got == tailLength;
-        at = size;
-        if (tailRead) at -= endMarksAppendedOver(std::string_view(tail, tailLength));
-        marks.assign(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
-        // Lines glued to an unfinished last line would change it and lose their first one.
-        char last = '\n';
-        if (textLines && at > 0) {
-            if (tailRead && at > size - tailLength) {
-                last = tail[at - 1 - (size - tailLength)];
-            } else if (readAt(file.get(), &last, 1, at - 1, got) != 0 || got != 1) {
-                last = '\n';
-            }
-        }
-        bytes = given;
-        if (last != '\n') {
-            finished = std::string(lineEndBefore(last)) + std::string(given);
-            bytes = finished;
-        }
-        if (created) break;
-        tell(notes, {FileChange::Kind::append, path, bytes, at, marks});
-        if (notes == nullptr || look == 10 || sizeOfOpen(file.get(), path) == size) break;
+        std::string old = read(path);
+        std::optional<std::uint64_t> readSize;
+        if (look < 10) readSize = old.size();
+        std::string bytes = change(old);
+        if (prepareRewrite(path, bytes, false, readSize, syncs_, false)->make(nullptr))
+            return nullptr;
     }
-    DWORD failure = writeAllAt(file.get(), bytes, at);
+}
+
+std::unique_ptr<PendingRewrite>
+RealFileSystem::startRewrite(const std::string& path, std::string_view bytes, bool mayWriteOver,
+                             std::optional<std::uint64_t> readSize) {
+    return prepareRewrite(path, bytes, mayWriteOver, readSize, false, false);
+}
+
+namespace {
+
+// Where an append goes in the open file as it stands.
+AppendLook lookAtOpen(HANDLE file, const std::string& path, std::string_view given,
+                      bool textLines) {
+    AppendLook look;
+    look.exists = true;
+    std::uint64_t size = sizeOfOpen(file, path);
+    look.size = size;
+    // The DOS end mark: readers stop there, so the new lines go in its place.
+    char tail[endMarksLookedAt];
+    std::size_t tailLength = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof tail));
+    std::size_t got = 0;
+    bool tailRead = tailLength > 0 && readAt(file, tail, tailLength, size - tailLength, got) == 0 &&
+                    got == tailLength;
+    std::uint64_t at = size;
+    if (tailRead) at -= endMarksAppendedOver(std::string_view(tail, tailLength));
+    look.marks.assign(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
+    look.at = at;
+    // Lines glued to an unfinished last line would change it and lose their first one.
+    char last = '\n';
+    if (textLines && at > 0) {
+        if (tailRead && at > size - tailLength)
+            last = tail[at - 1 - (size - tailLength)];
+        else if (readAt(file, &last, 1, at - 1, got) != 0 || got != 1)
+            last = '\n';
+    }
+    look.bytes = std::string(lineEndBefore(last)) + std::string(given);
+    return look;
+}
+
+// Opens a file to append to, refusing a read-only one (which Windows would not open for
+// writing at all); invalid, with the error set, when it cannot be opened.
+OwnedHandle openToAppend(const std::string& path) {
+    if (std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOf(path))
+        refuseReadOnly(path, *data);
+    return openFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+}
+
+OwnedHandle makeToAppend(const std::string& path) {
+    return openFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+}
+
+// Writes the bytes where the look found the end; with atEnd, where the file ends as they go
+// (at is then moved there). A failed write takes the file back as it was.
+void writeAppend(OwnedHandle& file, const std::string& path, const AppendLook& look, bool created,
+                 bool atEnd, std::uint64_t& at) {
+    const std::string& bytes = look.bytes;
+    DWORD failure = 0;
+    if (atEnd) {
+        // Both halves of the offset all ones: Windows writes where the file ends.
+        OVERLAPPED end{};
+        end.Offset = 0xFFFFFFFF;
+        end.OffsetHigh = 0xFFFFFFFF;
+        DWORD written = 0;
+        if (::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                        &end) == 0)
+            failure = ::GetLastError();
+        else if (written != bytes.size())
+            failure = ERROR_DISK_FULL;
+        if (failure == 0) at = sizeOfOpen(file.get(), path) - bytes.size();
+    } else {
+        failure = writeAllAt(file.get(), bytes, at);
+    }
     if (failure != 0) {
         // Half an entry would run into the next night's: the file goes back as it was.
-        if (cutAt(file.get(), at) == 0 && !marks.empty()) {
-            if (writeAllAt(file.get(), marks, at) != 0) {
+        if (!created && cutAt(file.get(), at) == 0 && !look.marks.empty()) {
+            if (writeAllAt(file.get(), look.marks, at) != 0) {
             }
         }
         file.close();
@@ -519,13 +546,52 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
     if (!file.close()) throwWindowsError("write", path, ::GetLastError());
 }
 
-void RealFileSystem::writeOver(const std::string& path, std::string_view bytes,
-                               ChangeNotes* notes) {
-    tell(notes, {FileChange::Kind::rewriteInPlace, path, bytes, 0});
-    OwnedHandle file = openFile(path, GENERIC_WRITE, OPEN_ALWAYS);
+} // namespace
+
+void RealFileSystem::append(const std::string& path, std::string_view bytes, bool createWhenMissing,
+                            bool textLines) {
+    OwnedHandle file = openToAppend(path);
+    bool created = false;
+    if (!file.valid() && missingError(::GetLastError()) && createWhenMissing) {
+        file = makeToAppend(path);
+        created = file.valid();
+    }
     if (!file.valid()) throwWindowsError("open", path, ::GetLastError());
-    if (DWORD failure = writeAllAt(file.get(), bytes, 0); failure != 0)
-        throwWindowsError("write", path, failure);
+    AppendLook look;
+    if (created)
+        look.bytes = std::string(bytes);
+    else
+        look = lookAtOpen(file.get(), path, bytes, textLines);
+    std::uint64_t at = look.at;
+    writeAppend(file, path, look, created, false, at);
+}
+
+AppendLook RealFileSystem::lookBeforeAppend(const std::string& path, std::string_view bytes,
+                                            bool createWhenMissing, bool textLines) {
+    OwnedHandle file = openToAppend(path);
+    if (!file.valid()) {
+        DWORD error = ::GetLastError();
+        if (missingError(error) && createWhenMissing) {
+            AppendLook missing;
+            missing.bytes = std::string(bytes);
+            return missing;
+        }
+        throwWindowsError("open", path, error);
+    }
+    return lookAtOpen(file.get(), path, bytes, textLines);
+}
+
+std::optional<std::uint64_t> RealFileSystem::appendLooked(const std::string& path, std::string_view,
+                                                          bool, bool, const AppendLook& look,
+                                                          bool lastLook) {
+    bool created = !look.exists;
+    OwnedHandle file = created ? makeToAppend(path) : openToAppend(path);
+    if (!file.valid()) throwWindowsError("open", path, ::GetLastError());
+    if (!created && !lastLook && sizeOfOpen(file.get(), path) != look.size) return std::nullopt;
+    // With nothing to write over, the bytes go where the file ends as they are written.
+    std::uint64_t at = look.at;
+    writeAppend(file, path, look, created, !created && look.marks.empty(), at);
+    return at;
 }
 
 namespace {
@@ -533,9 +599,8 @@ namespace {
 // Opened at the first write and kept open: one write per message.
 class WindowsHeldFile : public HeldFile {
   public:
-    WindowsHeldFile(std::string path, ChangeNotes* notes) : path_(std::move(path)), notes_(notes) {}
+    explicit WindowsHeldFile(std::string path) : path_(std::move(path)) {}
     void writeOver(std::string_view bytes) override {
-        tell(notes_, {FileChange::Kind::rewriteInPlace, path_, bytes, 0});
         if (!file_.valid()) {
             file_ = openFile(path_, GENERIC_WRITE, OPEN_ALWAYS);
             if (!file_.valid()) throwWindowsError("open", path_, ::GetLastError());
@@ -546,23 +611,16 @@ class WindowsHeldFile : public HeldFile {
 
   private:
     std::string path_;
-    ChangeNotes* notes_;
     OwnedHandle file_;
 };
 
 } // namespace
 
-std::unique_ptr<HeldFile> RealFileSystem::holdForWritingOver(const std::string& path,
-                                                             ChangeNotes* notes) {
-    return std::make_unique<WindowsHeldFile>(path, notes);
+std::unique_ptr<HeldFile> RealFileSystem::holdForWritingOver(const std::string& path) {
+    return std::make_unique<WindowsHeldFile>(path);
 }
 
-void RealFileSystem::remove(const std::string& path, ChangeNotes* notes) {
-    if (notes != nullptr) {
-        std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOf(path);
-        if (data && (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            notes->before({FileChange::Kind::remove, path, {}, 0});
-    }
+void RealFileSystem::remove(const std::string& path) {
     if (::DeleteFileW(wide(path).c_str()) == 0) throwWindowsError("delete", path, ::GetLastError());
 }
 
@@ -588,7 +646,10 @@ void RealFileSystem::sync(const std::string& path, bool directory) {
     if (!file.valid()) {
         DWORD error = ::GetLastError();
         // A read-only file was never written by us: there is nothing of ours to flush.
-        if (error == ERROR_ACCESS_DENIED && isReadOnly(path)) return;
+        std::optional<WIN32_FILE_ATTRIBUTE_DATA> data;
+        if (error == ERROR_ACCESS_DENIED && (data = attributesOf(path)) &&
+            readOnlyAttributes(*data))
+            return;
         throwWindowsError("open", path, error);
     }
     if (DWORD failure = flushed(file.get()); failure != 0) throwWindowsError("sync", path, failure);

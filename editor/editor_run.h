@@ -2,7 +2,7 @@
 // brevedit's run-wide state, its start-up and the screens of brevock.cfg.
 
 #include "config_files.h"
-#include "file_system.h"
+#include "journal_disk.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@ class Console;
 
 struct EditorRun {
     Console& console;
-    FileSystem& fs;
+    JournalDisk& fs; // the back-end: the saves after a Delete are journalled on it
     EngineConfig config;
     std::string editorDirectory; // "" for the current directory, else ending in "/"
     // The set-up ran: the menu names the files a night needs that are still missing.

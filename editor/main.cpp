@@ -3,7 +3,9 @@
 #include "command_line.h"
 #include "console.h"
 #include "editor_run.h"
+#include "player_record.h"
 #include "program_main.h"
+#include "real_file_system.h"
 
 #include <memory>
 
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
     if (std::optional<int> code = answerCommandLine(commandArguments(argc, argv), brevEditHelp))
         return *code;
     std::unique_ptr<Console> console = makeTerminalConsole();
-    RealFileSystem disk;
+    RealFileSystem disk(true, playerFileName);
     EditorRun run{*console, disk, {}, ""};
     return runProgram("brevedit", *console, [&] {
         FullScreenSession session(*console);

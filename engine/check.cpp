@@ -151,7 +151,7 @@ void checkRewritable(Checker& checker, const std::string& path, const std::strin
     std::optional<WriteAccess> access = writeAccessOf(real, directory);
     if (!access) return;
     // Made read-only by its owner: never written, whoever runs the night (root too).
-    if (checker.fs.isReadOnly(real)) {
+    if (checker.fs.status(real).readOnly) {
         checker.error(shownAs,
                       "read-only (no write bit for its owner); the night does not write it");
         return;
@@ -242,7 +242,7 @@ void checkHostFiles(Checker& checker, const std::string& host, const std::string
         checker.error(host, "the engine may not create files here (a player's first mail)");
     for (const char* name : {"player.dat", "lognow.txt", "bar.txt", "darkbar.txt", "marrage.dat"})
         checkRewritable(checker, host + name, host + name);
-    for (const std::string& name : checker.fs.list(host)) {
+    for (const std::string& name : namesIn(checker.fs, host)) {
         if (isMailFileName(name)) checkRewritable(checker, host + name, host + name);
     }
 }

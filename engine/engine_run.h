@@ -8,6 +8,7 @@
 #include "held_file_system.h"
 #include "io_error.h"
 #include "journal.h"
+#include "journal_disk.h"
 #include "mailbox_progress.h"
 #include "message_files.h"
 #include "monster_file.h"
@@ -16,10 +17,12 @@
 #include "numbers.h"
 #include "player_record.h"
 #include "random.h"
+#include "recording_file_system.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,11 +69,15 @@ struct NpcTurn {
 // where the changes are held, the layer that keeps the NPCs' days in memory while they are
 // played and writes them at the end of the night (or of a day, when much is held): one
 // append or rewrite per file. Not held where a change costs nothing anyway (a simulation's
-// copy in memory).
+// copy in memory), nor noted where nobody takes the night back (a simulation: a stopped one
+// ends, and noting would cost a year of nights a third of its time and copies of every
+// mailbox).
 struct NightStack {
-    NightStack(FileSystem& backEnd, const std::string& engineDirectory, bool holdChanges)
-        : disk(backEnd), recording(backEnd, record.notes), notes(engineDirectory) {
-        if (holdChanges) {
+    enum class Kind { onDisk, inMemory };
+    NightStack(JournalDisk& backEnd, const std::string& engineDirectory, Kind kind = Kind::onDisk)
+        : disk(backEnd), recording(backEnd, kind == Kind::onDisk ? &record : nullptr),
+          notes(engineDirectory) {
+        if (kind == Kind::onDisk) {
             held.emplace(recording, &notes);
             held->stopHolding();
         }
@@ -79,7 +86,7 @@ struct NightStack {
     NightStack& operator=(const NightStack&) = delete;
     FileSystem& top() { return held ? static_cast<FileSystem&>(*held) : recording; }
 
-    FileSystem& disk;
+    JournalDisk& disk;
     NightRecord record;
     RecordingFileSystem recording;
     EmptiedMailboxNotes notes;
@@ -92,6 +99,11 @@ struct EngineRun {
               Clock& clock)
         : console(screen), random(draws), files(direct), events(nightEvents),
           date(dateAt(clock.now())) {}
+    // The same straight on a back-end, which a stopped night is taken back or finished on.
+    EngineRun(Console& screen, Random& draws, JournalDisk& direct, NightEvents& nightEvents,
+              Clock& clock)
+        : console(screen), random(draws), files(direct), directDisk(&direct), events(nightEvents),
+          date(dateAt(clock.now())) {}
     // A night's run, writing through its stack.
     EngineRun(Console& screen, Random& draws, NightStack& night, NightEvents& nightEvents,
               Clock& clock)
@@ -100,8 +112,9 @@ struct EngineRun {
 
     Console& console;
     Random& random;
-    FileSystem& files;           // what the run reads and writes through
-    NightStack* stack = nullptr; // the night's layers under files; none outside a night
+    FileSystem& files;                 // what the run reads and writes through
+    NightStack* stack = nullptr;       // the night's layers under files; none outside a night
+    JournalDisk* directDisk = nullptr; // outside a night: files, when it is a back-end
     // The night's record, for the notes that go with a change: they do nothing until it begins.
     NightRecord* nightRecord = nullptr;
     // The run's lock, which takes the game's directory too once brevock.cfg names it.
@@ -145,6 +158,13 @@ struct EngineRun {
     FileSystem& fs() const { return files; }
     // The back-end under the night's layers, for what the record must not hear of.
     FileSystem& backEnd() const { return stack != nullptr ? stack->disk : files; }
+    // The back-end the journal takes a stopped night back or finishes it on; IoError-free
+    // logic error for a run without one (a test of one step through another layer).
+    JournalDisk& journalDisk() const {
+        if (stack != nullptr) return stack->disk;
+        if (directDisk == nullptr) throw std::logic_error("a run without a back-end of its own");
+        return *directDisk;
+    }
     PlayerRecord& npc() { return table[turn.record]; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
 };

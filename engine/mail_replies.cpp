@@ -76,8 +76,9 @@ void answerNote(EngineRun& run, MailMessage& note) {
     // The separator under the header is no text of the sender's; the header is searched
     // in its place, so a keyword in it (the sender's name, "sent you") may answer.
     for (int j = 1; j <= k; ++j) {
-        const std::string& line =
-            j == 1 ? note.firstLine : j == k ? endLine : quoted[static_cast<std::size_t>(j - 2)];
+        const std::string& line = j == 1   ? note.firstLine
+                                  : j == k ? endLine
+                                           : quoted[static_cast<std::size_t>(j - 2)];
         if (tryReply(run, line, *sender, k - j)) return;
     }
 }
@@ -112,7 +113,7 @@ void writeQuotedNote(EngineRun& run) {
 
 void readNpcMail(EngineRun& run) {
     Mailbox mailbox =
-        openMailbox(run.fs(), run.hostDirectory(), run.turn.record, run.engineDirectory);
+        openMailbox(run.fs(), run.engineDirectory, run.hostDirectory(), run.turn.record);
     while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
         const std::string& line = message->firstLine;
         char code = line.size() > 1 ? line[1] : '\0';

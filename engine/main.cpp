@@ -8,7 +8,9 @@
 #include "io_error.h"
 #include "night.h"
 #include "night_counts.h"
+#include "player_record.h"
 #include "program_main.h"
+#include "real_file_system.h"
 #include "rollback.h"
 #include "run_lock.h"
 #include "schedule.h"
@@ -196,7 +198,7 @@ int main(int argc, char** argv) {
     // The one reading of the clock and of the seed for the whole run.
     FixedClock clock(SystemClock().now());
     const std::time_t started = clock.now();
-    RealFileSystem disk;
+    RealFileSystem disk(true, playerFileName);
     if (!options->scheduleKind.empty()) {
         ScreenConsole quiet;
         return runProgram("brevock", quiet, [&] {
@@ -240,7 +242,7 @@ int main(int argc, char** argv) {
         StatusScreen screen(*console);
         NightCounts counts;
         NightEventsFanOut events({&screen, &counts});
-        NightStack night(disk, "", true);
+        NightStack night(disk, "");
         EngineRun run(*console, random, night, events, clock);
         bool nightRan = false;
         const char* what = options->rollback ? "rollback" : "night";

@@ -12,7 +12,6 @@
 #include "text_file.h"
 
 #include <cstdio>
-#include <set>
 #include <strings.h>
 
 std::string whereItStopped(const NightLog& log) {
@@ -83,14 +82,8 @@ std::string listed(const std::vector<std::string>& names) {
 
 // Puts the files back, clears our temporaries and removes the record.
 void takeBack(EngineRun& run, const NightLog& log, const std::string& path) {
-    restoreFiles(run.fs(), log);
-    // The record was confined to the game's directory: that one, however it is written.
-    std::set<std::string> directories = {run.engineDirectory, run.hostDirectory()};
-    for (const NightLog::File& file : log.files)
-        directories.insert(directoryOf(file.path));
-    for (const std::string& directory : directories)
-        removeLeftoverTemporaries(run.fs(), directory, isNightFileName);
-    removeNightRecord(run.fs(), path);
+    takeBackNight(run.journalDisk(), log, path, {run.engineDirectory, run.hostDirectory()},
+                  isNightFileName);
 }
 
 // What becomes of tonight once a stopped night's files stay: its guard stamp stays too, so a
@@ -115,8 +108,9 @@ bool settleStoppedNight(EngineRun& run) {
     // stopped night (if any) then finds player.dat as that save left it.
     bool saveFinished = fileExists(run.fs(), run.enginePath(saveRecordFile));
     if (saveFinished) {
-        for (const std::string& file : finishStoppedSave(run.fs(), run.enginePath(saveRecordFile),
-                                                         run.engineDirectory, run.hostDirectory()))
+        for (const std::string& file :
+             finishStoppedSave(run.journalDisk(), run.enginePath(saveRecordFile),
+                               run.engineDirectory, run.hostDirectory()))
             reportNotice(run, file + " was changed after brevedit's save stopped; its mail and "
                                      "player numbers were left as they are");
         reportNotice(run, "brevedit's save stopped part way; finished, the mail with its players");
@@ -132,13 +126,12 @@ bool settleStoppedNight(EngineRun& run) {
         return true;
     }
     // Half-done work of the stopped night, finished on what is there now.
-    run.arrivalsMadeOn = finishStoppedArrivals(run.fs(), log);
-    // A compaction's mail moves and renumbering, so no mailbox stays with the wrong player.
-    for (const std::string& file : finishStoppedDueWrites(run.fs(), log))
+    FinishedNight finished =
+        finishStoppedNight(run.journalDisk(), log, path, run.engineDirectory, run.hostDirectory());
+    run.arrivalsMadeOn = finished.arrivalsMadeOn;
+    for (const std::string& file : finished.leftAlone)
         reportNotice(run, file + " was changed after the stopped night left it; its mail and "
                                  "player numbers were left as they are");
-    recoverMailboxProgress(run.fs(), run.engineDirectory, run.hostDirectory());
-    removeNightRecord(run.fs(), path);
     reportNotice(run, whereItStopped(log) + "; files changed since (" + listed(changed) +
                           "), so what it wrote stays and its record is dropped" +
                           whatIsLeftToday(run, log));
@@ -151,7 +144,7 @@ void rollBackNight(EngineRun& run) {
         // A kill at the night's very first change leaves no record, only a temporary file;
         // one after its end, while it removed the files it kept, leaves some of them.
         removeLeftoverTemporaries(run.fs(), run.engineDirectory, isNightFileName);
-        run.fs().dropKeptFolder(keptFolderOf(path));
+        run.journalDisk().dropKeptFolder(keptFolderOf(path));
         run.console.writeLine("There is no stopped night to take back.");
         return;
     }

@@ -8,8 +8,11 @@
 #include "io_error.h"
 #include "journal.h"
 #include "mail_files.h"
+#include "memory_file_system.h"
 #include "night.h"
+#include "player_record.h"
 #include "random.h"
+#include "real_file_system.h"
 #include "system.h"
 #include "text_file.h"
 
@@ -73,7 +76,7 @@ void levelFigures(const std::vector<PlayerRecord>& records, NightFigures& night)
 // The folder a simulation works in, removed at the end unless the sysop keeps it. It is
 // scratch: a crash loses nothing worth a sync.
 struct WorkFolder {
-    RealFileSystem scratch{false};
+    RealFileSystem scratch{false, playerFileName};
     std::string path; // ends in "/"
     bool keep = false;
     ~WorkFolder() {
@@ -86,7 +89,7 @@ struct WorkFolder {
 };
 
 void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
-    FileSystem& disk = folder.scratch;
+    RealFileSystem& disk = folder.scratch;
     if (keepDirectory.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         folder.path =
@@ -113,19 +116,6 @@ constexpr std::size_t filesInMemory = 2 * 1024 * 1024;
 
 class SimulatedBoard : public MemoryFileSystem {
   public:
-    void replace(const std::string& path, std::string_view bytes, ChangeNotes*) override {
-        MemoryFileSystem::replace(path, bytes, nullptr);
-    }
-    void append(const std::string& path, std::string_view bytes, bool createWhenMissing,
-                bool textLines, ChangeNotes*) override {
-        MemoryFileSystem::append(path, bytes, createWhenMissing, textLines, nullptr);
-    }
-    void writeOver(const std::string& path, std::string_view bytes, ChangeNotes*) override {
-        MemoryFileSystem::writeOver(path, bytes, nullptr);
-    }
-    void remove(const std::string& path, ChangeNotes*) override {
-        MemoryFileSystem::remove(path, nullptr);
-    }
     std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override {
         files()[path]; // there, empty, for the night to remove at its end
         return journalKeptNowhere();
@@ -244,7 +234,7 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
                      Random& random, Clock& clock, SimulationReport& report) {
     SimulatedBoard copy;
     // The work folder on disk holds the long files' starts and a kept copy.
-    FileSystem& scratch = folder.scratch;
+    RealFileSystem& scratch = folder.scratch;
     makeWorkFolder(folder, options.keepDirectory);
     const std::string engineCopy = folder.path + "brevock/";
     const std::string hostCopy = folder.path + "wyrmhold/";
@@ -279,7 +269,7 @@ void runNightsOnCopy(FileSystem& disk, WorkFolder& folder, const std::string& en
             removeFile(copy, engineCopy + "npctime.dat");
         QuietConsole console;
         NightCounts counts;
-        NightStack stack(copy, engineCopy, false); // the copy is in memory already
+        NightStack stack(copy, engineCopy, NightStack::Kind::inMemory);
         EngineRun run(console, random, stack, counts, clock);
         run.engineDirectory = engineCopy;
         try {

@@ -2,7 +2,9 @@
 
 #include "command_line.h"
 #include "generator.h"
+#include "player_record.h"
 #include "program_main.h"
+#include "real_file_system.h"
 
 #include <memory>
 
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
     if (std::optional<int> code = answerCommandLine(arguments, orvaneHelp)) return *code;
     SeededRandom random;
     std::unique_ptr<Console> console = makeTerminalConsole();
-    RealFileSystem disk;
+    RealFileSystem disk(true, playerFileName);
     GeneratorRun run(*console, random, disk, arguments);
     return runProgram("orvane", *console, [&] { generate(run); });
 }

@@ -1,6 +1,7 @@
 #include "config_files.h"
 #include "console.h"
 #include "io_error.h"
+#include "memory_file_system.h"
 #include "program_main.h"
 #include "test_support.h"
 #include "text_file.h"

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "editor_run.h"
 #include "io_error.h"
+#include "memory_file_system.h"
 #include "player_record.h"
 #include "test_support.h"
 

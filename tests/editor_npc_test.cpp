@@ -5,6 +5,7 @@
 #include "engine_run.h"
 #include "journal.h"
 #include "mail_files.h"
+#include "memory_file_system.h"
 #include "npc_editor.h"
 #include "rollback.h"
 #include "run_lock.h"

@@ -1,6 +1,9 @@
 #include "file_system.h"
 #include "io_error.h"
 #include "journal.h"
+#include "memory_file_system.h"
+#include "real_file_system.h"
+#include "recording_file_system.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -21,39 +24,47 @@ TEST(FileSystem, TheMemoryBackEndWritesAsTheDiskDoes) {
     struct Case {
         const char* what;
         std::optional<std::string> before; // none: missing
-        std::function<void(FileSystem&, const std::string& path)> change;
+        std::function<void(JournalDisk&, const std::string& path)> change;
         std::string after;
     };
     const Case cases[] = {
         {"lines after an unfinished line and an end mark", std::string("one\x1a"),
-         [](FileSystem& fs, const std::string& path) { appendTextLines(fs, path, {"two"}, false); },
+         [](JournalDisk& fs, const std::string& path) {
+             appendTextLines(fs, path, {"two"}, false);
+         },
          "one\r\ntwo\r\n"},
         {"lines after a lone CR", std::string("one\r"),
-         [](FileSystem& fs, const std::string& path) { appendTextLines(fs, path, {"two"}, false); },
+         [](JournalDisk& fs, const std::string& path) {
+             appendTextLines(fs, path, {"two"}, false);
+         },
          "one\r\ntwo\r\n"},
         {"bytes over two end marks", std::string("ab\x1a\x1a"),
-         [](FileSystem& fs, const std::string& path) { appendToFile(fs, path, "cd", false); },
+         [](JournalDisk& fs, const std::string& path) { appendToFile(fs, path, "cd", false); },
          "abcd"},
         {"lines into a missing file", std::nullopt,
-         [](FileSystem& fs, const std::string& path) {
+         [](JournalDisk& fs, const std::string& path) {
              appendTextLines(fs, path, {"first"}, true);
          },
          "first\r\n"},
         {"a whole new content", std::string("old and long"),
-         [](FileSystem& fs, const std::string& path) { replaceWholeFile(fs, path, "new"); }, "new"},
+         [](JournalDisk& fs, const std::string& path) { replaceWholeFile(fs, path, "new"); },
+         "new"},
         {"a progress record over a longer one", std::string("0123456789"),
-         [](FileSystem& fs, const std::string& path) { fs.writeOver(path, "abc"); }, "abc3456789"},
+         [](JournalDisk& fs, const std::string& path) {
+             fs.holdForWritingOver(path)->writeOver("abc");
+         },
+         "abc3456789"},
         {"a progress record held and written over twice", std::string("0123456789"),
-         [](FileSystem& fs, const std::string& path) {
+         [](JournalDisk& fs, const std::string& path) {
              std::unique_ptr<HeldFile> held = fs.holdForWritingOver(path);
              held->writeOver("abc");
              held->writeOver("de");
          },
          "dec3456789"},
         {"appends taken back", std::string("keep+added"),
-         [](FileSystem& fs, const std::string& path) { fs.cutBack(path, 4, "\x1a"); }, "keep\x1a"},
+         [](JournalDisk& fs, const std::string& path) { fs.cutBack(path, 4, "\x1a"); }, "keep\x1a"},
         {"a name in another letter case", std::string("x"),
-         [](FileSystem& fs, const std::string& path) {
+         [](JournalDisk& fs, const std::string& path) {
              std::string upper = path.substr(0, path.size() - 8) + "NEWS.TXT";
              appendToFile(fs, upper, "y", false);
          },
@@ -100,44 +111,52 @@ TEST(FileSystem, ARangedReadGivesTheBytesFromTheOffsetAndTheSize) {
 TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
     struct Case {
         const char* what;
-        std::function<void(FileSystem&, const std::string& folder)> change;
+        std::function<void(JournalDisk&, const std::string& folder)> change;
         const char* asked;    // under the folder written another way ("folder/./")
         std::string expected; // the name resolve gives, under that folder
     };
     const Case cases[] = {
-        {"nothing changed", [](FileSystem&, const std::string&) {}, "news.txt", "NEWS.TXT"},
+        {"nothing changed", [](JournalDisk&, const std::string&) {}, "news.txt", "NEWS.TXT"},
         {"removed, then made in another case",
-         [](FileSystem& fs, const std::string& folder) {
+         [](JournalDisk& fs, const std::string& folder) {
              fs.remove(folder + "NEWS.TXT");
              fs.replace(folder + "News.Txt", "y");
          },
          "news.txt", "News.Txt"},
         {"renamed",
-         [](FileSystem& fs, const std::string& folder) {
+         [](JournalDisk& fs, const std::string& folder) {
              fs.rename(folder + "NEWS.TXT", folder + "News.txt");
          },
          "news.txt", "News.txt"},
         {"removed",
-         [](FileSystem& fs, const std::string& folder) { fs.remove(folder + "NEWS.TXT"); },
+         [](JournalDisk& fs, const std::string& folder) { fs.remove(folder + "NEWS.TXT"); },
          "news.txt", "news.txt"},
         {"made by an append",
-         [](FileSystem& fs, const std::string& folder) {
+         [](JournalDisk& fs, const std::string& folder) {
              fs.append(folder + "MAIL3.DAT", "x", true, false);
          },
          "mail3.dat", "MAIL3.DAT"},
-        {"made by a write over",
-         [](FileSystem& fs, const std::string& folder) { fs.writeOver(folder + "POS.DAT", "1"); },
+        {"made by a rewrite the journal noted",
+         [](JournalDisk& fs, const std::string& folder) {
+             fs.startRewrite(folder + "POS.DAT", "1", false, std::nullopt)->make(nullptr);
+         },
          "pos.dat", "POS.DAT"},
+        {"made by an append the journal noted",
+         [](JournalDisk& fs, const std::string& folder) {
+             AppendLook look = fs.lookBeforeAppend(folder + "MAIL4.DAT", "x", true, false);
+             fs.appendLooked(folder + "MAIL4.DAT", "x", true, false, look, false);
+         },
+         "mail4.dat", "MAIL4.DAT"},
         {"made by a held file",
-         [](FileSystem& fs, const std::string& folder) {
+         [](JournalDisk& fs, const std::string& folder) {
              fs.holdForWritingOver(folder + "HELD.DAT")->writeOver("1");
          },
          "held.dat", "HELD.DAT"},
         {"made by a log",
-         [](FileSystem& fs, const std::string& folder) { fs.openAppendLog(folder + "LOG.REC"); },
+         [](JournalDisk& fs, const std::string& folder) { fs.openAppendLog(folder + "LOG.REC"); },
          "log.rec", "LOG.REC"},
         {"the folder removed and made again",
-         [](FileSystem& fs, const std::string& folder) {
+         [](JournalDisk& fs, const std::string& folder) {
              fs.removeFolderTree(folder);
              fs.makeFolder(folder);
              fs.replace(folder + "News.Txt", "z");
@@ -149,7 +168,7 @@ TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
         std::string folder = scratch.path() + "/";
         RealFileSystem disk;
         disk.rememberListings();
-        FileSystem& fs = disk;
+        JournalDisk& fs = disk;
         fs.replace(folder + "NEWS.TXT", "x");
         ASSERT_EQ(fs.resolve(folder + "news.txt"), folder + "NEWS.TXT") << c.what;
         c.change(fs, folder);
@@ -161,7 +180,8 @@ TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
 
 TEST(FileSystem, MissingFilesAreErrorsNamingThem) {
     MemoryFileSystem memory;
-    for (FileSystem* fs : {static_cast<FileSystem*>(&memory), &testDisk()}) {
+    for (FileSystem* fs :
+         {static_cast<FileSystem*>(&memory), static_cast<FileSystem*>(&testDisk())}) {
         try {
             readWholeFile(*fs, "/nowhere/player.dat");
             ADD_FAILURE() << "read a missing file";
@@ -193,16 +213,19 @@ TEST(FileSystem, AFailedLookIsAnErrorAndNotAMissingFile) {
     const std::pair<const char*, std::function<void(const std::string&)>> looks[] = {
         {"status", [&](const std::string& path) { EXPECT_FALSE(disk.status(path).exists); }},
         {"presence", [&](const std::string& path) { EXPECT_FALSE(fileExists(disk, path)); }},
-        {"isLink", [&](const std::string& path) { EXPECT_FALSE(disk.isLink(path)); }},
-        {"kindOf", [&](const std::string& path) { EXPECT_EQ(disk.kindOf(path), EntryKind::none); }},
-        {"list", [&](const std::string& path) { EXPECT_TRUE(disk.list(path + "/").empty()); }},
+        {"isLink", [&](const std::string& path) { EXPECT_FALSE(isLink(disk, path)); }},
+        {"kind",
+         [&](const std::string& path) { EXPECT_EQ(disk.status(path).kind, EntryKind::none); }},
+        {"namesIn",
+         [&](const std::string& path) { EXPECT_TRUE(namesIn(disk, path + "/").empty()); }},
         {"listEntries",
          [&](const std::string& path) { EXPECT_TRUE(disk.listEntries(path + "/").empty()); }},
         {"realPath", [&](const std::string& path) { EXPECT_EQ(disk.realPath(path), ""); }},
         {"remove",
          [&](const std::string& path) {
-             NightRecord record;
-             disk.remove(path, &record.notes);
+             ChangeWatch watching;
+             RecordingFileSystem recording(disk, nullptr, &watching);
+             recording.remove(path);
          }},
     };
     for (const Case& test : cases)
@@ -227,7 +250,7 @@ TEST(FileSystem, AFailedLookIsAnErrorAndNotAMissingFile) {
     if (::geteuid() != 0) {
         ScratchFolder closed;
         ASSERT_EQ(::chmod(closed.path().c_str(), 0), 0);
-        EXPECT_THROW(disk.list(closed.path() + "/"), IoError);
+        EXPECT_THROW(namesIn(disk, closed.path() + "/"), IoError);
         ::chmod(closed.path().c_str(), 0700);
     }
 }
@@ -236,11 +259,11 @@ TEST(FileSystem, AFailedLookIsAnErrorAndNotAMissingFile) {
 // follows another user's link; the user's own is followed.
 TEST(FileSystem, NoWriteGoesThroughALinkOfAnotherUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
-    const std::pair<const char*, std::function<void(FileSystem&, const std::string&)>> writes[] = {
-        {"replace", [](FileSystem& fs, const std::string& path) { fs.replace(path, "new"); }},
+    const std::pair<const char*, std::function<void(JournalDisk&, const std::string&)>> writes[] = {
+        {"replace", [](JournalDisk& fs, const std::string& path) { fs.replace(path, "new"); }},
         {"append",
-         [](FileSystem& fs, const std::string& path) { fs.append(path, "more", false, false); }},
-        {"cutBack", [](FileSystem& fs, const std::string& path) { fs.cutBack(path, 2, "!"); }},
+         [](JournalDisk& fs, const std::string& path) { fs.append(path, "more", false, false); }},
+        {"cutBack", [](JournalDisk& fs, const std::string& path) { fs.cutBack(path, 2, "!"); }},
     };
     for (const auto& [name, write] : writes)
         for (uid_t owner : {static_cast<uid_t>(12345), ::geteuid()}) {
@@ -251,7 +274,7 @@ TEST(FileSystem, NoWriteGoesThroughALinkOfAnotherUser) {
             ASSERT_EQ(::symlink((folder / "outside.txt").c_str(), link.c_str()), 0);
             ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
             RealFileSystem disk(false);
-            EXPECT_EQ(disk.isForeignLink(link), owner != ::geteuid());
+            EXPECT_EQ(disk.status(link).foreignLink, owner != ::geteuid());
             if (owner == ::geteuid()) {
                 write(disk, link);
                 EXPECT_NE(readFileBytes(folder / "outside.txt"), "outside");
@@ -271,11 +294,11 @@ TEST(FileSystem, NoWriteGoesThroughALinkOfAnotherUser) {
 // A file its owner made read-only is written by no one, root included: decided by its mode
 // bits, not by what the system would let us do.
 TEST(FileSystem, NoWriteGoesToAReadOnlyFile) {
-    const std::pair<const char*, std::function<void(FileSystem&, const std::string&)>> writes[] = {
-        {"replace", [](FileSystem& fs, const std::string& path) { fs.replace(path, "new"); }},
+    const std::pair<const char*, std::function<void(JournalDisk&, const std::string&)>> writes[] = {
+        {"replace", [](JournalDisk& fs, const std::string& path) { fs.replace(path, "new"); }},
         {"append",
-         [](FileSystem& fs, const std::string& path) { fs.append(path, "more", false, false); }},
-        {"cutBack", [](FileSystem& fs, const std::string& path) { fs.cutBack(path, 2, "!"); }},
+         [](JournalDisk& fs, const std::string& path) { fs.append(path, "more", false, false); }},
+        {"cutBack", [](JournalDisk& fs, const std::string& path) { fs.cutBack(path, 2, "!"); }},
     };
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
@@ -284,7 +307,7 @@ TEST(FileSystem, NoWriteGoesToAReadOnlyFile) {
         writeFileBytes(path, "as it was");
         ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
         RealFileSystem disk(false);
-        EXPECT_TRUE(disk.isReadOnly(path));
+        EXPECT_TRUE(disk.status(path).readOnly);
         try {
             write(disk, path);
             ADD_FAILURE() << "written";
@@ -326,7 +349,7 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
             memory.files()[path] = bytes;
         NightRecord record;
         beginNightRecord(record, memory, "engine/night.rec", "2026-12-15", 42, "host/");
-        RecordingFileSystem recording(memory, record.notes);
+        RecordingFileSystem recording(memory, &record);
         memory.stopAtChange((stopAt - 1) % changes + 1);
         EXPECT_THROW(live(recording), StoppedAtChange);
         leaveNightRecord(record);
@@ -345,9 +368,9 @@ namespace {
 
 // The game appends its lines to the file, as another program, while the first change to it
 // is noted.
-struct GameAppendsWhileNoted : ChangeNotes {
+struct GameAppendsWhileNoted : ChangeWatch {
     explicit GameAppendsWhileNoted(std::string gameLines) : lines(std::move(gameLines)) {}
-    void before(const FileChange& change) override {
+    void beforeNote(const FileChange& change) override {
         offsets.push_back(change.offset);
         if (offsets.size() > 1) return;
         RealFileSystem game(false);
@@ -369,7 +392,8 @@ TEST(FileSystem, AnAppendGoesAfterWhatTheGameAppendedWhileItWasNoted) {
     writeFileBytes(news, "old\r\n");
     GameAppendsWhileNoted notes("game\r\n");
     RealFileSystem disk(false);
-    disk.append(news, "night\r\n", false, true, &notes);
+    RecordingFileSystem recording(disk, nullptr, &notes);
+    recording.append(news, "night\r\n", false, true);
     EXPECT_EQ(readFileBytes(news), "old\r\ngame\r\nnight\r\n");
     EXPECT_EQ(notes.offsets, (std::vector<std::uint64_t>{5, 11}));
 }
@@ -383,14 +407,12 @@ TEST(FileSystem, ARewriteIsWorkedOutAgainWhenTheGameWroteMeanwhile) {
     writeFileBytes(mailbox, "`U5\r\n");
     GameAppendsWhileNoted notes("`E 40\r\n");
     RealFileSystem disk(false);
+    RecordingFileSystem recording(disk, nullptr, &notes);
     std::vector<std::string> workedOutFrom;
-    disk.rewriteWith(
-        mailbox,
-        [&](std::string_view now) {
-            workedOutFrom.emplace_back(now);
-            return "taken: " + std::string(now);
-        },
-        &notes);
+    recording.rewriteWith(mailbox, [&](std::string_view now) {
+        workedOutFrom.emplace_back(now);
+        return "taken: " + std::string(now);
+    });
     EXPECT_EQ(workedOutFrom, (std::vector<std::string>{"`U5\r\n", "`U5\r\n`E 40\r\n"}));
     EXPECT_EQ(readFileBytes(mailbox), "taken: `U5\r\n`E 40\r\n");
     EXPECT_EQ(notes.offsets.size(), 2u);

@@ -3,6 +3,7 @@
 
 #include "file_system.h"
 #include "io_error.h"
+#include "memory_file_system.h"
 #include "paths.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ TEST(MemoryFolders, MadeFoldersStandEmptyAndGoWithEverythingInThem) {
     EXPECT_EQ(entries[0].kind, EntryKind::file);
     EXPECT_EQ(entries[1].name, "pages");
     EXPECT_EQ(entries[1].kind, EntryKind::folder);
-    EXPECT_EQ(disk.kindOf("/site/pages"), EntryKind::folder);
-    EXPECT_EQ(disk.kindOf("/site/none.html"), EntryKind::none);
+    EXPECT_EQ(disk.status("/site/pages").kind, EntryKind::folder);
+    EXPECT_EQ(disk.status("/site/none.html").kind, EntryKind::none);
     EXPECT_THROW(disk.makeFolder("/site/index.html"), IoError) << "a file stands there";
 
     disk.removeFolderTree("/site");

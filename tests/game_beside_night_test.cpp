@@ -10,6 +10,7 @@
 #include "night_events.h"
 #include "player_record.h"
 #include "random.h"
+#include "real_file_system.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -25,7 +26,7 @@ namespace {
 // after the NPCs before have read theirs and before the night's held changes are written.
 class GameBesideTheNight : public RealFileSystem {
   public:
-    GameBesideTheNight() : RealFileSystem(false) {}
+    GameBesideTheNight() : RealFileSystem(false, playerFileName) {}
     std::string read(const std::string& path) override {
         if (isMailFileName(path.substr(path.find_last_of('/') + 1))) {
             // Each NPC's mailbox is read once in its day; later reads are the night's record
@@ -59,7 +60,7 @@ NightResult liveNight(const SampleWorld& world, GameBesideTheNight& disk) {
     SeededRandom random(7);
     BarEntries events;
     FixedClock clock(testMoment);
-    NightStack night(disk, world.engineDirectory, true);
+    NightStack night(disk, world.engineDirectory);
     EngineRun run(console, random, night, events, clock);
     run.engineDirectory = world.engineDirectory;
     runNight(run);
@@ -118,7 +119,7 @@ TEST(GameBesideTheNight, WhatTheGameWritesDuringTheNightStays) {
     GameBesideTheNight besideDisk;
     besideDisk.gameAtMailbox = static_cast<int>(night.mailboxesRead.size()) / 2 + 1;
     besideDisk.game = [&] {
-        RealFileSystem disk(false);
+        RealFileSystem disk(false, playerFileName);
         FileSystem& game = disk;
         game.append(firstMailbox, note, true, true);
         game.append(besideHost + "lognow.txt", gameNews, false, true);

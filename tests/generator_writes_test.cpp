@@ -7,6 +7,7 @@
 #include "orvane_run.h"
 #include "program_main.h"
 #include "random.h"
+#include "recording_file_system.h"
 #include "text_file.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ namespace {
 
 // The files orvane changes, by name in the order changed; a change of the file named stopAt
 // throws before it is made, as a refused write (or a kill) would stop it there.
-struct OrvaneWrites : ChangeNotes {
-    void before(const FileChange& change) override {
+struct OrvaneWrites : ChangeWatch {
+    void beforeNote(const FileChange& change) override {
         std::string name = change.path.substr(change.path.find_last_of('/') + 1);
         if (name == stopAt) throwIoError("write", change.path, EACCES, "Permission denied");
         if (static_cast<int>(changed.size()) + 1 == killAt) ::raise(SIGKILL);
@@ -40,7 +41,7 @@ int orvaneHere(const SampleWorld& world, const std::vector<std::string>& argumen
     ScreenConsole console;
     console.type(input);
     SeededRandom random(7);
-    RecordingFileSystem fs(testDisk(), writes);
+    RecordingFileSystem fs(testDisk(), nullptr, &writes);
     GeneratorRun run(console, random, fs, arguments);
     run.engineDirectory = world.engineDirectory;
     return runProgram("orvane", console, [&] { generate(run); });

@@ -1,7 +1,10 @@
 #include "held_file_system.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "memory_file_system.h"
 #include "news_and_bars.h"
+#include "real_file_system.h"
+#include "recording_file_system.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -16,8 +19,8 @@
 namespace {
 
 // Counts the changes that reach the disk, file by file, in the order they come.
-struct CountedChanges : ChangeNotes {
-    void before(const FileChange& change) override {
+struct CountedChanges : ChangeWatch {
+    void beforeNote(const FileChange& change) override {
         ++perFile[change.path];
         order.push_back(change.path);
     }
@@ -70,8 +73,8 @@ TEST(HeldFiles, WrittenAtOnceAsTheChangesWouldHaveLeftThem) {
           [&](FileSystem& fs) { append(fs, mail, "`U2\r\n"); }}},
         {"made and removed again: nothing to write",
          {{news, "kept\r\n"}},
-         {[&](FileSystem& fs) { fs.writeOver("e/mailbox.pos", "0000000002 progress\r\n"); },
-          [&](FileSystem& fs) { fs.writeOver("e/mailbox.pos", "0000000003"); },
+         {[&](FileSystem& fs) { fs.replace("e/mailbox.pos", "0000000002 progress\r\n"); },
+          [&](FileSystem& fs) { fs.replace("e/mailbox.pos", "0000000003"); },
           [&](FileSystem& fs) { fs.remove("e/mailbox.pos"); }}},
         {"more end marks than an append looks at",
          {{news, "text" + std::string(20, '\x1a')}},
@@ -92,14 +95,12 @@ TEST(HeldFiles, WrittenAtOnceAsTheChangesWouldHaveLeftThem) {
         direct.files() = c.start;
         disk.files() = c.start;
         CountedChanges counted;
-        RecordingFileSystem recording(disk, counted);
+        RecordingFileSystem recording(disk, nullptr, &counted);
         HeldFileSystem held(recording);
         for (const auto& step : c.steps) {
             step(direct);
             step(held);
             for (const std::string& path : {news, mail, bar, std::string("e/mailbox.pos")}) {
-                // Asked first, before a status has looked at the disk file's end.
-                EXPECT_EQ(held.presence(path).exists, direct.status(path).exists) << path;
                 FileStatus expected = direct.status(path), seen = held.status(path);
                 EXPECT_EQ(seen.exists, expected.exists) << path;
                 EXPECT_EQ(seen.size, expected.size) << path;
@@ -107,7 +108,7 @@ TEST(HeldFiles, WrittenAtOnceAsTheChangesWouldHaveLeftThem) {
                     EXPECT_EQ(held.read(path), direct.read(path)) << path;
                 }
             }
-            EXPECT_EQ(sorted(held.list("g/")), sorted(direct.list("g/")));
+            EXPECT_EQ(sorted(namesIn(held, "g/")), sorted(namesIn(direct, "g/")));
         }
         EXPECT_EQ(disk.files(), c.start);
         held.writeHeld();
@@ -125,14 +126,14 @@ TEST(HeldFiles, NotHoldingEveryCallGoesStraightThrough) {
     HeldFileSystem held(disk);
     FileSystem& fs = held;
     held.stopHolding();
-    EXPECT_FALSE(fs.holdsChanges());
+    EXPECT_FALSE(held.holdsChanges());
     append(fs, "g/news.txt", "before\r\n");
     EXPECT_EQ(disk.files().at("g/news.txt"), "old\r\nbefore\r\n");
     disk.files()["g/news.txt"] = "game\r\n"; // the game rewrote it meanwhile
     EXPECT_EQ(fs.read("g/news.txt"), "game\r\n");
 
     held.startHolding();
-    EXPECT_TRUE(fs.holdsChanges());
+    EXPECT_TRUE(held.holdsChanges());
     append(fs, "g/news.txt", "held\r\n");
     EXPECT_EQ(disk.files().at("g/news.txt"), "game\r\n");
     held.writeHeld();
@@ -160,7 +161,7 @@ TEST(HeldFiles, AnAppendToAMissingFileNotToBeMadeFailsAtOnce) {
 
 namespace {
 
-struct HeardRewrites : HeldWriteNotes {
+struct HeardRewrites : HeldWriteJournal {
     void beforeWriting(FileSystem&, const std::vector<HeldRewrite>& rewrites) override {
         heard = rewrites;
     }
@@ -177,7 +178,7 @@ TEST(HeldFiles, AppendsGoBeforeRewritesAndTheNotesHearOfEveryRewrite) {
     MemoryFileSystem disk;
     disk.files() = {{"g/mail0.dat", "`U1\r\n"}, {"g/bar.txt", "old\r\n"}};
     CountedChanges counted;
-    RecordingFileSystem recording(disk, counted);
+    RecordingFileSystem recording(disk, nullptr, &counted);
     HeardRewrites notes;
     HeldFileSystem held(recording, &notes);
     FileSystem& fs = held;
@@ -205,7 +206,7 @@ TEST(HeldFiles, AKillBeforeTheMailboxesAreEmptiedNeverAnswersTheirMessagesTwice)
     const std::string game = "g/", engine = "e/";
     MemoryFileSystem disk;
     disk.files() = {{"g/mail0.dat", "`U5\r\n`E 40\r\n"}, {"g/mail1.dat", "`U5\r\n"}};
-    struct EmptiedMailboxes : HeldWriteNotes {
+    struct EmptiedMailboxes : HeldWriteJournal {
         void beforeWriting(FileSystem& fs, const std::vector<HeldRewrite>& rewrites) override {
             noteMailboxesEmptied(fs, "e/", rewrites);
         }
@@ -214,7 +215,7 @@ TEST(HeldFiles, AKillBeforeTheMailboxesAreEmptiedNeverAnswersTheirMessagesTwice)
     {
         HeldFileSystem held(disk, &notes);
         for (int record : {1, 2}) {
-            Mailbox mailbox = openMailbox(held, game, record, engine);
+            Mailbox mailbox = openMailbox(held, engine, game, record);
             while (takeMailMessage(mailbox))
                 appendMail(held, game, 6, {"answer to " + std::to_string(record)});
             closeMailbox(mailbox);
@@ -251,7 +252,7 @@ TEST(HeldFiles, WhatTheGameWritesMeanwhileStays) {
         std::map<std::string, std::string> expected;
     };
     auto readMail = [&](FileSystem& fs) {
-        Mailbox mailbox = openMailbox(fs, game, 4, engine);
+        Mailbox mailbox = openMailbox(fs, engine, game, 4);
         while (takeMailMessage(mailbox)) {
         }
         closeMailbox(mailbox);
@@ -319,10 +320,10 @@ struct GameAppendsAcrossTheRename : RealFileSystem {
     GameAppendsAcrossTheRename(const std::string& mailboxPath, std::string noteText)
         : RealFileSystem(false), mailbox(mailboxPath), note(std::move(noteText)) {}
     std::unique_ptr<ReplacedFile>
-    rewriteWith(const std::string& path, const std::function<std::string(std::string_view)>& change,
-                ChangeNotes* notes) override {
+    rewriteWith(const std::string& path,
+                const std::function<std::string(std::string_view)>& change) override {
         int gameFd = ::open(mailbox.c_str(), O_WRONLY | O_APPEND);
-        std::unique_ptr<ReplacedFile> replaced = RealFileSystem::rewriteWith(path, change, notes);
+        std::unique_ptr<ReplacedFile> replaced = RealFileSystem::rewriteWith(path, change);
         EXPECT_EQ(::write(gameFd, note.data(), note.size()), static_cast<ssize_t>(note.size()));
         ::close(gameFd);
         return replaced;
@@ -341,7 +342,7 @@ TEST(HeldFiles, ANoteTheGameAppendsAcrossTheMailboxsRenameStays) {
     writeFileBytes(npcMail, "`U5\r\n`E 40\r\n");
     GameAppendsAcrossTheRename disk(npcMail, note);
     HeldFileSystem held(disk);
-    Mailbox mailbox = openMailbox(held, game, 4, engine);
+    Mailbox mailbox = openMailbox(held, engine, game, 4);
     while (takeMailMessage(mailbox)) {
     }
     closeMailbox(mailbox);

@@ -1,6 +1,7 @@
 #include "host_numbers.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "memory_file_system.h"
 #include "news_and_bars.h"
 #include "player_record.h"
 #include "random.h"
@@ -226,7 +227,7 @@ TEST_F(HostFilesTest, NoteHasItsSixParts) {
 
 // Takes every message of record r's mailbox in order and closes it.
 std::vector<MailMessage> takeAll(FileSystem& disk, const std::string& directory, int record) {
-    Mailbox mailbox = openMailbox(disk, directory, record, directory);
+    Mailbox mailbox = openMailbox(disk, directory, directory, record);
     std::vector<MailMessage> messages;
     while (auto message = takeMailMessage(mailbox))
         messages.push_back(*message);
@@ -268,7 +269,7 @@ TEST_F(HostFilesTest, MessagesAreTakenInFileOrderAndTheMailboxEndsEmpty) {
 
 TEST_F(HostFilesTest, MailArrivingWhileTheMailboxIsReadIsKeptForTheNextNight) {
     write("mail0.dat", {"`E 40"});
-    Mailbox mailbox = openMailbox(disk, directory, 1, directory);
+    Mailbox mailbox = openMailbox(disk, directory, directory, 1);
     ASSERT_TRUE(takeMailMessage(mailbox).has_value());
     appendMail(disk, directory, 1, {"`U7"});
     EXPECT_FALSE(takeMailMessage(mailbox).has_value());
@@ -296,13 +297,15 @@ TEST_F(HostFilesTest, AMailboxChangedWhileReadIsKeptWholeAndOnlyArrivalsAreKeptO
         {"a long mailbox that only grew", longBox, longBoxGrown, {"`U7"}},
         {"a long mailbox rewritten longer", longBox, longBoxEdited, longBoxEdited},
         {"a short mailbox cut short", shortBox, {"`U9"}, {"`U9"}},
-        {"a short mailbox rewritten as long", shortBox, {"`E 41", "`E 50", "`U7"},
+        {"a short mailbox rewritten as long",
+         shortBox,
+         {"`E 41", "`E 50", "`U7"},
          {"`E 41", "`E 50", "`U7"}},
         {"a mailbox emptied", shortBox, {}, {}},
     };
     for (const Case& c : cases) {
         write("mail0.dat", c.opened);
-        Mailbox mailbox = openMailbox(disk, directory, 1, directory);
+        Mailbox mailbox = openMailbox(disk, directory, directory, 1);
         while (takeMailMessage(mailbox))
             ;
         write("mail0.dat", c.now);
@@ -314,7 +317,7 @@ TEST_F(HostFilesTest, AMailboxChangedWhileReadIsKeptWholeAndOnlyArrivalsAreKeptO
 TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice) {
     write("mail2.dat", {"`E 1", "`E 2", "`E 3"});
     {
-        Mailbox killed = openMailbox(disk, directory, 3, directory);
+        Mailbox killed = openMailbox(disk, directory, directory, 3);
         ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 1");
         ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 2");
         // the night dies here: the mailbox is never closed
@@ -326,7 +329,7 @@ TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 3", "`E 4"}));
 
     // A progress file left after the mailbox was already rewritten changes nothing.
-    Mailbox done = openMailbox(disk, directory, 3, directory);
+    Mailbox done = openMailbox(disk, directory, directory, 3);
     ASSERT_TRUE(takeMailMessage(done).has_value());
     std::string progress = readWholeFile(disk, scratch / mailboxProgressFile);
     closeMailbox(done);
@@ -395,7 +398,7 @@ namespace {
 // The folder's files and their contents.
 std::map<std::string, std::string> folderFiles(FileSystem& fs, const std::string& folder) {
     std::map<std::string, std::string> files;
-    for (const std::string& name : fs.list(folder))
+    for (const std::string& name : namesIn(fs, folder))
         files[name] = readWholeFile(fs, folder + name);
     return files;
 }

@@ -2,6 +2,7 @@
 // the attachment texts, with their limits and control words.
 
 #include "io_error.h"
+#include "memory_file_system.h"
 #include "message_files.h"
 #include "random.h"
 #include "test_support.h"

@@ -4,10 +4,11 @@
 #include "engine_run.h"
 #include "exit_codes.h"
 #include "io_error.h"
+#include "journal.h"
 #include "mail_files.h"
 #include "news_and_bars.h"
-#include "journal.h"
 #include "player_record.h"
+#include "recording_file_system.h"
 #include "rollback.h"
 #include "sample_world.h"
 #include "test_support.h"
@@ -70,7 +71,7 @@ struct MiniNight {
         appendMail(fs, host, 2, {"a note for Mira"});
         // Appended to, then read and emptied, then appended to again.
         appendMail(fs, host, 1, {"`E100"});
-        Mailbox mailbox = openMailbox(fs, host, 1, engine);
+        Mailbox mailbox = openMailbox(fs, engine, host, 1);
         while (takeMailMessage(mailbox)) {
         }
         closeMailbox(mailbox);
@@ -153,15 +154,12 @@ TEST(NightRecord, AFileTheNightWasCreatingWhenKilledIsStillItsOwn) {
         beginNightRecord(record, testDisk(), folder / nightRecordFile, "2026-12-15", 42,
                          folder.path() + "/");
         // The night stops as soon as the record has heard of the append.
-        struct Stop : ChangeNotes {
-            explicit Stop(ChangeNotes& heard) : record(heard) {}
-            void before(const FileChange& change) override {
-                record.before(change);
+        struct Stop : ChangeWatch {
+            void noted(const FileChange& change) override {
                 throw IoError{"write", change.path, EIO, "stopped"};
             }
-            ChangeNotes& record;
-        } stop(record.notes);
-        RecordingFileSystem stopping(testDisk(), stop);
+        } stop;
+        RecordingFileSystem stopping(testDisk(), &record, &stop);
         EXPECT_THROW(appendTextLines(stopping, mail, {"hello"}, true), IoError);
         leaveNightRecord(record);
         if (c.bytes) writeFileBytes(mail, *c.bytes);
@@ -192,7 +190,7 @@ TEST(NightRecord, AnAppendStoppedAtAPageIsTheNightsOwn) {
         NightRecord record;
         beginNightRecord(record, testDisk(), folder / nightRecordFile, "2026-12-15", 42,
                          folder.path() + "/");
-        RecordingFileSystem recording(testDisk(), record.notes);
+        RecordingFileSystem recording(testDisk(), &record);
         appendTextLines(recording, file, {"  a short line first"}, c.endMark);
         appendTextLines(recording, file, std::vector<std::string>(700, "  a long night's line"),
                         c.endMark);
@@ -250,7 +248,7 @@ TEST(NightRecord, TheNpcUnderWayIsWrittenWithTheNextChangeOnly) {
         writeFileBytes(news, "The news\r\n");
         NightRecord record;
         beginNightRecord(record, testDisk(), path, "2026-12-15", 42, folder.path() + "/");
-        RecordingFileSystem recording(testDisk(), record.notes);
+        RecordingFileSystem recording(testDisk(), &record);
         appendTextLines(recording, news, {"before the NPCs"}, false);
         std::string started = readFileBytes(path);
         noteNightNpc(&record, 3, "Aldric");
@@ -344,7 +342,7 @@ TEST(NightRecord, AFileRewrittenInPlaceIsTheNightsOnlyInAStateItLeft) {
     NightRecord record;
     beginNightRecord(record, testDisk(), night.engine + nightRecordFile, "2026-12-15", 42,
                      night.host);
-    RecordingFileSystem recording(testDisk(), record.notes);
+    RecordingFileSystem recording(testDisk(), &record);
     PlayerTable table = loadPlayerTable(recording, night.host);
     table[1].gold = 700;
     table[2].name = "Wren"; // kept, so nothing moves
@@ -424,7 +422,7 @@ TEST(NightRecord, AReplacedFileIsKeptByASecondNameOrElseByACopy) {
         NightRecord record;
         beginNightRecord(record, testDisk(), night.engine + nightRecordFile, "2026-12-15", 42,
                          night.host);
-        RecordingFileSystem recording(testDisk(), record.notes);
+        RecordingFileSystem recording(testDisk(), &record);
         addBarEntry(recording, night.host, "bar.txt", "Aldric", "Another round!", 80);
         addBarEntry(recording, night.host, "bar.txt", "Aldric", "And one more.", 80);
         leaveNightRecord(record);
@@ -450,7 +448,7 @@ TEST(NightRecord, AKeptFileThatIsNotAsNotedIsNotPutBack) {
     NightRecord record;
     beginNightRecord(record, testDisk(), night.engine + nightRecordFile, "2026-12-15", 42,
                      night.host);
-    RecordingFileSystem recording(testDisk(), record.notes);
+    RecordingFileSystem recording(testDisk(), &record);
     addBarEntry(recording, night.host, "bar.txt", "Aldric", "Another round!", 80);
     leaveNightRecord(record);
     std::string kept = keptFolderOf(night.engine + nightRecordFile) + "0";
@@ -473,7 +471,7 @@ TEST(NightRecord, RollbackWritesOnlyTheFilesThatNeedIt) {
     NightRecord record;
     beginNightRecord(record, testDisk(), night.engine + nightRecordFile, "2026-12-15", 42,
                      night.host);
-    RecordingFileSystem recording(testDisk(), record.notes);
+    RecordingFileSystem recording(testDisk(), &record);
     savePlayerTable(recording, night.host, loadPlayerTable(recording, night.host));
     appendMail(recording, night.host, 3, {"a note for Mira"});
     leaveNightRecord(record);

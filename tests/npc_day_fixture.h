@@ -3,6 +3,7 @@
 
 #include "console.h"
 #include "engine_run.h"
+#include "memory_file_system.h"
 #include "random.h"
 #include "status_screen.h"
 #include "test_support.h"

@@ -7,6 +7,7 @@
 #include "engine_run.h"
 #include "io_error.h"
 #include "mail_files.h"
+#include "memory_file_system.h"
 #include "news_and_bars.h"
 #include "player_fights.h"
 #include "random.h"

@@ -1,7 +1,9 @@
 #include "console.h"
 #include "game_day_files.h"
 #include "io_error.h"
+#include "memory_file_system.h"
 #include "player_record.h"
+#include "recording_file_system.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -195,11 +197,11 @@ TEST_F(PlayerFile, SaveLeavesOutEmptyNamesAndKeepsTheDeletedMark) {
 // A save that would write the bytes the file holds makes no change: a night in which no
 // player changed leaves player.dat alone, with nothing for its record to keep.
 TEST_F(PlayerFile, ASaveOfAnUnchangedTableChangesNothing) {
-    struct Changes : ChangeNotes {
-        void before(const FileChange& change) override { paths.push_back(change.path); }
+    struct Changes : ChangeWatch {
+        void beforeNote(const FileChange& change) override { paths.push_back(change.path); }
         std::vector<std::string> paths;
     } changes;
-    RecordingFileSystem recording(disk, changes);
+    RecordingFileSystem recording(disk, nullptr, &changes);
     writePlayerFile(disk, directory, someRecords(3));
     PlayerTable table = loadPlayerTable(recording, directory);
     savePlayerTable(recording, directory, table);

@@ -5,9 +5,9 @@
 #include "config_files.h"
 #include "editor_fixture.h"
 #include "engine_run.h"
+#include "journal.h"
 #include "mail_files.h"
 #include "night.h"
-#include "journal.h"
 #include "npc_editor.h"
 #include "player_record.h"
 #include "sample_world.h"
@@ -369,7 +369,7 @@ struct EditorWorld : EditorFixture {
     }
     std::map<std::string, std::string> hostFiles() const {
         std::map<std::string, std::string> files;
-        for (const std::string& name : disk.list(host))
+        for (const std::string& name : namesIn(disk, host))
             files[name] = readWholeFile(disk, host + name);
         return files;
     }

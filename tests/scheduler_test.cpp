@@ -1,5 +1,6 @@
 #include "activities.h"
 #include "engine_run.h"
+#include "memory_file_system.h"
 #include "npc_day_fixture.h"
 #include "sample_world.h"
 #include "scheduler.h"

@@ -7,6 +7,7 @@
 #include "journal.h"
 #include "mail_files.h"
 #include "npc_editor.h"
+#include "recording_file_system.h"
 #include "sample_world.h"
 #include "test_support.h"
 #include "text_file.h"
@@ -139,7 +140,7 @@ void leaveRecordAppendingTo(const SampleWorld& world, const std::string& name) {
     NightRecord record;
     beginNightRecord(record, testDisk(), world.engineDirectory + nightRecordFile, "2026-12-14", 42,
                      world.hostDirectory);
-    RecordingFileSystem recording(testDisk(), record.notes);
+    RecordingFileSystem recording(testDisk(), &record);
     appendToFile(recording, world.hostDirectory + name, "more\r\n", true);
     leaveNightRecord(record);
 }
@@ -180,7 +181,7 @@ TEST(SharedDirectory, AKeepFolderThatIsALinkIsRefused) {
     NightRecord record;
     beginNightRecord(record, testDisk(), world.engineDirectory + nightRecordFile, "2026-12-14", 42,
                      world.hostDirectory);
-    RecordingFileSystem recording(testDisk(), record.notes);
+    RecordingFileSystem recording(testDisk(), &record);
     replaceWholeFile(recording, bar, "The night's bar.\r\n");
     leaveNightRecord(record);
     const std::string keep = keptFolderOf(world.engineDirectory + nightRecordFile);

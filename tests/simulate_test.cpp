@@ -3,10 +3,12 @@
 
 #include "exit_codes.h"
 #include "game_day_files.h"
-#include "mail_files.h"
-#include "news_and_bars.h"
 #include "journal.h"
+#include "mail_files.h"
+#include "memory_file_system.h"
+#include "news_and_bars.h"
 #include "player_record.h"
+#include "recording_file_system.h"
 #include "sample_world.h"
 #include "simulate.h"
 #include "test_support.h"
@@ -130,9 +132,9 @@ TEST(NightCounts, FiguresAndHistoriesComeFromTheNightsEvents) {
 // ---- The copy in memory -----------------------------------------------------------------
 
 // Every change a back-end's notes hear of, as one line.
-struct HeardChanges : ChangeNotes {
+struct HeardChanges : ChangeWatch {
     std::vector<std::string> heard;
-    void before(const FileChange& change) override {
+    void beforeNote(const FileChange& change) override {
         heard.push_back(std::to_string(static_cast<int>(change.kind)) + " " + change.path + " @" +
                         std::to_string(change.offset) + " " + std::string(change.bytes));
     }
@@ -148,35 +150,38 @@ std::string numberedLines(const std::string& text, int count) {
 // A long simulation keeps only the end of a long file in memory and its start on disk;
 // whatever a night does to such a file reads, and is noted, as with the file held whole.
 TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
-    using Change =
-        std::function<void(FileSystem&, const std::string& news, const std::string& mail)>;
+    // Made through the journal's layer over the back-end, or on the back-end itself.
+    using Change = std::function<void(FileSystem&, JournalDisk&, const std::string& news,
+                                      const std::string& mail)>;
     struct Case {
         const char* what;
         Change change;
     };
     const Case cases[] = {
         {"lines over the end mark",
-         [](FileSystem& fs, const std::string& news, const std::string&) {
+         [](FileSystem& fs, JournalDisk&, const std::string& news, const std::string&) {
              appendTextLines(fs, news, {"  Aldric woke up."}, false);
          }},
         {"lines after an unfinished line",
-         [](FileSystem& fs, const std::string&, const std::string& mail) {
+         [](FileSystem& fs, JournalDisk&, const std::string&, const std::string& mail) {
              appendTextLines(fs, mail, {"a note"}, false);
          }},
         {"a whole new content",
-         [](FileSystem& fs, const std::string& news, const std::string&) {
+         [](FileSystem& fs, JournalDisk&, const std::string& news, const std::string&) {
              replaceWholeFile(fs, news, "fresh\r\n");
          }},
-        {"removed",
-         [](FileSystem& fs, const std::string&, const std::string& mail) { removeFile(fs, mail); }},
-        {"renamed", [](FileSystem& fs, const std::string&,
+        {"removed", [](FileSystem& fs, JournalDisk&, const std::string&,
+                       const std::string& mail) { removeFile(fs, mail); }},
+        {"renamed", [](FileSystem& fs, JournalDisk&, const std::string&,
                        const std::string& mail) { fs.rename(mail, mail + ".bad"); }},
         {"appends taken back into the start",
-         [](FileSystem& fs, const std::string& news, const std::string&) {
-             fs.cutBack(news, 100, "\x1a");
+         [](FileSystem&, JournalDisk& disk, const std::string& news, const std::string&) {
+             disk.cutBack(news, 100, "\x1a");
          }},
-        {"written over at its start", [](FileSystem& fs, const std::string& news,
-                                         const std::string&) { fs.writeOver(news, "0123"); }},
+        {"written over at its start",
+         [](FileSystem& fs, JournalDisk&, const std::string& news, const std::string&) {
+             fs.holdForWritingOver(news)->writeOver("0123");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,11 +199,12 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
         EXPECT_EQ(board.files()[folder / "bar.txt"], "short\r\n");
 
         HeardChanges heardWhole, heardBoard;
-        RecordingFileSystem recordedWhole(whole, heardWhole), recordedBoard(board, heardBoard);
+        RecordingFileSystem recordedWhole(whole, nullptr, &heardWhole),
+            recordedBoard(board, nullptr, &heardBoard);
         // Two nights: the second appends to what the first left, its start on disk again.
         for (int night = 1; night <= 2; ++night) {
-            c.change(recordedWhole, news, mail);
-            c.change(recordedBoard, news, mail);
+            c.change(recordedWhole, whole, news, mail);
+            c.change(recordedBoard, board, news, mail);
             FileSystem* both[] = {&recordedWhole, &recordedBoard};
             for (FileSystem* fs : both)
                 for (const std::string& path : {news, mail})
@@ -213,7 +219,7 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
                     << path;
                 EXPECT_EQ(size, bytes.size()) << path;
             }
-            EXPECT_EQ(board.list(folder.path() + "/"), whole.list(folder.path() + "/"));
+            EXPECT_EQ(namesIn(board, folder.path() + "/"), namesIn(whole, folder.path() + "/"));
             board.setAsideStarts(testDisk(), 200, 0);
         }
         board.moveAllTo(testDisk());
@@ -444,10 +450,10 @@ TEST_F(Simulation, WhatAStoppedRealNightLeftIsNeverTakenUpByTheCopy) {
     NightRecord record;
     beginNightRecord(record, testDisk(), world.engineDirectory + nightRecordFile, "2026-12-14", 41,
                      world.hostDirectory);
-    RecordingFileSystem recording(testDisk(), record.notes);
+    RecordingFileSystem recording(testDisk(), &record);
     appendTextLines(recording, world.hostDirectory + "lognow.txt", {"  A night that never ended."},
                     false);
-    Mailbox mailbox = openMailbox(recording, world.hostDirectory, npc, world.engineDirectory);
+    Mailbox mailbox = openMailbox(recording, world.engineDirectory, world.hostDirectory, npc);
     ASSERT_TRUE(takeMailMessage(mailbox).has_value());
     leaveNightRecord(record);
     std::map<std::string, std::string> real = folderContents(world.root);

@@ -3,6 +3,7 @@
 #include "activities.h"
 #include "engine_run.h"
 #include "io_error.h"
+#include "memory_file_system.h"
 #include "new_npc.h"
 #include "new_npc_checks.h"
 #include "sample_world.h"

@@ -2,6 +2,9 @@
 
 #include "test_support.h"
 
+#include "player_record.h"
+#include "real_file_system.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,8 +68,8 @@ std::map<std::string, std::string> folderContents(const std::string& folder) {
     return files;
 }
 
-FileSystem& testDisk() {
-    static RealFileSystem disk(false);
+RealFileSystem& testDisk() {
+    static RealFileSystem disk(false, playerFileName);
     return disk;
 }
 

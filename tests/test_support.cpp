@@ -1,6 +1,10 @@
 #include "test_support.h"
 
+#include "real_file_system.h"
+#include "recording_file_system.h"
+
 #include "journal.h"
+#include "player_record.h"
 
 #include <gtest/gtest.h>
 
@@ -82,23 +86,19 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 
 namespace {
 
-// Stands between the back-end and the night's record, and kills the process at one change.
-struct KillingNotes : ChangeNotes {
-    KillingNotes(ChangeNotes& heard, int killAtChange, bool killBeforeNote)
-        : record(heard), killAt(killAtChange), beforeNote(killBeforeNote) {}
-    void before(const FileChange& change) override {
+// Watches the night's record note each change, and kills the process at one of them.
+struct KillingWatch : ChangeWatch {
+    KillingWatch(int killAtChange, bool killBeforeNote)
+        : killAt(killAtChange), killBefore(killBeforeNote) {}
+    void beforeNote(const FileChange&) override {
         ++changes;
-        if (changes == killAt && beforeNote) ::raise(SIGKILL);
-        record.before(change);
+        if (changes == killAt && killBefore) ::raise(SIGKILL);
+    }
+    void noted(const FileChange&) override {
         if (changes == killAt) ::raise(SIGKILL);
     }
-    bool syncsLater() const override { return record.syncsLater(); }
-    bool holdsFormerOf(const std::string& path) const override {
-        return record.holdsFormerOf(path);
-    }
-    ChangeNotes& record;
     int killAt;
-    bool beforeNote;
+    bool killBefore;
     int changes = 0;
 };
 
@@ -110,8 +110,8 @@ int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDire
     if (child == 0) {
         NightRecord record;
         beginNightRecord(record, testDisk(), recordPath, "2026-12-15", 42, hostDirectory);
-        KillingNotes killer(record.notes, killAt, beforeNote);
-        RecordingFileSystem recording(testDisk(), killer);
+        KillingWatch killer(killAt, beforeNote);
+        RecordingFileSystem recording(testDisk(), &record, &killer);
         try {
             live(record, recording);
         } catch (...) {

@@ -2,6 +2,7 @@
 // Scratch folders and runs of the real programs for the tests.
 
 #include "file_system.h"
+#include "real_file_system.h"
 
 #include <ctime>
 #include <functional>
@@ -59,7 +60,7 @@ std::map<std::string, std::string> folderContents(const std::string& folder);
 
 // The real disk as the tests use it: nothing a test writes needs to survive a crash of the
 // machine, so nothing is synced.
-FileSystem& testDisk();
+RealFileSystem& testDisk();
 
 struct NightRecord;
 

@@ -1,10 +1,12 @@
 #include "sample_world.h"
+#include "real_file_system.h"
 
 #include "default_files.h"
 #include "game_rules.h"
 #include "mail_files.h"
 #include "monster_file.h"
 #include "news_and_bars.h"
+#include "player_record.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -175,7 +177,7 @@ void writePlayerFile(FileSystem& fs, const std::string& directory,
 
 SampleWorld makeSampleWorld(const std::string& folder, const SampleWorldOptions& options) {
     // A scratch world: its files need no guard against a crash.
-    RealFileSystem scratch(false);
+    RealFileSystem scratch(false, playerFileName);
     return makeSampleWorld(scratch, folder, options);
 }
 

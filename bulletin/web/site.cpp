@@ -34,7 +34,7 @@ bool startsWith(const std::string& text, const std::string& head) {
 
 // A plain file itself, not a link to one.
 bool isPlainFile(FileSystem& fs, const std::string& path) {
-    return fs.kindOf(path) == EntryKind::file;
+    return fs.status(path).kind == EntryKind::file;
 }
 
 // Whether a file of the site's own stands at path (a page with our mark, the history with
@@ -50,13 +50,11 @@ bool writtenBySite(FileSystem& fs, const std::string& path, const std::string& m
 // The pages are made again from the game's files every night, and each is replaced whole by a
 // rename: they go in without a sync of their own, and one sync of the file system at the end
 // makes them all lasting at once.
-class SyncedAtTheEnd : public ChangeNotes {
-  public:
-    void before(const FileChange& /*change*/) override {}
-    bool syncsLater() const override { return true; }
-};
+void replaceSyncedAtTheEnd(JournalDisk& disk, const std::string& path, std::string_view bytes) {
+    disk.startRewrite(path, bytes, false, std::nullopt)->make(nullptr);
+}
 
-void syncAtTheEnd(FileSystem& fs, const std::string& directory,
+void syncAtTheEnd(JournalDisk& fs, const std::string& directory,
                   const std::vector<std::string>& written) {
     if (fs.syncWholeFileSystem(directory)) return;
     // Where the file system cannot be synced whole, each file and the folder on their own.
@@ -67,7 +65,8 @@ void syncAtTheEnd(FileSystem& fs, const std::string& directory,
 }
 
 bool isPresent(FileSystem& fs, const std::string& path) {
-    return fs.isLink(path) || fs.status(path).exists;
+    FileStatus found = fs.status(path);
+    return found.kind == EntryKind::link || found.exists;
 }
 
 // A damaged history is kept beside under a name of its own, never thrown away.
@@ -179,7 +178,7 @@ std::string utcTime(std::time_t moment) {
 
 } // namespace
 
-SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directoryGiven,
+SiteReport writeSite(JournalDisk& fs, Clock& clock, const std::string& directoryGiven,
                      int keepNights, const std::string& configPath, const std::string& guardPath) {
     if (!fileExists(fs, configPath))
         throwRefusedFile("open", configPath,
@@ -205,7 +204,7 @@ SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directoryG
     }
     // The archive's folder is a folder of ours, never a link that leads elsewhere.
     std::string archive = directory + archiveFolder;
-    EntryKind archiveKind = fs.kindOf(directory + "news");
+    EntryKind archiveKind = fs.status(directory + "news").kind;
     if (archiveKind != EntryKind::none && archiveKind != EntryKind::folder)
         throwRefusedFile("write", directory + "news",
                          "is not a folder of brevbull's; it is left as it is and nothing was "
@@ -265,10 +264,9 @@ SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directoryG
         fs, archive, [](const std::string& name) { return !nightOfArchivePage(name).empty(); });
     files["archive.html"] =
         calendarPage(input, keptArchiveNights(fs, directory, input.night, keepNights));
-    SyncedAtTheEnd later;
     std::vector<std::string> written;
     auto writeFile = [&](const std::string& name) {
-        fs.replace(fs.resolve(directory + name), files[name], &later);
+        replaceSyncedAtTheEnd(fs, fs.resolve(directory + name), files[name]);
         written.push_back(directory + name);
     };
     for (const auto& [name, content] : files)

@@ -2,7 +2,7 @@
 // brevbull --html DIR: the board's web site, written from the files the bulletins read.
 
 #include "clock.h"
-#include "file_system.h"
+#include "journal_disk.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +18,6 @@ struct SiteReport {
 // not write are never replaced: finding one stops the run before anything is written. Throws
 // IoError when a file cannot be read or written.
 // The archive's news pages and the history keep the last keepNights nights.
-SiteReport writeSite(FileSystem& fs, Clock& clock, const std::string& directory, int keepNights,
+SiteReport writeSite(JournalDisk& fs, Clock& clock, const std::string& directory, int keepNights,
                      const std::string& configPath = "npcbull.cfg",
                      const std::string& guardPath = "npctime.dat");

@@ -2,7 +2,8 @@
 // The journal: what a night has changed so far, kept in the engine's directory (night.rec)
 // while it runs, so a killed or failed night can be taken back or finished. Its one
 // interface: begin (beginNightRecord), intend (noteArrivals, noteDueWrites), note (every
-// change, heard through a RecordingFileSystem before it is made), commit (finishNightRecord).
+// change, noted by the RecordingFileSystem layer before it is made), commit
+// (finishNightRecord). It reaches the disk through a JournalDisk, which knows nothing of it.
 //
 // What stands on the disk before each kind of change, and why a kill at any instant leaves
 // the night either taken back or finished:
@@ -42,10 +43,12 @@
 //     only from a mailbox still as it was opened, so no message is handled twice.
 
 #include "io_error.h"
+#include "journal_disk.h"
 #include "journal_format.h"
 #include "text_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +59,20 @@
 extern const char* const nightRecordFile;
 // The folder beside the record where the files the night replaced are kept by a second name.
 std::string keptFolderOf(const std::string& recordPath);
+
+// A change about to be made, as the journal notes it.
+struct FileChange {
+    // writeOverThenCut: see PendingRewrite (journal_disk.h).
+    enum class Kind { append, rewrite, rewriteInPlace, writeOverThenCut, remove };
+    Kind kind = Kind::append;
+    std::string path;         // the name the file is really found under
+    std::string_view bytes;   // what is appended, or the whole new content
+    std::uint64_t offset = 0; // append: where the new bytes go (end marks are written over)
+    // writeOverThenCut: the content written over. append: the file's bytes from offset to
+    // its end (the end marks written over), so its size needs no second look; none when the
+    // file was not looked at.
+    std::optional<std::string_view> former = std::nullopt;
+};
 
 // The record as read back: the night, where it stopped, and how to put every file back.
 struct NightLog {
@@ -116,7 +133,7 @@ struct NightRecord {
     std::string night;
     long long dayNumber = 0;
     std::string hostDirectory;
-    FileSystem* disk = nullptr;      // where the night's files and the record itself lie
+    JournalDisk* disk = nullptr;     // where the night's files and the record itself lie
     std::unique_ptr<AppendLog> file; // open once the night has changed a file
     bool active = false;             // between beginNightRecord and its end
     struct Tracked {
@@ -134,16 +151,6 @@ struct NightRecord {
     };
     std::map<std::string, Tracked> files;
     std::vector<std::string> order;
-    // What a RecordingFileSystem hands every change to; while the record is not kept, a
-    // change passes unnoted and syncs on its own.
-    struct Notes : ChangeNotes {
-        explicit Notes(NightRecord& owner) : record(owner) {}
-        void before(const FileChange& change) override;
-        bool syncsLater() const override { return record.active; }
-        bool listening() const override { return record.active; }
-        bool holdsFormerOf(const std::string& path) const override;
-        NightRecord& record;
-    } notes{*this};
     int npcRecord = 0;
     std::string npcName;
     // The NPC under way is written into the record with the next entry, not on its own: a day
@@ -168,12 +175,20 @@ void requireConfined(FileSystem& fs, const NightLog& log, const std::string& rec
 std::string keptFormerOf(FileSystem& fs, const NightLog::File& file);
 
 // Starts keeping account of the night's changes, which reach it through a
-// RecordingFileSystem over disk handed record.notes. An existing record (a night that was stopped
+// RecordingFileSystem over disk handed the record. An existing record (a night that was stopped
 // and not taken back) is carried on, so taking back still goes back to how the first of those
 // nights found the files.
-void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& path,
+void beginNightRecord(NightRecord& record, JournalDisk& disk, const std::string& path,
                       const std::string& night, long long dayNumber,
                       const std::string& hostDirectory);
+// Notes a change before it is made (see the invariants above); nothing while the record is
+// not kept.
+void noteChange(NightRecord& record, const FileChange& change);
+// True when the record holds the file's former content apart from the file itself (a copy,
+// or the old file kept under a second name that the file no longer is): a small file is then
+// written over in place, without a temporary file and a rename. Before that, a rewrite goes
+// by a new file renamed over the old, so the old one stays as it was.
+bool holdsFormerOf(const NightRecord& record, const std::string& path);
 // The notes below do nothing without a record being kept (null, or not begun).
 // The NPC whose day is being played, for the message about a stopped night. It reaches the
 // record with the next change (or when the night ends with an error), so a killed night names
@@ -186,7 +201,7 @@ std::optional<IoError> finishNightRecord(NightRecord& record);
 // Stops keeping account without removing the record (the night ended with an error).
 void leaveNightRecord(NightRecord& record);
 // Removes the record, then the files it kept: a record never names a kept file that is gone.
-void removeNightRecord(FileSystem& fs, const std::string& path);
+void removeNightRecord(JournalDisk& fs, const std::string& path);
 
 // Arrivals come in two steps, the records appended to the player file and then the list
 // rewritten (or removed). The record holds both before the first, so the run after a kill
@@ -224,18 +239,34 @@ std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& 
 extern const char* const saveRecordFile;
 // Makes the writes as one change: noted in the record at recordPath (synced) before the first,
 // and the record removed once every write is made and on the disk.
-void makeRecordedWrites(FileSystem& fs, const std::string& recordPath,
+void makeRecordedWrites(JournalDisk& fs, const std::string& recordPath,
                         const std::string& hostDirectory,
                         const std::vector<WholeFileWrite>& writes);
 // Finishes the writes of such a save stopped part way, then removes its record; nothing when
 // there is none. The record is held to the engine's and the game's directories first. Returns
 // the files changed since by someone else and left alone.
-std::vector<std::string> finishStoppedSave(FileSystem& fs, const std::string& recordPath,
+std::vector<std::string> finishStoppedSave(JournalDisk& fs, const std::string& recordPath,
                                            const std::string& engineDirectory,
                                            const std::string& hostDirectory);
+
+// Settling a stopped night whose record is read (and held to its directories).
+// Takes it back: every file put back, the temporary files a kill left in directories (and in
+// those of the files it names) for the names ours() accepts removed, then the record.
+void takeBackNight(JournalDisk& disk, const NightLog& log, const std::string& recordPath,
+                   const std::vector<std::string>& directories,
+                   const std::function<bool(const std::string& name)>& ours);
+// Where files changed since: what the night wrote stays, the work it had begun is finished
+// (arrivals, a compaction's due writes, the mailbox being read), and the record goes.
+struct FinishedNight {
+    long long arrivalsMadeOn = 0;       // the date (yyyymmdd) of the arrivals it made; 0: none
+    std::vector<std::string> leftAlone; // changed since by someone else, their due writes not made
+};
+FinishedNight finishStoppedNight(JournalDisk& disk, const NightLog& log,
+                                 const std::string& recordPath, const std::string& engineDirectory,
+                                 const std::string& hostDirectory);
 
 // The files whose content is not what the night left them as: none means the night can be
 // taken back.
 std::vector<std::string> filesChangedSince(FileSystem& fs, const NightLog& log);
 // Puts every file back as the night found it; a file already as it was is not touched.
-void restoreFiles(FileSystem& fs, const NightLog& log);
+void restoreFiles(JournalDisk& fs, const NightLog& log);

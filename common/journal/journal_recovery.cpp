@@ -198,7 +198,7 @@ const EntryReader entryReaders[] = {
 } // namespace
 
 NightLog readNightLog(FileSystem& fs, const std::string& path) {
-    if (fs.isLink(path))
+    if (isLink(fs, path))
         throwRefusedFile("read", path, "the night's record is a link; refused", exitRecordIsLink);
     std::size_t wholeLength = 0;
     std::vector<NightEntry> entries = decodeEntries(readWholeFile(fs, path), wholeLength);
@@ -310,7 +310,7 @@ void requireConfined(FileSystem& fs, const NightLog& log, const std::string& rec
     for (const std::string& path : paths) {
         if (!liesIn(fs, path, engineDirectory) && !liesIn(fs, path, hostDirectory))
             refuse("names " + path + ", outside the engine's and the game's directories");
-        if (fs.isForeignLink(path)) refuse("names " + path + ", a link made by another user");
+        if (fs.status(path).foreignLink) refuse("names " + path + ", a link made by another user");
     }
     // The kept files are ours alone: their folder, and each of them, is never a link (a
     // record that keeps nothing there never looks into it).
@@ -318,16 +318,16 @@ void requireConfined(FileSystem& fs, const NightLog& log, const std::string& rec
     keptFolder.pop_back();
     for (const NightLog::File& file : log.files) {
         if (file.kept.empty()) continue;
-        if (fs.kindOf(keptFolder) == EntryKind::link)
+        if (fs.status(keptFolder).kind == EntryKind::link)
             refuse("keeps its files in " + keptFolder + ", a link");
         if (!liesIn(fs, file.kept, keptFolderOf(recordPath)))
             refuse("keeps " + file.path + " as " + file.kept + ", outside its own folder");
-        if (fs.kindOf(file.kept) == EntryKind::link)
+        if (fs.status(file.kept).kind == EntryKind::link)
             refuse("keeps " + file.path + " as " + file.kept + ", a link");
     }
 }
 
-void restoreFiles(FileSystem& fs, const NightLog& log) {
+void restoreFiles(JournalDisk& fs, const NightLog& log) {
     // Nothing to put back: a read-only or full directory is no obstacle then.
     auto unchanged = [&](const NightLog::File& file) {
         return !file.states.empty() &&
@@ -425,7 +425,7 @@ std::vector<std::string> finishStoppedDueWrites(FileSystem& fs, const NightLog& 
     return leftAlone;
 }
 
-std::vector<std::string> finishStoppedSave(FileSystem& fs, const std::string& recordPath,
+std::vector<std::string> finishStoppedSave(JournalDisk& fs, const std::string& recordPath,
                                            const std::string& engineDirectory,
                                            const std::string& hostDirectory) {
     if (!fileExists(fs, recordPath)) {

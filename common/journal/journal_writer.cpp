@@ -38,7 +38,7 @@ void writeEntries(NightRecord& record, const std::string& bytes, bool sync) {
 // Opens the record for the night's first change: a new one starts with the night's header.
 void openRecord(NightRecord& record) {
     if (record.file) return;
-    FileSystem& fs = *record.disk;
+    JournalDisk& fs = *record.disk;
     bool carriedOn = fileExists(fs, record.path);
     std::size_t wholeLength = 0;
     if (carriedOn) decodeEntries(readWholeFile(fs, record.path), wholeLength);
@@ -155,7 +155,10 @@ bool keepFormer(NightRecord& record, std::size_t number, const FileChange& chang
     return true;
 }
 
+} // namespace
+
 void noteChange(NightRecord& record, const FileChange& change) {
+    if (!record.active) return;
     openRecord(record);
     std::string entries;
     bool sync = false;
@@ -238,6 +241,8 @@ void noteChange(NightRecord& record, const FileChange& change) {
     tracked.state = after;
 }
 
+namespace {
+
 // Every file the night changed, and their directories, on the disk. One sync of each file
 // system they are on does it with one journal commit, where a sync per file (a heavy night
 // changes 150 mail files) costs one each; where that cannot be had, file by file.
@@ -246,7 +251,7 @@ void syncChangedFiles(const NightRecord& record) {
     std::set<std::string> directories = {directoryOf(record.path)};
     for (const std::string& path : record.order)
         directories.insert(directoryOf(path));
-    FileSystem& fs = *record.disk;
+    JournalDisk& fs = *record.disk;
     for (const std::string& directory : directories) {
         FileStatus status = fs.status(directory);
         if (status.exists) fileSystems.emplace(status.device, directory);
@@ -268,7 +273,7 @@ std::unique_ptr<AppendLog> journalKeptNowhere() {
     return std::make_unique<KeptNowhere>();
 }
 
-void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& path,
+void beginNightRecord(NightRecord& record, JournalDisk& disk, const std::string& path,
                       const std::string& night, long long dayNumber,
                       const std::string& hostDirectory) {
     record.disk = &disk;
@@ -300,11 +305,7 @@ void beginNightRecord(NightRecord& record, FileSystem& disk, const std::string& 
     record.active = true;
 }
 
-void NightRecord::Notes::before(const FileChange& change) {
-    if (record.active) noteChange(record, change);
-}
-
-bool NightRecord::Notes::holdsFormerOf(const std::string& path) const {
+bool holdsFormerOf(const NightRecord& record, const std::string& path) {
     if (!record.active) return false;
     auto found = record.files.find(path);
     return found != record.files.end() && found->second.apart;
@@ -321,7 +322,7 @@ std::optional<IoError> finishNightRecord(NightRecord& record) {
     record.npcUnwritten = false; // the night is saved: nothing left to tell
     syncChangedFiles(record);
     leaveNightRecord(record);
-    FileSystem& fs = *record.disk;
+    JournalDisk& fs = *record.disk;
     if (fileExists(fs, record.path)) {
         fs.remove(record.path);
         // The night is saved and its record gone: what fails now is only housekeeping.
@@ -335,7 +336,7 @@ std::optional<IoError> finishNightRecord(NightRecord& record) {
     return std::nullopt;
 }
 
-void removeNightRecord(FileSystem& fs, const std::string& path) {
+void removeNightRecord(JournalDisk& fs, const std::string& path) {
     removeFile(fs, path);
     fs.dropKeptFolder(keptFolderOf(path));
 }
@@ -397,7 +398,7 @@ void noteDueWritesDone(NightRecord* record) {
     writeEntries(*record, encodeEntry({JournalTag::dueWritesDone, 0, 0, 0, "", ""}), false);
 }
 
-void makeRecordedWrites(FileSystem& fs, const std::string& recordPath,
+void makeRecordedWrites(JournalDisk& fs, const std::string& recordPath,
                         const std::string& hostDirectory,
                         const std::vector<WholeFileWrite>& writes) {
     if (writes.empty()) return;

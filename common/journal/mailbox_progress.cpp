@@ -72,7 +72,7 @@ void recoverMailboxProgress(FileSystem& fs, const std::string& engineDirectory,
             throwRefusedFile("read", progressPath,
                              "names " + progress.path + ", outside the game's directory; refused",
                              exitOutsideFolders);
-        if (fs.isForeignLink(progress.path))
+        if (fs.status(progress.path).foreignLink)
             throwRefusedFile("read", progressPath,
                              "names " + progress.path + ", a link made by another user; refused",
                              exitOutsideFolders);

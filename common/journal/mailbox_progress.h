@@ -6,7 +6,7 @@
 // half old, half new, and a night killed in the middle never handles a message twice.
 
 #include "file_system.h"
-#include "held_file_system.h"
+#include "held_writes.h"
 
 #include <cstdint>
 #include <string>
@@ -33,7 +33,7 @@ bool noteMailboxesEmptied(FileSystem& fs, const std::string& engineDirectory,
 
 // Before a write of held changes, the mailboxes it empties are noted, so a kill before their
 // rewrite never has their messages answered twice; the note goes once the write is over.
-struct EmptiedMailboxNotes : HeldWriteNotes {
+struct EmptiedMailboxNotes : HeldWriteJournal {
     explicit EmptiedMailboxNotes(const std::string& engine) : engineDirectory(engine) {}
     void beforeWriting(FileSystem& disk, const std::vector<HeldRewrite>& rewrites) override;
     void afterWriting(FileSystem& disk) override;

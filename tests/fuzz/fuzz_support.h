@@ -3,6 +3,7 @@
 // ways a reader turns bad input down.
 
 #include "file_system.h"
+#include "memory_file_system.h"
 
 #include <cstddef>
 #include <cstdint>

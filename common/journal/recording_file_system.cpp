@@ -1,0 +1,103 @@
+#include "recording_file_system.h"
+
+void RecordingFileSystem::heard(const FileChange& change) {
+    if (watch_ != nullptr) watch_->beforeNote(change);
+    if (record_ != nullptr) noteChange(*record_, change);
+    if (watch_ != nullptr) watch_->noted(change);
+}
+
+bool RecordingFileSystem::rewrite(const std::string& path, std::string_view bytes,
+                                  std::optional<std::uint64_t> readSize,
+                                  std::unique_ptr<ReplacedFile>* replaced) {
+    bool apart = record_ != nullptr && holdsFormerOf(*record_, path);
+    std::unique_ptr<PendingRewrite> pending = disk_.startRewrite(path, bytes, apart, readSize);
+    switch (pending->way()) {
+    case PendingRewrite::Way::rename:
+        heard({FileChange::Kind::rewrite, path, bytes, 0});
+        break;
+    case PendingRewrite::Way::inPlace:
+        heard({FileChange::Kind::rewriteInPlace, path, bytes, 0});
+        break;
+    case PendingRewrite::Way::writeOverThenCut:
+        heard({FileChange::Kind::writeOverThenCut, path, bytes, 0, pending->former()});
+        break;
+    }
+    return pending->make(replaced);
+}
+
+void RecordingFileSystem::replace(const std::string& path, std::string_view bytes) {
+    if (!listening()) return disk_.replace(path, bytes);
+    rewrite(path, bytes, std::nullopt, nullptr);
+}
+
+std::unique_ptr<ReplacedFile>
+RecordingFileSystem::rewriteWith(const std::string& path,
+                                 const std::function<std::string(std::string_view)>& change) {
+    if (!listening()) return disk_.rewriteWith(path, change);
+    // Another program (the game) may write the file while the new one is made: then it is
+    // read and worked out again, so what it wrote is never renamed away.
+    for (int look = 1;; ++look) {
+        std::string old = disk_.read(path);
+        std::optional<std::uint64_t> readSize;
+        if (look < 10) readSize = old.size();
+        std::string bytes = change(old);
+        std::unique_ptr<ReplacedFile> replaced;
+        if (rewrite(path, bytes, readSize, &replaced)) return replaced;
+    }
+}
+
+void RecordingFileSystem::append(const std::string& path, std::string_view bytes,
+                                 bool createWhenMissing, bool textLines) {
+    if (!listening()) return disk_.append(path, bytes, createWhenMissing, textLines);
+    // The game may append to the file while the record notes this append: then it is noted
+    // again where the file ends now, so the bytes never go over the game's.
+    for (int look = 1;; ++look) {
+        AppendLook seen = disk_.lookBeforeAppend(path, bytes, createWhenMissing, textLines);
+        std::optional<std::string_view> former;
+        if (seen.exists) former = seen.marks;
+        heard({FileChange::Kind::append, path, seen.bytes, seen.at, former});
+        std::optional<std::uint64_t> at =
+            disk_.appendLooked(path, bytes, createWhenMissing, textLines, seen, look == 10);
+        if (!at) continue;
+        // The kernel put them where the file ended: the record hears where that was.
+        if (*at != seen.at)
+            heard({FileChange::Kind::append, path, seen.bytes, *at, std::string_view()});
+        return;
+    }
+}
+
+void RecordingFileSystem::remove(const std::string& path) {
+    if (listening()) {
+        FileStatus found = disk_.status(path);
+        if (found.exists && !found.directory) heard({FileChange::Kind::remove, path, {}, 0});
+    }
+    disk_.remove(path);
+}
+
+namespace {
+
+// Each write over the file noted before it is made.
+class NotedHeldFile : public HeldFile {
+  public:
+    NotedHeldFile(std::unique_ptr<HeldFile> file, std::string path,
+                  std::function<void(const FileChange&)> heard)
+        : file_(std::move(file)), path_(std::move(path)), heard_(std::move(heard)) {}
+    void writeOver(std::string_view bytes) override {
+        heard_({FileChange::Kind::rewriteInPlace, path_, bytes, 0});
+        file_->writeOver(bytes);
+    }
+
+  private:
+    std::unique_ptr<HeldFile> file_;
+    std::string path_;
+    std::function<void(const FileChange&)> heard_;
+};
+
+} // namespace
+
+std::unique_ptr<HeldFile> RecordingFileSystem::holdForWritingOver(const std::string& path) {
+    std::unique_ptr<HeldFile> file = disk_.holdForWritingOver(path);
+    if (!listening() || !file) return file;
+    return std::make_unique<NotedHeldFile>(std::move(file), path,
+                                           [this](const FileChange& change) { heard(change); });
+}
