@@ -627,6 +627,18 @@ void RealFileSystem::remove(const std::string& path) {
 void RealFileSystem::rename(const std::string& from, const std::string& to) {
     if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
         throwWindowsError("rename", from, ::GetLastError());
+    // A name given another letter case only: where the volume kept the old spelling (Wine),
+    // by way of a name of its own.
+    if (attributesOfExactly(to) || !attributesOf(to)) return;
+    std::string directory, base;
+    splitPath(to, directory, base);
+    std::string between;
+    OwnedHandle made = createTemporary(directory + "." + base + ".", between);
+    if (!made.valid()) throwWindowsError("rename", from, ::GetLastError());
+    made.close();
+    if (::MoveFileExW(wide(to).c_str(), wide(between).c_str(), MOVEFILE_REPLACE_EXISTING) == 0 ||
+        ::MoveFileExW(wide(between).c_str(), wide(to).c_str(), 0) == 0)
+        throwWindowsError("rename", from, ::GetLastError());
 }
 
 void RealFileSystem::cutBack(const std::string& path, std::uint64_t keep, std::string_view tail) {

@@ -13,7 +13,8 @@ add_subdirectory(${BREVOCK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_
 
 set(windows_test_sources
   test_files.cpp bar_test.cpp dragon_test.cpp editor_fixture.cpp editor_npc_test.cpp editor_setup_test.cpp
-  editor_text_test.cpp editor_widgets_test.cpp fight_phrases_test.cpp folders_test.cpp
+  editor_text_test.cpp editor_widgets_test.cpp fight_phrases_test.cpp file_system_test.cpp
+  folders_test.cpp
   forest_test.cpp game_beside_night_test.cpp host_numbers_test.cpp inn_test.cpp keys_test.cpp
   mail_replies_test.cpp message_files_test.cpp night_writes_test.cpp npc_day_fixture.cpp
   player_fights_test.cpp player_record_test.cpp random_mail_test.cpp romance_test.cpp
