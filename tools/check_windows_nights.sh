@@ -27,8 +27,9 @@ export WINEPREFIX=${WINEPREFIX:-$windows/wine}
 
 [ -x "$linux/brevock" ] || { cmake -S . -B "$linux" >/dev/null && cmake --build "$linux" -j4 >/dev/null; }
 [ -x "$windows/brevock.exe" ] || bash tools/build_windows.sh win64 >/dev/null
-[ -d "$bench/heavy/made" ] && [ -d "$bench/social/made" ] ||
+if [ ! -d "$bench/heavy/made" ] || [ ! -d "$bench/social/made" ]; then
     BENCH_SIMULATE=0 bash bench/night.sh 1 >/dev/null
+fi
 wineboot -i >/dev/null 2>&1 || true
 
 failures=0
@@ -48,7 +49,7 @@ place() {
         cp -a "$bench/social/made" "$dir/wyrmhold"
         cp -a "$bench/social/made-engine" "$dir/brevock"
         for name in "$dir/wyrmhold"/*; do
-            mv "$name" "$dir/wyrmhold/$(basename "$name" | tr a-z A-Z)"
+            mv "$name" "$dir/wyrmhold/$(basename "$name" | tr '[:lower:]' '[:upper:]')"
         done
     else
         cp -a "$bench/$world/made" "$dir/wyrmhold"
