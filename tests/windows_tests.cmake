@@ -18,7 +18,7 @@ set(windows_test_sources
   forest_test.cpp game_beside_night_test.cpp host_numbers_test.cpp inn_test.cpp keys_test.cpp
   mail_replies_test.cpp message_files_test.cpp night_writes_test.cpp npc_day_fixture.cpp
   player_fights_test.cpp player_record_test.cpp random_mail_test.cpp romance_test.cpp
-  shop_and_master_test.cpp status_screen_test.cpp)
+  shop_and_master_test.cpp status_screen_test.cpp windows_back_end_test.cpp)
 list(TRANSFORM windows_test_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_executable(brevock_tests ${windows_test_sources})
 target_link_libraries(brevock_tests PRIVATE brevock_editor brevock_engine brevock_generator
