@@ -43,6 +43,11 @@ class Console {
     virtual void flushKeyboard() = 0;
     // Sends what is buffered to the screen.
     virtual void flush() {}
+    // True when a frame would reach the screen now: on a terminal at most about 30 times a
+    // second. A file, a pipe and the in-memory screen never ask for one, so a writer that keeps
+    // its changes back writes there only at its own ends and the stream stays the same
+    // however fast the machine is.
+    virtual bool frameDue() { return false; }
     // A full-screen session (the editor): on a terminal, keys stay raw between reads so
     // nothing typed during a redraw is echoed into the screen, and the cursor is hidden from
     // a clear until the next read. endFullScreen hands the terminal back.

@@ -28,6 +28,17 @@ std::vector<std::string> splitTextLines(std::string_view bytes) {
     return lines;
 }
 
+std::vector<std::string> firstTextLines(std::string_view bytes, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t lines = 0; lines < count; ++lines) {
+        end = bytes.find('\n', end);
+        // Fewer lines: all of them, end marks taken off as for the whole file.
+        if (end == std::string_view::npos) return splitTextLines(bytes);
+        ++end;
+    }
+    return splitTextLines(bytes.substr(0, end));
+}
+
 std::string joinTextLines(const std::vector<std::string>& lines) {
     std::string text;
     std::size_t size = 0;

@@ -9,6 +9,8 @@
 #include <vector>
 
 std::vector<std::string> splitTextLines(std::string_view bytes);
+// The first count lines of splitTextLines(bytes), the rest never split: a long bar's window.
+std::vector<std::string> firstTextLines(std::string_view bytes, std::size_t count);
 // Where those lines lie in the bytes, their line ends left out: for changing one line and
 // keeping every other byte.
 struct TextLineSpan {

@@ -7,8 +7,12 @@
 #include "io_error.h"
 #include "paths.h"
 
+#include <algorithm>
+
 std::string FileSystem::resolve(const std::string& path) {
-    if (path.empty() || status(path).exists) return path;
+    if (path.empty()) return path;
+    if (std::optional<std::string> listed = resolvedAsListed(path)) return *listed;
+    if (status(path).exists) return path;
     std::string directory, base;
     splitPath(path, directory, base);
     if (base.empty()) return path;
@@ -21,6 +25,16 @@ std::string FileSystem::resolve(const std::string& path) {
 bool fileExists(FileSystem& fs, const std::string& path) {
     FileStatus status = fs.status(fs.resolve(path));
     return status.exists && !status.directory;
+}
+
+std::optional<std::string> bytesAddedSince(FileSystem& fs, const std::string& path,
+                                           std::string_view before, std::uint64_t& size) {
+    const std::size_t checked = std::min<std::size_t>(before.size(), 512);
+    const std::size_t from = before.size() - checked;
+    std::string now = fs.readFrom(path, from, size);
+    if (size < before.size() || std::string_view(now).substr(0, checked) != before.substr(from))
+        return std::nullopt;
+    return now.substr(checked);
 }
 
 std::string readWholeFile(FileSystem& fs, const std::string& path) {

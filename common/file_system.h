@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,11 @@ class FileSystem {
     // a file of the same directory whose name differs only in letter case (a DOS
     // installation's PLAYER.DAT), otherwise the path unchanged.
     std::string resolve(const std::string& path);
+    // resolve's answer from the names the back-end already knows of the path's directory, for
+    // a run that has its directories to itself; none where it would have to look.
+    virtual std::optional<std::string> resolvedAsListed(const std::string& /*path*/) {
+        return std::nullopt;
+    }
     virtual FileStatus status(const std::string& path) = 0;
     virtual std::string read(const std::string& path) = 0;
     // The bytes from offset on (none when the file is shorter), and the file's size: what an
@@ -95,6 +101,14 @@ class FileSystem {
         replace(path, change(read(path)));
         return nullptr;
     }
+    // rewriteWith for a caller that read the file earlier (known, its content then): while the
+    // file's size and last bytes say it still holds known, perhaps with bytes appended since,
+    // it is not read whole again.
+    virtual std::unique_ptr<ReplacedFile>
+    rewriteKnown(const std::string& path, std::string_view /*known*/,
+                 const std::function<std::string(std::string_view)>& change) {
+        return rewriteWith(path, change);
+    }
     // A file of our own (made for us alone, never through a link) written over its start
     // many times without being cut: a progress record of fixed width. None from a layer that
     // holds changes: what it holds reaches the disk in one go, and a progress record between
@@ -123,6 +137,12 @@ void replaceWholeFile(FileSystem& fs, const std::string& path, std::string_view 
 void appendToFile(FileSystem& fs, const std::string& path, std::string_view bytes,
                   bool createWhenMissing);
 void removeFile(FileSystem& fs, const std::string& path);
+// The bytes a file holds behind before, when it still holds before's last bytes where they
+// were (it was only appended to since): empty when it is as it was; none when it changed
+// otherwise (shorter, another end). size: the file's size now. Only the last 512 bytes of
+// before are read again, so a long file is not read twice.
+std::optional<std::string> bytesAddedSince(FileSystem& fs, const std::string& path,
+                                           std::string_view before, std::uint64_t& size);
 // The names in a directory ("" for the current one); none when it cannot be read.
 std::vector<std::string> namesIn(FileSystem& fs, const std::string& directory);
 // True when the name itself is a symbolic link.

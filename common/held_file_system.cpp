@@ -47,16 +47,6 @@ bool liesDirectlyIn(const std::string& path, const std::string& directory) {
 
 } // namespace
 
-std::optional<std::string> bytesAddedSince(FileSystem& fs, const std::string& path,
-                                           std::string_view before, std::uint64_t& size) {
-    const std::size_t checked = std::min<std::size_t>(before.size(), 512);
-    const std::size_t from = before.size() - checked;
-    std::string now = fs.readFrom(path, from, size);
-    if (size < before.size() || std::string_view(now).substr(0, checked) != before.substr(from))
-        return std::nullopt;
-    return now.substr(checked);
-}
-
 HeldFileSystem::Held& HeldFileSystem::found(const std::string& path) {
     auto at = files_.find(path);
     if (at != files_.end()) return at->second;
@@ -127,6 +117,12 @@ void HeldFileSystem::changed(Held& held) {
     if (held.order == 0) held.order = ++changes_;
 }
 
+std::optional<std::string> HeldFileSystem::resolvedAsListed(const std::string& path) {
+    // While it holds, names the held changes made or removed are known here only.
+    if (holding_) return std::nullopt;
+    return inner_.resolvedAsListed(path);
+}
+
 FileStatus HeldFileSystem::status(const std::string& path) {
     if (!holding_) return inner_.status(path);
     Held& held = found(path);
@@ -164,11 +160,17 @@ std::string HeldFileSystem::read(const std::string& path) {
     Held& held = found(path);
     if (held.state != Held::State::rewritten && !held.base) {
         if (!held.disk.exists && held.state == Held::State::clean) missingFile("open", path);
-        // A long file is read for this once and not kept.
+        // A long file is read for this once and not kept; its end tells later what the game
+        // appended since.
         if (held.disk.directory || held.disk.size > keptReadAtMost) {
             std::string whole = inner_.read(path);
-            if (held.state == Held::State::appended)
+            if (held.state == Held::State::appended) {
                 appendAsTheDiskWould(whole, held.tail, held.textLines);
+            } else if (!held.disk.directory) {
+                held.seenSize = whole.size();
+                held.seenEnd =
+                    whole.substr(whole.size() - std::min<std::size_t>(whole.size(), 512));
+            }
             return whole;
         }
     }
@@ -274,6 +276,12 @@ HeldFileSystem::rewriteWith(const std::string& path,
     heldBytes_ += held.content->size();
     held.tail.clear();
     if (held.redoable) held.redo.push_back(change);
+    // A long file's changes are worked out again on the disk's file as it is then: what it
+    // held is not kept meanwhile.
+    if (held.redoable && held.base && held.base->size() > keptReadAtMost) {
+        heldBytes_ -= held.base->size();
+        held.base.reset();
+    }
     changed(held);
     return nullptr; // nothing replaced yet: the disk's rewrite comes with writeHeld
 }
@@ -297,25 +305,33 @@ void HeldFileSystem::remove(const std::string& path) {
 
 // What a file the held changes rewrite or remove gets, given the file as it is on the disk
 // now (null: missing); none when it goes.
-std::optional<std::string> HeldFileSystem::merged(const Held& held, const std::string* now) {
-    // A long file read without being kept, or one the game removed, is written as held.
-    if ((held.disk.exists && !held.base) || now == nullptr) return held.content;
-    const std::string none;
-    const std::string& seen = held.disk.exists ? *held.base : none;
-    std::optional<std::string> added;
-    if (!held.disk.exists)
+std::optional<std::string> HeldFileSystem::merged(const Held& held,
+                                                  std::optional<std::string_view> now) {
+    if (!now) return held.content; // removed by the game: written as held
+    std::optional<std::string_view> added;
+    if (!held.disk.exists) {
         added = *now; // made meanwhile: all of it is the game's
-    else if (now->size() >= seen.size() && now->compare(0, seen.size(), seen) == 0)
-        added = now->substr(seen.size());
+    } else if (held.base) {
+        const std::string& seen = *held.base;
+        if (now->size() >= seen.size() && now->substr(0, seen.size()) == seen)
+            added = now->substr(seen.size());
+    } else if (held.seenEnd) {
+        // A long file read without being kept: its end tells what was appended since.
+        const std::string& end = *held.seenEnd;
+        if (now->size() >= held.seenSize &&
+            now->substr(held.seenSize - end.size(), end.size()) == end)
+            added = now->substr(held.seenSize);
+    }
     if (added && added->empty()) return held.content;
-    if (held.redoable) {
-        std::string file = *now;
-        for (const auto& change : held.redo)
-            file = change(file);
+    if (held.redoable && !held.redo.empty()) {
+        std::string file = held.redo.front()(*now);
+        for (std::size_t change = 1; change < held.redo.size(); ++change)
+            file = held.redo[change](file);
         return file;
     }
-    if (!added) return held.content; // rewritten by the game too: the night's content stands
-    std::string file = held.content.value_or(none);
+    // Rewritten by the game too, or not known how: the night's content stands.
+    if (!added) return held.content;
+    std::string file = held.content.value_or("");
     appendAsTheDiskWould(file, *added, true);
     return file;
 }
@@ -365,23 +381,27 @@ void HeldFileSystem::writeHeld() {
         const Held& held = files_.at(path);
         // A file read from the disk is there still (the disk's read says so if not).
         bool exists = (held.disk.exists && held.base) || inner_.status(path).exists;
-        bool known = held.base.has_value() || !held.disk.exists;
+        bool known = held.base || !held.disk.exists || held.seenEnd || held.redoable;
         if (exists && held.content && known) {
-            std::string taken;
-            std::unique_ptr<ReplacedFile> file =
-                inner_.rewriteWith(path, [&](std::string_view now) {
-                    taken = std::string(now);
-                    return *merged(held, &taken);
-                });
+            std::size_t takenSize = 0, takenHash = 0;
+            auto change = [&](std::string_view now) {
+                takenSize = now.size();
+                if (!held.redoable) takenHash = std::hash<std::string_view>{}(now);
+                return *merged(held, now);
+            };
+            // The content read for the night is not read again: the disk checks its end.
+            std::unique_ptr<ReplacedFile> file = held.base
+                                                     ? inner_.rewriteKnown(path, *held.base, change)
+                                                     : inner_.rewriteWith(path, change);
             // A window worked out again (a bar) takes in what the old file held whole; what
             // is appended to a mailbox goes behind the night's content instead.
             if (file && !held.redoable)
-                replaced.push_back({path, std::move(file), taken.size(),
-                                    std::hash<std::string_view>{}(taken), held.textLines});
+                replaced.push_back({path, std::move(file), takenSize, takenHash, held.textLines});
             continue;
         }
         std::string file = exists && known ? inner_.read(path) : std::string();
-        std::optional<std::string> content = merged(held, exists ? &file : nullptr);
+        std::optional<std::string> content =
+            merged(held, exists ? std::optional<std::string_view>(file) : std::nullopt);
         if (content)
             inner_.replace(path, *content);
         else if (exists)

@@ -24,13 +24,6 @@
 #include <string>
 #include <vector>
 
-// The bytes a file holds behind before, when it still holds before's last bytes where they
-// were (it was only appended to since): empty when it is as it was; none when it changed
-// otherwise (shorter, another end). size: the file's size now. Only the last 512 bytes of
-// before are read again, so a long file is not read twice.
-std::optional<std::string> bytesAddedSince(FileSystem& fs, const std::string& path,
-                                           std::string_view before, std::uint64_t& size);
-
 class HeldFileSystem : public FileSystem {
   public:
     explicit HeldFileSystem(FileSystem& inner, HeldWriteJournal* journal = nullptr)
@@ -55,6 +48,7 @@ class HeldFileSystem : public FileSystem {
     // whose answers were not sent. Afterwards nothing is held.
     void writeHeld();
 
+    std::optional<std::string> resolvedAsListed(const std::string& path) override;
     FileStatus status(const std::string& path) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
@@ -82,6 +76,9 @@ class HeldFileSystem : public FileSystem {
     struct Held {
         FileStatus disk;                 // as found on the disk
         std::optional<std::string> base; // the disk's content, once read
+        // A long file read whole but not kept: its size and last bytes then.
+        std::uint64_t seenSize = 0;
+        std::optional<std::string> seenEnd;
         enum class State { clean, appended, rewritten } state = State::clean;
         // appended: what goes on the end of the disk's file in one append
         std::string tail;
@@ -100,7 +97,7 @@ class HeldFileSystem : public FileSystem {
     Held& found(const std::string& path);
     std::string& wholeContent(Held& held, const std::string& path);
     void changed(Held& held);
-    static std::optional<std::string> merged(const Held& held, const std::string* now);
+    static std::optional<std::string> merged(const Held& held, std::optional<std::string_view> now);
     void forget();
 
     FileSystem& inner_;

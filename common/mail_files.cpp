@@ -103,10 +103,12 @@ std::string_view cutView(std::string_view text, std::size_t maxLength) {
 }
 
 bool isNoteEnd(std::string_view line) {
-    // A plain walk: quoted lines are full of colour codes, each a stop for a search by "`".
+    // "`-", looked for from its "-": quoted lines are full of colour codes, each a stop for a
+    // search by "`", and most lines hold no "-" at all.
     std::string_view read = cutView(line, noteLineWidth);
-    for (std::size_t at = 1; at < read.size(); ++at)
-        if (read[at] == '-' && read[at - 1] == '`') return true;
+    for (std::size_t at = read.find('-', 1); at != std::string_view::npos;
+         at = read.find('-', at + 1))
+        if (read[at - 1] == '`') return true;
     return false;
 }
 

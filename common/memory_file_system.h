@@ -1,8 +1,9 @@
 #pragma once
 // Files held in memory: the same outcomes as the disk, without owners, modes or links; a test
-// double that can stop a run at any change, and the simulation's board.
+// double that can stop a run at any change.
 
 #include "journal_disk.h"
+#include "memory_files.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,41 +70,13 @@ class MemoryFileSystem : public JournalDisk {
         stopAt_ = n;
         changes_ = 0;
     }
-    std::map<std::string, std::string>& files() { return files_; }
-
-    // A long run (a simulated year) keeps only the end of its long files in memory: the
-    // start of a file longer than longerThan is appended to the same path on disk, and read
-    // back from there when asked for. Every such file that nobody read whole since the last
-    // call goes; of the others, the longest, until the files in memory take at most
-    // keepAtMost bytes. Until the next call, a file appended to while they take twice that
-    // goes at once. A change other than an append takes a file back into memory first.
-    // files() holds the ends only.
-    void setAsideStarts(JournalDisk& disk, std::size_t longerThan, std::size_t keepAtMost);
-    // Every file moved to the same path on disk, whole (a kept copy of the run's world):
-    // the memory is left empty.
-    void moveAllTo(FileSystem& disk);
+    std::map<std::string, std::string>& files() { return memory_.files; }
 
   private:
     class Pending;
     void change();
     void writeOverThenCut(const std::string& path, std::string_view bytes);
-    std::map<std::string, std::string> files_;
+    MemoryFiles memory_;
     int stopAt_ = 0;
     int changes_ = 0;
-
-    std::set<std::string> folders_; // made by makeFolder, without their last "/"
-
-    // The bytes of each set-aside file's start, on startsOn_ under the same path.
-    std::uint64_t setAside(const std::string& path) const;
-    std::string startOf(const std::string& path, std::uint64_t from, std::uint64_t start);
-    std::string& takenBack(const std::string& path);
-    void dropStart(const std::string& path, bool fileStays);
-    std::set<std::string> emptyStarts_; // files on disk cut to nothing, for their next start
-    void setAsideStart(FileSystem& disk, const std::string& path, std::string& end,
-                       std::size_t longerThan);
-    JournalDisk* startsOn_ = nullptr;
-    std::size_t longerThan_ = 0, keepAtMost_ = 0;
-    std::size_t held_ = 0; // the ends' bytes at the last call, and what appends added since
-    std::map<std::string, std::uint64_t> setAside_;
-    std::set<std::string> readWhole_;
 };

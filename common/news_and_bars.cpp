@@ -18,7 +18,7 @@ void addBarEntry(FileSystem& fs, const std::string& directory, const std::string
     // Worked out from the bar as it stands, so a night that holds its changes can put the
     // entry on top of what the game posted meanwhile (later: every capture is a copy).
     fs.rewriteWith(fs.resolve(directory + barFile), [speaker, speech, width](std::string_view bar) {
-        TextReader reader(splitTextLines(bar));
+        TextReader reader(firstTextLines(bar, 18));
         std::vector<std::string> window;
         for (int line = 1; line <= 18; ++line) {
             std::string text = reader.next(width);

@@ -134,6 +134,24 @@ std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& director
     return entries;
 }
 
+std::optional<std::string> RealFileSystem::resolvedAsListed(const std::string& path) {
+    if (!remembersListings_) return std::nullopt;
+    std::string directory, base;
+    splitPath(path, directory, base);
+    if (base.empty() || base == "." || base == "..") return std::nullopt;
+    const Listing* listing = listingOf(directory, true);
+    if (listing == nullptr) return std::nullopt;
+    auto named = [&](const FolderEntry& entry) { return entry.name == base; };
+    if (std::find_if(listing->entries.begin(), listing->entries.end(), named) !=
+        listing->entries.end())
+        return path;
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : listing->entries)
+        names.push_back(entry.name);
+    std::string found = nameInAnyCase(names, base);
+    return found.empty() ? path : directory + found;
+}
+
 RealFileSystem::Listing* RealFileSystem::listingOf(const std::string& directory,
                                                    bool listWhenUnknown) {
     const char* folder = directory.empty() ? "." : directory.c_str();

@@ -25,6 +25,7 @@ class RealFileSystem : public JournalDisk {
     // is listed once, and every name this back-end makes or removes keeps that listing true.
     // Never for a program that runs on beside the game: a name made by another would go unseen.
     void rememberListings() { remembersListings_ = true; }
+    std::optional<std::string> resolvedAsListed(const std::string& path) override;
     const std::string& newFilesLike() const { return newFilesLike_; }
 
     FileStatus status(const std::string& path) override;

@@ -239,6 +239,9 @@ class TerminalConsole : public Console {
         if (shadowed_) draw();
         writeOut();
     }
+    bool frameDue() override {
+        return shadowed_ && std::chrono::steady_clock::now() - lastDrawn_ >= drawInterval;
+    }
     void beginFullScreen() override {
         if (fullScreen_) return;
         fullScreen_ = true;

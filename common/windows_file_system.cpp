@@ -271,6 +271,11 @@ std::string RealFileSystem::readFrom(const std::string& path, std::uint64_t offs
     return bytes;
 }
 
+// Windows remembers no listing: resolve looks at the disk each time (see status).
+std::optional<std::string> RealFileSystem::resolvedAsListed(const std::string&) {
+    return std::nullopt;
+}
+
 // Windows lists a directory in its own order (by name on NTFS); each listing is read afresh.
 std::vector<FolderEntry> RealFileSystem::listEntries(const std::string& directory) {
     std::vector<FolderEntry> entries;

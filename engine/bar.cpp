@@ -21,7 +21,7 @@ const PhraseFile& barPhrases(EngineRun& run) {
 // The names of the nine entries in the bar, oldest first: what stands between "  `%" and
 // the closing ":" of each speaker line.
 std::array<std::string, 9> speakersInBar(FileSystem& fs, const std::string& path) {
-    TextReader reader(readTextLines(fs, path));
+    TextReader reader(firstTextLines(readWholeFile(fs, path), 18));
     std::array<std::string, 9> names;
     for (std::string& name : names) {
         std::string line = cutText(reader.next(barWidth), speakerWidth);

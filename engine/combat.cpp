@@ -18,7 +18,7 @@ long long strike(EngineRun& run, const Fighter& attacker, Fighter& defender,
     long long roll = 1 + run.random.draw(run.playerCount());
     long long damage = blowDamage(attacker.strength, roll, power, defender.defense);
     takeDamage(defender, damage);
-    if (power) run.events.powerMove();
+    if (power && run.events.wants(NightEvent::powerMove)) run.events.powerMove();
     return damage;
 }
 
@@ -36,13 +36,14 @@ long long blowDamage(long long strength, long long roll, bool power, long long d
 FightOutcome exchangeBlows(EngineRun& run, Fighter& npc, Fighter& opponent,
                            const FightRules& rules) {
     FightOutcome outcome;
+    const bool blowsHeard = run.events.wants(NightEvent::blowStruck);
     for (long exchange = 0; exchange < exchangesBeforeBreakOff; ++exchange) {
         bool power = false;
         long long damage = strike(run, npc, opponent, rules, power);
         if (power) outcome.lastPowerMoveDamage = saturated<std::int16_t>(damage);
-        run.events.blowStruck(Striker::npc, npc.hitPoints, opponent.hitPoints);
+        if (blowsHeard) run.events.blowStruck(Striker::npc, npc.hitPoints, opponent.hitPoints);
         strike(run, opponent, npc, rules, power);
-        run.events.blowStruck(Striker::opponent, npc.hitPoints, opponent.hitPoints);
+        if (blowsHeard) run.events.blowStruck(Striker::opponent, npc.hitPoints, opponent.hitPoints);
         if (opponent.hitPoints < 1) {
             outcome.result = FightResult::won;
             return outcome;

@@ -24,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One of the host game's phrase files (normsay.dat, goodsay.dat, badsay.dat).
@@ -41,8 +42,11 @@ struct NightFiles {
     std::optional<ItemNames> armorNames;           // armor.txt
     std::optional<PhraseFile> barPhrases;          // phrases.txt
     std::optional<ReplyTable> replyTable;          // aireply.cfg
-    std::optional<RandomMail> randomMail;          // aimail.cfg
-    std::optional<AttachedTexts> attachedTexts;    // attached.cfg
+    // The pair of replyTable whose keyword each line of the night's notes holds (-1: none):
+    // replies quote the notes they answer, so the same lines come back all night.
+    std::unordered_map<std::string, int> keywordInLine;
+    std::optional<RandomMail> randomMail;       // aimail.cfg
+    std::optional<AttachedTexts> attachedTexts; // attached.cfg
 };
 
 // What the night adds to settings of brevock.cfg (the file itself is never rewritten): the
@@ -74,10 +78,10 @@ struct NpcTurn {
 // mailbox).
 struct NightStack {
     enum class Kind { onDisk, inMemory };
-    NightStack(JournalDisk& backEnd, const std::string& engineDirectory, Kind kind = Kind::onDisk)
-        : disk(backEnd), recording(backEnd, kind == Kind::onDisk ? &record : nullptr),
+    NightStack(JournalDisk& backEnd, const std::string& engineDirectory, Kind where = Kind::onDisk)
+        : disk(backEnd), kind(where), recording(backEnd, where == Kind::onDisk ? &record : nullptr),
           notes(engineDirectory) {
-        if (kind == Kind::onDisk) {
+        if (where == Kind::onDisk) {
             held.emplace(recording, &notes);
             held->stopHolding();
         }
@@ -86,7 +90,11 @@ struct NightStack {
     NightStack& operator=(const NightStack&) = delete;
     FileSystem& top() { return held ? static_cast<FileSystem&>(*held) : recording; }
 
+    // A night in memory (a simulation's) is never taken back: it keeps no record.
+    bool keepsRecord() const { return kind == Kind::onDisk; }
+
     JournalDisk& disk;
+    Kind kind;
     NightRecord record;
     RecordingFileSystem recording;
     EmptiedMailboxNotes notes;

@@ -62,20 +62,35 @@ std::string formatFightPhrase(const std::string& phrase, const std::string& firs
     const std::string first = (swapped ? "`5" : "`0") + stripColourCodes(firstName) + "`2";
     const std::string second = (swapped ? "`0" : "`5") + stripColourCodes(secondName) + "`2";
     std::string text = "`2  " + phrase;
-    auto holds = [&text](const char* code) { return text.find(code) != std::string::npos; };
+    // Where each code first stands; looked for again only when the text changes, so the
+    // scan costs a pass over the phrase and not one per place in it.
+    std::size_t firstE = 0, firstN = 0, firstG = 0;
+    auto findCodes = [&] {
+        firstE = text.find("`e");
+        firstN = text.find("`n");
+        firstG = text.find("`g");
+    };
+    findCodes();
 
     // The scan keeps the phrase's first length although the names make the text longer, so
-    // it never reaches a code that a name has pushed beyond it.
+    // it never reaches a code that a name has pushed beyond it. Only a code's first place
+    // counts: one left before the scan (an erased code can join a new one) stops the scan
+    // from taking any later one of its kind.
     const std::size_t scanEnd = text.size() - 1;
     for (std::size_t at = 0; at < scanEnd; ++at) {
-        if (text.find("`e") == at) {
+        if (firstE == at) {
             text.replace(at, 2, first);
-            if (!holds("`n") && !holds("`g")) break;
+            findCodes();
+            if (firstN == std::string::npos && firstG == std::string::npos) break;
         }
-        if (text.find("`n") == at) text.erase(at, 2);
-        if (text.find("`g") == at) {
+        if (firstN == at) {
+            text.erase(at, 2);
+            findCodes();
+        }
+        if (firstG == at) {
             text.replace(at, 2, second);
-            if (!holds("`n") && !holds("`e")) break;
+            findCodes();
+            if (firstN == std::string::npos && firstE == std::string::npos) break;
         }
     }
     // A late "`g" is put in here; a late "`e" or "`n" stays as it stands, as the host

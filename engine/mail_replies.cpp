@@ -9,8 +9,11 @@
 #include "romance_answers.h"
 #include "text_file.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -44,6 +47,42 @@ bool containsInCapitals(std::string_view text, std::string_view keyword, std::si
         if (same == keyword.size()) return true;
     }
     return false;
+}
+
+// The letters A to Z that stand in text from `from` on, in capitals, one bit each: a keyword
+// whose first letter is not among them cannot stand there, and quoted lines hold few letters.
+std::uint32_t lettersIn(std::string_view text, std::size_t from) {
+    static constexpr auto letterBits = [] {
+        std::array<std::uint32_t, 256> bits{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            bits[static_cast<std::size_t>(c)] = bits[static_cast<std::size_t>(c - 'A' + 'a')] =
+                1u << (c - 'A');
+        return bits;
+    }();
+    std::uint32_t letters = 0;
+    for (std::size_t at = from; at < text.size(); ++at)
+        letters |= letterBits[static_cast<unsigned char>(text[at])];
+    return letters;
+}
+
+bool mayStandIn(std::string_view keyword, std::uint32_t letters) {
+    if (keyword.empty()) return false;
+    const char first = capital(keyword[0]);
+    return first < 'A' || first > 'Z' || (letters & (1u << (first - 'A'))) != 0;
+}
+
+// The first pair, in the table's order, whose keyword stands in the line; -1 for none. A
+// keyword at the very first character does not count.
+int keywordPairIn(const ReplyTable& table, const std::string& line) {
+    const std::uint32_t letters = lettersIn(line, 1);
+    std::optional<std::string> text;
+    for (std::size_t pair = 0; pair < table.pairs.size(); ++pair) {
+        const std::string& keyword = table.pairs[pair].keyword;
+        if (!mayStandIn(keyword, letters)) continue;
+        if (!text) text = capitals(line);
+        if (containsInCapitals(*text, keyword, 1)) return static_cast<int>(pair);
+    }
+    return -1;
 }
 
 void sendReply(EngineRun& run, int senderNumber, const std::string& reply) {
@@ -88,13 +127,17 @@ void answerNote(EngineRun& run, MailMessage& note) {
 bool tryReply(EngineRun& run, const std::string& line, int senderNumber, int linesLeft) {
     const ReplyTable& table = replyTable(run);
     if (table.neverAnswer) return false;
-    std::string text = capitals(line);
-    for (const ReplyPair& pair : table.pairs) {
-        // A keyword at the very first character does not count.
-        if (containsInCapitals(text, pair.keyword, 1)) {
-            sendReply(run, senderNumber, pair.reply);
-            return true;
-        }
+    std::unordered_map<std::string, int>& known = run.nightFiles.keywordInLine;
+    auto found = known.find(line);
+    if (found == known.end()) {
+        // A night of lines that never come back keeps no more than these.
+        constexpr std::size_t linesKnownAtMost = 1024;
+        if (known.size() >= linesKnownAtMost) known.clear();
+        found = known.emplace(line, keywordPairIn(table, line)).first;
+    }
+    if (found->second >= 0) {
+        sendReply(run, senderNumber, table.pairs[static_cast<std::size_t>(found->second)].reply);
+        return true;
     }
     if (linesLeft != 2 || table.defaultReply.empty()) return false;
     sendReply(run, senderNumber, table.defaultReply);

@@ -23,6 +23,9 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -190,6 +193,12 @@ int main(int argc, char** argv) {
     // A closed standard output must not end a night half-way: its writes fail instead (EPIPE),
     // and the night goes on without its screen.
     ignoreBrokenPipeSignal();
+#ifdef __GLIBC__
+    // A long file's bytes go back to the system when they are freed. Left to itself, glibc
+    // raises its threshold for that to the size of the first long block freed and keeps the
+    // next ones on its heap, so two long bars read in turn stay resident side by side.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     std::vector<std::string> arguments = commandArguments(argc, argv);
     if (std::optional<int> code = answerCommandLine(arguments, brevockHelp)) return *code;
     std::string wrong;

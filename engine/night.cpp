@@ -109,8 +109,10 @@ void saveTableKeepingGameWrites(EngineRun& run) {
 
 // Between two NPCs' days: the held changes are written when they have grown large.
 void writeHeldWhenMany(HeldFileSystem& held) {
-    // A megabyte: the night's memory stays small whatever the size of its files.
-    constexpr std::size_t heldAtMost = 1 << 20;
+    // Two and a half megabytes: a night of 120 busy NPCs holds about two, written in one go;
+    // writing them takes a third as much again, so the night stays under 8 MB whatever the
+    // size of its files.
+    constexpr std::size_t heldAtMost = 5 << 19;
     if (held.heldBytes() > heldAtMost) held.writeHeld();
 }
 
@@ -184,8 +186,9 @@ void runNight(EngineRun& run) {
         refuseReadOnlyNightFiles(run);
     NightStack& night = *run.stack;
     RecordLeftAtEnd left(night.record);
-    beginNightRecord(night.record, night.disk, run.enginePath(nightRecordFile), isoDate(run.date),
-                     run.dayNumber, directory);
+    if (night.keepsRecord())
+        beginNightRecord(night.record, night.disk, run.enginePath(nightRecordFile),
+                         isoDate(run.date), run.dayNumber, directory);
     checkAndStampRunGuard(run.fs(), run.console, run.date, run.enginePath("npctime.dat"));
     removeLeftoverTemporaries(night.disk, directory, isNightFileName);
     removeLeftoverTemporaries(night.disk, run.engineDirectory, isNightFileName);
@@ -208,17 +211,24 @@ void runNight(EngineRun& run) {
 
     run.console.clearScreen();
     run.events.nightStarted();
-    {
+    // A night stopped during a turn still shows that turn as far as it went.
+    try {
         HeldWhileNpcsPlay holding(night.held);
         runAllNpcs(run, [&] {
             if (night.held) writeHeldWhenMany(*night.held);
         });
         writeQuotedNote(run);
         if (night.held) night.held->writeHeld();
+    } catch (...) {
+        run.events.nightFinished();
+        throw;
     }
+    run.events.nightFinished();
     saveTableKeepingGameWrites(run);
-    if (std::optional<IoError> late = finishNightRecord(night.record))
-        reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
+    if (night.keepsRecord()) {
+        if (std::optional<IoError> late = finishNightRecord(night.record))
+            reportNotice(run, "warning: the night is saved, but " + ioErrorText(*late));
+    }
 
     run.console.gotoXY(1, 23);
     run.console.setTextColour(colour::white);

@@ -26,6 +26,13 @@ struct NightFigures {
 
 class NightCounts : public NightEvents {
   public:
+    // The events it counts; one it overrides must be named here too, or it is never told.
+    NightCounts()
+        : NightEvents(eventBit(NightEvent::npcStarted) | eventBit(NightEvent::dayStarted) |
+                      eventBit(NightEvent::npcFinished) | eventBit(NightEvent::death) |
+                      eventBit(NightEvent::levelUp) | eventBit(NightEvent::dragonKill) |
+                      eventBit(NightEvent::newsEntry) | eventBit(NightEvent::barEntry) |
+                      eventBit(NightEvent::mailSent) | eventBit(NightEvent::mailAnswered)) {}
     // Figures of the night so far; night, dayNumber and the levels are the caller's.
     const NightFigures& figures() const { return figures_; }
     // The NPCs that died, one name per death, in the order they fell.

@@ -3,6 +3,8 @@
 // counts, the --log line. No activity knows a screen position or a report column, and
 // nothing is counted by reading back the text the night wrote.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +16,46 @@ enum class Striker { npc, opponent };
 enum class DeathCause { monster, dragon, playerFight };
 enum class Item { weapon, armor };
 
-// Every call does nothing unless a listener cares for it.
+// Every kind of event, one bit each in a listener's interests.
+enum class NightEvent {
+    nightStarted,
+    turnStarted,
+    npcStarted,
+    dayStarted,
+    npcFinished,
+    nightFinished,
+    fight,
+    powerMove,
+    blowStruck,
+    death,
+    levelUp,
+    dragonKill,
+    magicReceived,
+    bought,
+    flirted,
+    banked,
+    newsEntry,
+    barEntry,
+    mailSent,
+    mailAnswered,
+    kinds
+};
+using NightEventSet = std::uint32_t;
+constexpr NightEventSet eventBit(NightEvent event) {
+    return NightEventSet{1} << static_cast<int>(event);
+}
+constexpr NightEventSet everyNightEvent = eventBit(NightEvent::kinds) - 1;
+
+// Every call does nothing unless a listener cares for it. A listener names the events it
+// cares for, so a fan-out tells it no others and a fight asks before it tells a blow that
+// nobody hears: a night strikes tens of thousands of them.
 class NightEvents {
   public:
+    explicit NightEvents(NightEventSet interests = everyNightEvent) : interests_(interests) {}
     virtual ~NightEvents() = default;
+
+    bool wants(NightEvent event) const { return (interests_ & eventBit(event)) != 0; }
+    NightEventSet interests() const { return interests_; }
 
     // The NPCs' turns begin.
     virtual void nightStarted() {}
@@ -29,6 +67,8 @@ class NightEvents {
     virtual void dayStarted(int /*record*/) {}
     // The turn is over; the record as the NPC leaves it.
     virtual void npcFinished(int /*record*/, const PlayerRecord& /*npc*/) {}
+    // The NPCs' turns are over, or the night stopped during one.
+    virtual void nightFinished() {}
 
     virtual void fight(FightKind /*kind*/, const std::string& /*opponent*/) {}
     virtual void powerMove() {}
@@ -52,57 +92,84 @@ class NightEvents {
     // request) is told as mailAnswered alone.
     virtual void mailSent(int /*receiver*/) {}
     virtual void mailAnswered(int /*receiver*/) {}
+
+  private:
+    NightEventSet interests_;
 };
 
-// Tells every listener, in the order given.
+// Tells every listener that cares for an event, in the order given.
 class NightEventsFanOut : public NightEvents {
   public:
     explicit NightEventsFanOut(std::vector<NightEvents*> listeners)
-        : listeners_(std::move(listeners)) {}
+        : NightEvents(interestsOf(listeners)) {
+        for (int event = 0; event < static_cast<int>(NightEvent::kinds); ++event)
+            for (NightEvents* listener : listeners)
+                if (listener->wants(static_cast<NightEvent>(event)))
+                    listenersOf_[static_cast<std::size_t>(event)].push_back(listener);
+    }
 
-    void nightStarted() override { tell(&NightEvents::nightStarted); }
-    void turnStarted() override { tell(&NightEvents::turnStarted); }
+    void nightStarted() override { tell(NightEvent::nightStarted, &NightEvents::nightStarted); }
+    void turnStarted() override { tell(NightEvent::turnStarted, &NightEvents::turnStarted); }
     void npcStarted(int record, const PlayerRecord& npc, int percentDone) override {
-        tell(&NightEvents::npcStarted, record, npc, percentDone);
+        tell(NightEvent::npcStarted, &NightEvents::npcStarted, record, npc, percentDone);
     }
-    void dayStarted(int record) override { tell(&NightEvents::dayStarted, record); }
+    void dayStarted(int record) override {
+        tell(NightEvent::dayStarted, &NightEvents::dayStarted, record);
+    }
     void npcFinished(int record, const PlayerRecord& npc) override {
-        tell(&NightEvents::npcFinished, record, npc);
+        tell(NightEvent::npcFinished, &NightEvents::npcFinished, record, npc);
     }
+    void nightFinished() override { tell(NightEvent::nightFinished, &NightEvents::nightFinished); }
     void fight(FightKind kind, const std::string& opponent) override {
-        tell(&NightEvents::fight, kind, opponent);
+        tell(NightEvent::fight, &NightEvents::fight, kind, opponent);
     }
-    void powerMove() override { tell(&NightEvents::powerMove); }
+    void powerMove() override { tell(NightEvent::powerMove, &NightEvents::powerMove); }
     void blowStruck(Striker striker, long long npcHitPoints, long long opponentHitPoints) override {
-        tell(&NightEvents::blowStruck, striker, npcHitPoints, opponentHitPoints);
+        tell(NightEvent::blowStruck, &NightEvents::blowStruck, striker, npcHitPoints,
+             opponentHitPoints);
     }
     void death(int record, const PlayerRecord& victim, DeathCause cause) override {
-        tell(&NightEvents::death, record, victim, cause);
+        tell(NightEvent::death, &NightEvents::death, record, victim, cause);
     }
     void levelUp(int record, const PlayerRecord& npc) override {
-        tell(&NightEvents::levelUp, record, npc);
+        tell(NightEvent::levelUp, &NightEvents::levelUp, record, npc);
     }
     void dragonKill(int record, const PlayerRecord& npc) override {
-        tell(&NightEvents::dragonKill, record, npc);
+        tell(NightEvent::dragonKill, &NightEvents::dragonKill, record, npc);
     }
-    void magicReceived(int record) override { tell(&NightEvents::magicReceived, record); }
+    void magicReceived(int record) override {
+        tell(NightEvent::magicReceived, &NightEvents::magicReceived, record);
+    }
     void bought(int record, Item item, int number) override {
-        tell(&NightEvents::bought, record, item, number);
+        tell(NightEvent::bought, &NightEvents::bought, record, item, number);
     }
-    void flirted(int record) override { tell(&NightEvents::flirted, record); }
+    void flirted(int record) override { tell(NightEvent::flirted, &NightEvents::flirted, record); }
     void banked(int record, long long protectionPaid) override {
-        tell(&NightEvents::banked, record, protectionPaid);
+        tell(NightEvent::banked, &NightEvents::banked, record, protectionPaid);
     }
-    void newsEntry() override { tell(&NightEvents::newsEntry); }
-    void barEntry(const std::string& barFile) override { tell(&NightEvents::barEntry, barFile); }
-    void mailSent(int receiver) override { tell(&NightEvents::mailSent, receiver); }
-    void mailAnswered(int receiver) override { tell(&NightEvents::mailAnswered, receiver); }
+    void newsEntry() override { tell(NightEvent::newsEntry, &NightEvents::newsEntry); }
+    void barEntry(const std::string& barFile) override {
+        tell(NightEvent::barEntry, &NightEvents::barEntry, barFile);
+    }
+    void mailSent(int receiver) override {
+        tell(NightEvent::mailSent, &NightEvents::mailSent, receiver);
+    }
+    void mailAnswered(int receiver) override {
+        tell(NightEvent::mailAnswered, &NightEvents::mailAnswered, receiver);
+    }
 
   private:
+    static NightEventSet interestsOf(const std::vector<NightEvents*>& listeners) {
+        NightEventSet interests = 0;
+        for (const NightEvents* listener : listeners)
+            interests |= listener->interests();
+        return interests;
+    }
     template <typename... Parameters, typename... Arguments>
-    void tell(void (NightEvents::*event)(Parameters...), Arguments&&... arguments) {
-        for (NightEvents* listener : listeners_)
+    void tell(NightEvent kind, void (NightEvents::*event)(Parameters...),
+              Arguments&&... arguments) {
+        for (NightEvents* listener : listenersOf_[static_cast<std::size_t>(kind)])
             (listener->*event)(arguments...);
     }
-    std::vector<NightEvents*> listeners_;
+    std::array<std::vector<NightEvents*>, static_cast<std::size_t>(NightEvent::kinds)> listenersOf_;
 };

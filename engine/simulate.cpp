@@ -8,11 +8,11 @@
 #include "io_error.h"
 #include "journal.h"
 #include "mail_files.h"
-#include "memory_file_system.h"
 #include "night.h"
 #include "player_record.h"
 #include "random.h"
 #include "real_file_system.h"
+#include "simulation_board.h"
 #include "system.h"
 #include "text_file.h"
 
@@ -107,20 +107,13 @@ void makeWorkFolder(WorkFolder& folder, const std::string& keepDirectory) {
     folder.keep = true;
 }
 
-// The nights run in memory. The start of a file longer than heldInMemory goes to the work
-// folder on disk when nobody read it whole (a year of news and of the humans' mail), and so
-// does the start of the longest others while the files in memory take more than
-// filesInMemory (a year's mail between the NPCs).
-constexpr std::size_t heldInMemory = 8 * 1024;
-constexpr std::size_t filesInMemory = 2 * 1024 * 1024;
-
-class SimulatedBoard : public MemoryFileSystem {
-  public:
-    std::unique_ptr<AppendLog> openAppendLog(const std::string& path) override {
-        files()[path]; // there, empty, for the night to remove at its end
-        return journalKeptNowhere();
-    }
-};
+// The nights run in memory. The start of a file longer than heldInMemory is set aside when
+// nobody read it whole (a year of news and of the humans' mail, to the work folder on disk),
+// and so is the start of the longest others while the files in memory take more than
+// filesInMemory (the NPCs' mailboxes, to the board's line table: cheap to set aside and take
+// back, so little is held whole).
+constexpr std::size_t heldInMemory = 2 * 1024;
+constexpr std::size_t filesInMemory = 256 * 1024;
 
 // The real directory's files into the copy in memory; the copy's directory is made on disk
 // too, for the long files' starts and a kept copy.

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -33,6 +34,21 @@ constexpr Field nameField{24, 2, 53}, powerMoveField{20, 7, 19}, flirtingField{5
 constexpr Field everyField[] = {nameField,         powerMoveField, flirtingField, attackingField,
                                 buyingField,       hisStatsField,  chattingField, attackHpField,
                                 advanceLevelField, otherField};
+static_assert(std::size(everyField) == StatusScreen::fieldCount);
+
+// Places in everyField.
+enum FieldAt : std::size_t {
+    nameAt,
+    powerMoveAt,
+    flirtingAt,
+    attackingAt,
+    buyingAt,
+    hisStatsAt,
+    chattingAt,
+    attackHpAt,
+    advanceLevelAt,
+    otherAt
+};
 
 std::string repeated(char piece, int times) {
     return std::string(static_cast<std::size_t>(times), piece);
@@ -59,8 +75,7 @@ void drawLabelRow(Console& console, int row, const std::string& left, const std:
 }
 
 // A field's text is cut to the field and padded with blanks, so a shorter text leaves
-// nothing of the one before it. The fights write fields tens of thousands of times a night,
-// so nothing is built here.
+// nothing of the one before it.
 void writeField(Console& console, const Field& field, std::string_view text, int colour) {
     char filled[screenColumns];
     const std::size_t width = std::min(static_cast<std::size_t>(field.width), sizeof filled);
@@ -116,11 +131,6 @@ void drawStatusFrame(Console& console) {
     drawRow(console, 18, {{white, "Other:"}});
 }
 
-void clearStatusFields(Console& console) {
-    for (const Field& field : everyField)
-        writeField(console, field, "", white);
-}
-
 void showProgress(Console& console, int percent) {
     percent = std::clamp(percent, 0, 100);
     console.gotoXY(1, 20);
@@ -139,59 +149,101 @@ void showProgress(Console& console, int percent) {
     writeColourText(console, bar, false);
 }
 
-void showNpcName(Console& console, const std::string& name) {
-    writeField(console, nameField, name, yellow);
+// The events the screen shows; one it overrides must be named here too, or it is never told.
+constexpr NightEventSet statusScreenEvents =
+    eventBit(NightEvent::nightStarted) | eventBit(NightEvent::turnStarted) |
+    eventBit(NightEvent::npcStarted) | eventBit(NightEvent::npcFinished) |
+    eventBit(NightEvent::nightFinished) | eventBit(NightEvent::fight) |
+    eventBit(NightEvent::powerMove) | eventBit(NightEvent::blowStruck) |
+    eventBit(NightEvent::magicReceived) | eventBit(NightEvent::bought) |
+    eventBit(NightEvent::flirted) | eventBit(NightEvent::banked);
+
+StatusScreen::StatusScreen(Console& console) : NightEvents(statusScreenEvents), console_(console) {}
+
+void StatusScreen::setText(std::size_t field, std::string_view text, int colour) {
+    FieldState& state = fields_[field];
+    state.latest.text.assign(text);
+    state.latest.isNumber = false;
+    state.latest.colour = colour;
+    changed(state);
 }
 
-void showPowerMove(Console& console) {
-    writeField(console, powerMoveField, "P O W E R  M O V E", lightRed);
+void StatusScreen::setNumber(std::size_t field, long long number, int colour) {
+    FieldState& state = fields_[field];
+    state.latest.number = number;
+    state.latest.isNumber = true;
+    state.latest.colour = colour;
+    changed(state);
 }
 
-void showFlirting(Console& console, const std::string& text) {
-    writeField(console, flirtingField, text, yellow);
+void StatusScreen::changed(FieldState& state) {
+    state.changedAt = ++changes_;
+    if (console_.frameDue()) {
+        showFields();
+        console_.flush();
+    }
 }
 
-void showAttacking(Console& console, const std::string& monsterName) {
-    writeField(console, attackingField, monsterName, yellow);
+void StatusScreen::showFields() {
+    // The changed fields, put in the order of their changes as they are found.
+    std::array<std::size_t, fieldCount> order;
+    std::size_t count = 0;
+    for (std::size_t field = 0; field < fieldCount; ++field) {
+        if (fields_[field].changedAt == 0) continue;
+        std::size_t at = count++;
+        for (; at > 0 && fields_[order[at - 1]].changedAt > fields_[field].changedAt; --at)
+            order[at] = order[at - 1];
+        order[at] = field;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        FieldState& state = fields_[order[i]];
+        state.changedAt = 0;
+        const FieldValue& value = state.latest;
+        if (i + 1 < count && state.shownKnown && value == state.shown) continue;
+        if (value.isNumber)
+            writeNumberField(console_, everyField[order[i]], value.number, value.colour);
+        else
+            writeField(console_, everyField[order[i]], value.text, value.colour);
+        state.shown = value;
+        state.shownKnown = true;
+    }
 }
 
-void showBuying(Console& console, const std::string& text) {
-    writeField(console, buyingField, text, yellow);
-}
-
-void showHisStats(Console& console, long long hitPoints) {
-    writeNumberField(console, hisStatsField, hitPoints, yellow);
-}
-
-void showAttackHp(Console& console, long long hitPoints) {
-    writeNumberField(console, attackHpField, hitPoints, yellow);
-}
-
-void showOther(Console& console, const std::string& text, int colour) {
-    writeField(console, otherField, text, colour);
-}
-
+// The frame is drawn over whatever the fields showed.
 void StatusScreen::nightStarted() {
     drawStatusFrame(console_);
     showProgress(console_, 0);
+    for (FieldState& state : fields_)
+        state.shownKnown = false;
 }
 
 void StatusScreen::turnStarted() {
-    clearStatusFields(console_);
+    for (std::size_t field = 0; field < fieldCount; ++field)
+        setText(field, "", white);
 }
 
+// The fields cleared for the turn go out before the progress, as they were made.
 void StatusScreen::npcStarted(int, const PlayerRecord& npc, int percentDone) {
+    showFields();
     showProgress(console_, percentDone);
-    showNpcName(console_, npc.name);
+    setText(nameAt, npc.name, yellow);
+}
+
+void StatusScreen::npcFinished(int, const PlayerRecord&) {
+    showFields();
+}
+
+void StatusScreen::nightFinished() {
+    showFields();
 }
 
 void StatusScreen::fight(FightKind kind, const std::string& opponent) {
     fightKind_ = kind;
-    if (kind == FightKind::monster) showAttacking(console_, opponent);
+    if (kind == FightKind::monster) setText(attackingAt, opponent, yellow);
 }
 
 void StatusScreen::powerMove() {
-    showPowerMove(console_);
+    setText(powerMoveAt, "P O W E R  M O V E", lightRed);
 }
 
 // The forest and the dragon show the NPC's hit points after the other side's blow; player
@@ -199,27 +251,27 @@ void StatusScreen::powerMove() {
 void StatusScreen::blowStruck(Striker striker, long long npcHitPoints,
                               long long opponentHitPoints) {
     if (striker == Striker::opponent && fightKind_ != FightKind::player)
-        showHisStats(console_, npcHitPoints);
+        setNumber(hisStatsAt, npcHitPoints, yellow);
     else
-        showAttackHp(console_, opponentHitPoints);
+        setNumber(attackHpAt, opponentHitPoints, yellow);
 }
 
 void StatusScreen::magicReceived(int) {
-    showOther(console_, "Receiving Magic..." + std::string(40, ' '), lightMagenta);
+    setText(otherAt, "Receiving Magic..." + std::string(40, ' '), lightMagenta);
 }
 
 void StatusScreen::bought(int, Item item, int number) {
     if (item == Item::armor)
-        showBuying(console_,
-                   "Bought Armor Number " + std::to_string(number) + std::string(15, ' '));
+        setText(buyingAt, "Bought Armor Number " + std::to_string(number) + std::string(15, ' '),
+                yellow);
     else
-        showBuying(console_, "Bought Weapon Number " + std::to_string(number) + "!");
+        setText(buyingAt, "Bought Weapon Number " + std::to_string(number) + "!", yellow);
 }
 
 void StatusScreen::flirted(int) {
-    showFlirting(console_, "Got Laid..." + std::string(10, ' '));
+    setText(flirtingAt, "Got Laid..." + std::string(10, ' '), yellow);
 }
 
 void StatusScreen::banked(int, long long protectionPaid) {
-    if (protectionPaid > 0) showOther(console_, "Deposited Money" + std::string(50, ' '), yellow);
+    if (protectionPaid > 0) setText(otherAt, "Deposited Money" + std::string(50, ' '), yellow);
 }

@@ -67,6 +67,7 @@ TEST(Dragon, TheFightGoesToWhoeverFallsFirst) {
             day.exchange(heroPower, dragonPower);
         if (c.heroWins) day.random.add(1, 0); // talkativeLevel 1 stays silent
         fightDragon(day.run);
+        day.screen.showFields();
         EXPECT_TRUE(day.random.finished());
         EXPECT_EQ(day.run.turn.alive, c.heroWins);
         std::string shown = std::to_string(c.hitPointsShown);

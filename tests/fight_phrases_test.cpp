@@ -28,6 +28,9 @@ TEST(FightPhrases, PhraseFormatting) {
         {"`g ran from `e into the dark woods.", "Ogre", "Bob", false,
          "`2  `5Bob`2 ran from `0Ogre`2 into the dark woods."},
         {"`e`n bites `g.", "Ogre", "Bob", false, "`2  `0Ogre`2 bites `5Bob`2."},
+        // An erased "`n" joins a "`e" behind the scan: the first "`e" stands there, so no
+        // later one is put in.
+        {"a``ne hit `e and `g.", "Ogre", "Bob", false, "`2  a`e hit `e and `5Bob`2."},
         {"`e hit `g.", "`4Red `@Ogre", "`!Bob", false, "`2  `0Red Ogre`2 hit `5Bob`2."},
         {"`e hit `g.", "Ogre", "Bob", true, "`2  `5Ogre`2 hit `0Bob`2."},
         {"`e took `gs purse.", "Ogre", "Bob", false, "`2  `0Ogre`2 took `5Bob`2 s purse."},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,6 +114,9 @@ TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
         std::function<void(JournalDisk&, const std::string& folder)> change;
         const char* asked;    // under the folder written another way ("folder/./")
         std::string expected; // the name resolve gives, under that folder
+        // Two names that differ in letter case only are two files: not on a disk that
+        // finds a name in any case (Windows), where they are one.
+        bool twoFiles = false;
     };
     const Case cases[] = {
         {"nothing changed", [](JournalDisk&, const std::string&) {}, "news.txt", "NEWS.TXT"},
@@ -130,6 +134,9 @@ TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
         {"removed",
          [](JournalDisk& fs, const std::string& folder) { fs.remove(folder + "NEWS.TXT"); },
          "news.txt", "news.txt"},
+        {"made under the name asked, beside another case",
+         [](FileSystem& fs, const std::string& folder) { fs.replace(folder + "news.txt", "y"); },
+         "news.txt", "news.txt", true},
         {"made by an append",
          [](JournalDisk& fs, const std::string& folder) {
              fs.append(folder + "MAIL3.DAT", "x", true, false);
@@ -170,6 +177,7 @@ TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
         JournalDisk& fs = disk;
         fs.replace(folder + "NEWS.TXT", "x");
         ASSERT_EQ(fs.resolve(folder + "news.txt"), folder + "NEWS.TXT") << c.what;
+        if (c.twoFiles && std::filesystem::exists(folder + "news.txt")) continue;
         c.change(fs, folder);
         std::string other = scratch.path() + "/./";
         EXPECT_EQ(fs.resolve(other + c.asked), other + c.expected) << c.what;
@@ -317,4 +325,68 @@ TEST(FileSystem, ARewriteIsWorkedOutAgainWhenTheGameWroteMeanwhile) {
     EXPECT_EQ(workedOutFrom, (std::vector<std::string>{"`U5\r\n", "`U5\r\n`E 40\r\n"}));
     EXPECT_EQ(readFileBytes(mailbox), "taken: `U5\r\n`E 40\r\n");
     EXPECT_EQ(notes.offsets.size(), 2u);
+}
+
+namespace {
+
+// Counts the whole reads the disk makes, and hears what each rewrite was worked out from.
+struct CountingDisk : RealFileSystem {
+    CountingDisk() : RealFileSystem(false) {}
+    std::string read(const std::string& path) override {
+        ++wholeReads;
+        return RealFileSystem::read(path);
+    }
+    int wholeReads = 0;
+};
+
+struct FormerHeard : ChangeWatch {
+    void beforeNote(const FileChange& change) override {
+        if (change.kind == FileChange::Kind::rewrite)
+            formers.push_back(change.former ? std::optional<std::string>(*change.former)
+                                            : std::nullopt);
+    }
+    std::vector<std::optional<std::string>> formers;
+};
+
+} // namespace
+
+// A rewrite of a file read earlier: the journal's layer takes the content read then for the
+// file's while its end says so, with what was appended since behind it, and reads the file
+// whole only when it changed otherwise. The record hears what the new content was worked out
+// from, so it need not read the file either.
+TEST(FileSystem, ARewriteOfAFileReadEarlierReadsItWholeOnlyWhenItChangedOtherwise) {
+    struct Case {
+        const char* name;
+        std::string known;  // as read earlier
+        std::string onDisk; // as the game left it since
+        int wholeReads;
+    };
+    const std::string mail(600, 'm');
+    const Case cases[] = {
+        {"as read", mail + "`U5\r\n", mail + "`U5\r\n", 0},
+        {"a note appended since", mail + "`U5\r\n", mail + "`U5\r\n`E 40\r\n", 0},
+        {"rewritten since, its end the same", "x" + mail + "`U5\r\n", mail + "`U5\r\n", 1},
+        {"rewritten since, another end", mail + "`U5\r\n", mail + "`U6\r\n", 1},
+        {"read empty", "", "`U5\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string mailbox = folder / "mail3.dat";
+        writeFileBytes(mailbox, c.onDisk);
+        CountingDisk disk;
+        FormerHeard notes;
+        RecordingFileSystem recording(disk, nullptr, &notes);
+        std::string workedOutFrom;
+        recording.rewriteKnown(mailbox, c.known, [&](std::string_view now) {
+            workedOutFrom = std::string(now);
+            return "taken: " + std::string(now);
+        });
+        EXPECT_EQ(workedOutFrom, c.onDisk);
+        EXPECT_EQ(readFileBytes(mailbox), "taken: " + c.onDisk);
+        EXPECT_EQ(disk.wholeReads, c.wholeReads);
+        ASSERT_EQ(notes.formers.size(), 1u);
+        ASSERT_TRUE(notes.formers[0].has_value());
+        EXPECT_EQ(*notes.formers[0], c.onDisk);
+    }
 }

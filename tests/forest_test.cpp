@@ -173,6 +173,7 @@ TEST(Forest, TheFightIsShownOnTheStatusScreen) {
         day.pickMonster(1);
         day.exchange(c.npcPower, 1, c.monsterPower, 1);
         fightMonster(day.run, 1);
+        day.screen.showFields();
         EXPECT_EQ(day.console.text(16, 10, 21), "A Boar With A Very L ");
         EXPECT_EQ(day.console.cell(16, 10).colour, 14);
         bool power = c.npcPower || c.monsterPower;
@@ -273,6 +274,7 @@ TEST(Forest, AFightInWhichNobodyFallsIsBrokenOff) {
     EXPECT_EQ(npc.gold, 700);
     EXPECT_EQ(npc.dead, 0);
     EXPECT_TRUE(day.run.turn.alive);
+    day.screen.showFields();
     EXPECT_EQ(day.console.text(16, 14, 10),
               std::to_string(2147483647LL - 9 * exchangesBeforeBreakOff));
 }
@@ -358,6 +360,7 @@ TEST(Forest, MagicTraining) {
         day.npc().classSkill = c.skills;
         day.random.add(8, c.draw);
         receiveMagic(day.run);
+        day.screen.showFields();
         bool trained = c.draw == 2;
         EXPECT_EQ(day.console.text(8, 18, 18),
                   trained ? "Receiving Magic..." : std::string(18, ' '));

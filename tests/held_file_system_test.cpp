@@ -269,6 +269,16 @@ TEST(HeldFiles, WhatTheGameWritesMeanwhileStays) {
     inTurn.files() = {{bar, fullBar}};
     gamePost(inTurn);
     nightPosts(inTurn);
+    // Files longer than the held layer keeps while the night goes on.
+    std::string longMailbox, longBar = fullBar;
+    while (longMailbox.size() <= (1u << 20))
+        longMailbox += "`U5\r\n";
+    while (longBar.size() <= (1u << 20))
+        longBar += "  `2an old line\r\n";
+    MemoryFileSystem inTurnLong;
+    inTurnLong.files() = {{bar, longBar}};
+    gamePost(inTurnLong);
+    nightPosts(inTurnLong);
     const GameCase cases[] = {
         {"a note to an NPC after it read its mail stays in its mailbox",
          {{npcMail, "`U5\r\n`E 40\r\n"}},
@@ -298,6 +308,16 @@ TEST(HeldFiles, WhatTheGameWritesMeanwhileStays) {
          nightPosts,
          gamePost,
          inTurn.files()},
+        {"a note to an NPC after it read its long mailbox stays in it",
+         {{npcMail, longMailbox}},
+         readMail,
+         [&](FileSystem& fs) { fs.append(npcMail, noteFromGame, true, true); },
+         {{npcMail, noteFromGame}}},
+        {"a post by the game in a long bar stays, the night's entries on top of it",
+         {{bar, longBar}},
+         nightPosts,
+         gamePost,
+         inTurnLong.files()},
     };
     for (const GameCase& c : cases) {
         SCOPED_TRACE(c.name);

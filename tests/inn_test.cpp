@@ -19,7 +19,10 @@ struct InnDay : NpcDay {
         run.popupTexts.laidBarmaidText = "Violet smiled at me.";
         run.popupTexts.laidBardText = "Brannoc sang for me.";
     }
-    std::string flirting() const { return console.text(56, 8, 23); }
+    std::string flirting() {
+        screen.showFields();
+        return console.text(56, 8, 23);
+    }
 };
 
 const std::string gotLaidShown = "Got Laid..." + std::string(12, ' ');

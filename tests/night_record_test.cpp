@@ -489,3 +489,22 @@ TEST(NightRecord, RollbackWritesOnlyTheFilesThatNeedIt) {
 }
 
 } // namespace
+
+// The fingerprints a record holds stay what they were, so a record written by an earlier
+// night reads back the same, however long the file and however its bytes come in parts.
+TEST(NightRecord, AFingerprintIsTheSameWhateverTheLengthAndTheParts) {
+    const std::string text = "  `%Orm Ketilsson:\r\n  `2The ale is thin.\r\n";
+    EXPECT_EQ(fingerprintOf("a"), 4953267810257967366ull);
+    EXPECT_EQ(fingerprintOf(text), 6588123591896232320ull);
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string_view bytes = std::string_view(text).substr(0, length);
+        std::uint64_t byteByByte = fingerprintOf("");
+        for (char byte : bytes)
+            byteByByte = extendFingerprint(byteByByte, std::string_view(&byte, 1));
+        EXPECT_EQ(fingerprintOf(bytes), byteByByte) << length << " bytes";
+        for (std::size_t split = 0; split <= length; ++split)
+            EXPECT_EQ(extendFingerprint(fingerprintOf(bytes.substr(0, split)), bytes.substr(split)),
+                      byteByByte)
+                << length << " bytes split at " << split;
+    }
+}

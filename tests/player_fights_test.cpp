@@ -446,6 +446,7 @@ TEST_F(PlayerFights, ScreenShowsPowerMovesAndTheOpponentsHitPointsOnly) {
     random.add(1, 0);
     attempt(false);
     fightPlayers(run);
+    screen.showFields();
 
     EXPECT_EQ(console.text(20, 7, 18), "P O W E R  M O V E");
     EXPECT_EQ(console.cell(20, 7).colour, 12);

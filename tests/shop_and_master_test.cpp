@@ -85,6 +85,7 @@ TEST(Shop, Purchases) {
                             : armorBought ? "Bought Armor Number " + std::to_string(c.armorAfter)
                                           : "";
         shown.resize(29, ' ');
+        day.screen.showFields();
         EXPECT_EQ(day.console.text(50, 10, 29), shown);
     }
 }
@@ -196,6 +197,7 @@ TEST(Bank, DepositAndProtection) {
         EXPECT_EQ(npc.gold, c.goldAfter);
         EXPECT_EQ(npc.bank, c.bankAfter);
         EXPECT_EQ(npc.protectionFlag, c.protectedAfter ? 5 : 0);
+        day.screen.showFields();
         EXPECT_EQ(day.console.text(8, 18, 16),
                   c.protectedAfter ? "Deposited Money " : std::string(16, ' '));
     }

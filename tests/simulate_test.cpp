@@ -11,6 +11,7 @@
 #include "recording_file_system.h"
 #include "sample_world.h"
 #include "simulate.h"
+#include "simulation_board.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -178,22 +179,21 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
          [](FileSystem&, JournalDisk& disk, const std::string& news, const std::string&) {
              disk.cutBack(news, 100, "\x1a");
          }},
-        {"written over at its start",
-         [](FileSystem& fs, JournalDisk&, const std::string& news, const std::string&) {
-             fs.holdForWritingOver(news)->writeOver("0123");
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
         const std::string news = folder / "lognow.txt", mail = folder / "mail3.dat";
-        MemoryFileSystem whole, board;
-        for (MemoryFileSystem* fs : {&whole, &board}) {
-            fs->files()[news] = numberedLines("The news", 40) + "\x1a";
-            fs->files()[mail] = numberedLines("A letter", 30) + "unfinished";
-            fs->files()[folder / "bar.txt"] = "short\r\n";
+        MemoryFileSystem whole;
+        SimulatedBoard board;
+        for (std::map<std::string, std::string>* files : {&whole.files(), &board.files()}) {
+            (*files)[news] = numberedLines("The news", 40) + "\x1a";
+            (*files)[mail] = numberedLines("A letter", 30) + "unfinished";
+            (*files)[folder / "bar.txt"] = "short\r\n";
         }
         board.setAsideStarts(testDisk(), 200, 0);
+        // Nobody takes a simulated night back: no progress record is written over here.
+        EXPECT_EQ(board.holdForWritingOver(news), nullptr);
         ASSERT_LT(board.files()[news].size(), 200u);
         ASSERT_LT(board.files()[mail].size(), 200u);
         EXPECT_EQ(board.files()[folder / "bar.txt"], "short\r\n");
@@ -201,8 +201,9 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
         HeardChanges heardWhole, heardBoard;
         RecordingFileSystem recordedWhole(whole, nullptr, &heardWhole),
             recordedBoard(board, nullptr, &heardBoard);
-        // Two nights: the second appends to what the first left, its start on disk again.
-        for (int night = 1; night <= 2; ++night) {
+        // Three nights: the second appends to what the first left, its start on disk again;
+        // every file was read whole by then, so the third finds their starts in the line table.
+        for (int night = 1; night <= 3; ++night) {
             c.change(recordedWhole, whole, news, mail);
             c.change(recordedBoard, board, news, mail);
             FileSystem* both[] = {&recordedWhole, &recordedBoard};
@@ -231,8 +232,9 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
     }
 }
 
-// What a night read whole (a mailbox) stays in memory as long as the files fit, so the next
-// night does not read it back from the disk; what was only appended to goes.
+// What a night read whole (a mailbox) stays in memory as long as the files fit, and past
+// that its start goes to the line table, never to the disk; what was only appended to goes
+// to the disk.
 TEST(BoardInMemory, WhatWasReadWholeStaysWhileTheFilesFit) {
     struct Case {
         bool readWhole;
@@ -245,16 +247,44 @@ TEST(BoardInMemory, WhatWasReadWholeStaysWhileTheFilesFit) {
         ScratchFolder folder;
         const std::string mail = folder / "mail30.dat";
         const std::string letters = numberedLines("A letter", 60);
-        MemoryFileSystem board;
+        SimulatedBoard board;
         board.files()[mail] = letters;
         if (c.readWhole) {
             EXPECT_EQ(board.read(mail), letters);
         }
         board.setAsideStarts(testDisk(), 200, c.keepAtMost);
         EXPECT_EQ(board.files()[mail] == letters, c.heldWhole);
-        EXPECT_EQ(pathExists(mail), !c.heldWhole);
+        EXPECT_EQ(pathExists(mail), !c.heldWhole && !c.readWhole);
         EXPECT_EQ(board.read(mail), letters);
     }
+}
+
+// The line table drops the lines of mail read since once it has grown; the starts it keeps
+// read back as they were, whatever numbers their lines have now.
+TEST(BoardInMemory, StartsInTheLineTableOutliveTheLinesDroppedBeside) {
+    ScratchFolder folder;
+    const std::string first = folder / "mail30.dat", second = folder / "mail31.dat";
+    // Distinct lines enough to fill half the table, so the next call drops the unused; the
+    // longer mailbox goes first and takes the first numbers.
+    auto letters = [](const std::string& who) {
+        return numberedLines(who + " writes a long letter full of words nobody repeats",
+                             who == "Aldric" ? 9100 : 9000);
+    };
+    SimulatedBoard board;
+    board.files()[first] = letters("Aldric");
+    board.files()[second] = letters("Brenna") + "end";
+    board.read(first);
+    board.read(second);
+    board.setAsideStarts(testDisk(), 200, 0);
+    // The first mailbox is read and emptied: its lines are used no more.
+    EXPECT_EQ(board.read(first), letters("Aldric"));
+    board.replace(first, "");
+    board.files()[folder / "mail32.dat"] = numberedLines("Cara", 50);
+    board.read(folder / "mail32.dat");
+    board.setAsideStarts(testDisk(), 200, 0);
+    EXPECT_EQ(board.read(second), letters("Brenna") + "end");
+    EXPECT_EQ(board.read(folder / "mail32.dat"), numberedLines("Cara", 50));
+    EXPECT_FALSE(pathExists(second)) << "never on the disk";
 }
 
 // ---- The simulation as the sysop runs it ------------------------------------------------

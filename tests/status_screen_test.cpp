@@ -1,5 +1,6 @@
 #include "colour_text.h"
 #include "console.h"
+#include "player_record.h"
 #include "status_screen.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,9 @@ TEST(StatusScreen, ClearingBlanksEveryFieldAndNothingBeyond) {
                             {16, 12, 20}, {52, 12, 27}, {16, 14, 20}, {57, 14, 22}, {8, 18, 71}};
     ScreenConsole screen;
     fillScreen(screen, '#');
-    clearStatusFields(screen);
+    StatusScreen status(screen);
+    status.turnStarted();
+    status.showFields();
     for (const Field& field : fields) {
         SCOPED_TRACE("row " + std::to_string(field.row) + ", column " +
                      std::to_string(field.column));
@@ -144,13 +147,17 @@ TEST(StatusScreen, ColourCodesSwitchColourAndAreNotShown) {
     EXPECT_EQ(screen.column(), 1);
 }
 
-TEST(StatusScreen, FieldHelpersWriteTheirFieldsInTheirColours) {
+TEST(StatusScreen, EventsWriteTheirFieldsInTheirColours) {
     ScreenConsole screen;
+    StatusScreen status(screen);
     drawStatusFrame(screen);
-    showNpcName(screen, "Ona the Bold");
-    showPowerMove(screen);
-    showFlirting(screen, "Got Laid...");
-    showOther(screen, "Receiving Magic...", 13);
+    PlayerRecord npc;
+    npc.name = "Ona the Bold";
+    status.npcStarted(1, npc, 0);
+    status.powerMove();
+    status.flirted(1);
+    status.magicReceived(1);
+    status.showFields();
     EXPECT_EQ(screen.text(24, 2, 12), "Ona the Bold");
     EXPECT_EQ(screen.cell(24, 2).colour, 14);
     EXPECT_EQ(screen.text(20, 7, 18), "P O W E R  M O V E");
@@ -162,27 +169,84 @@ TEST(StatusScreen, FieldHelpersWriteTheirFieldsInTheirColours) {
 
 TEST(StatusScreen, ShorterValuesLeaveNothingOfLongerOnes) {
     ScreenConsole screen;
+    StatusScreen status(screen);
     drawStatusFrame(screen);
-    showAttacking(screen, "Giant Cave Spider of the North");
+    status.fight(FightKind::monster, "Giant Cave Spider of the North");
+    status.showFields();
     EXPECT_EQ(screen.text(16, 10, 22), "Giant Cave Spider of \xBA");
     EXPECT_EQ(screen.cell(16, 10).colour, 14);
-    showAttacking(screen, "Rat");
+    status.fight(FightKind::monster, "Rat");
+    status.showFields();
     EXPECT_EQ(screen.text(16, 10, 22), "Rat" + times(18, ' ') + "\xBA");
 
-    showHisStats(screen, 12345);
-    showHisStats(screen, 7);
+    status.blowStruck(Striker::opponent, 12345, 0);
+    status.showFields();
+    status.blowStruck(Striker::opponent, 7, 0);
+    status.showFields();
     EXPECT_EQ(screen.text(16, 12, 5), "7    ");
     EXPECT_EQ(screen.cell(16, 12).colour, 14);
-    showAttackHp(screen, -250);
+    status.blowStruck(Striker::npc, 0, -250);
+    status.showFields();
     EXPECT_EQ(screen.text(16, 14, 5), "-250 ");
     EXPECT_EQ(screen.cell(16, 14).colour, 14);
 }
 
 TEST(StatusScreen, BuyingTextStaysInsideItsRow) {
     ScreenConsole screen;
+    StatusScreen status(screen);
     drawStatusFrame(screen);
-    showBuying(screen, "Bought Armor Number 15" + times(15, ' '));
+    status.bought(1, Item::armor, 15);
+    status.showFields();
     EXPECT_EQ(trimmed(screen.text(50, 10)), "Bought Armor Number 15");
     EXPECT_EQ(screen.cell(50, 10).colour, 14);
     EXPECT_EQ(screen.row(11), "\xBA" + times(35, ' ') + "\xBA" + times(43, ' '));
+}
+
+// Between frames only the latest value of a field counts: nothing reaches the in-memory
+// screen until the turn ends, and then each field is written once, the last changed last, so
+// the cursor and colour stand where writing every change would have left them.
+TEST(StatusScreen, FieldsWaitForTheEndOfTheTurn) {
+    ScreenConsole screen;
+    StatusScreen status(screen);
+    status.nightStarted();
+    status.turnStarted();
+    PlayerRecord npc;
+    npc.name = "Ona the Bold";
+    status.npcStarted(1, npc, 50);
+    EXPECT_EQ(screen.text(24, 2, 3), "   ") << "the name waits for a frame";
+    status.fight(FightKind::monster, "Rat");
+    for (long long hitPoints = 40; hitPoints > 0; hitPoints -= 3) {
+        status.blowStruck(Striker::npc, 30, hitPoints);
+        status.blowStruck(Striker::opponent, hitPoints, 0);
+    }
+    status.powerMove();
+    status.blowStruck(Striker::npc, 30, -12);
+    const std::size_t before = screen.transcript().size();
+    EXPECT_EQ(screen.text(16, 14, 3), "   ");
+
+    status.npcFinished(1, npc);
+    const std::string written = screen.transcript().substr(before);
+    EXPECT_EQ(written, "Ona the Bold" + times(41, ' ') + "Rat" + times(17, ' ') + "1" +
+                           times(19, ' ') + "P O W E R  M O V E " + "-12" + times(17, ' '));
+    EXPECT_EQ(screen.text(24, 2, 12), "Ona the Bold");
+    EXPECT_EQ(screen.text(16, 12, 3), "1  ");
+    EXPECT_EQ(screen.text(16, 14, 3), "-12");
+    EXPECT_EQ(screen.column(), 36);
+    EXPECT_EQ(screen.cursorRow(), 14);
+    EXPECT_EQ(screen.colour(), 14);
+
+    // Nothing changed since: the end of the night writes nothing more.
+    status.nightFinished();
+    EXPECT_EQ(screen.transcript().size(), before + written.size());
+
+    // The next turn clears the five fields that show something; the others are blank
+    // already and stay alone, but for "Other:", cleared last, which leaves the cursor there.
+    const std::size_t cleared = screen.transcript().size();
+    status.turnStarted();
+    status.showFields();
+    EXPECT_EQ(screen.transcript().substr(cleared), times(53 + 19 + 20 + 20 + 20 + 71, ' '));
+    EXPECT_EQ(screen.text(16, 14, 3), "   ");
+    EXPECT_EQ(screen.column(), 79);
+    EXPECT_EQ(screen.cursorRow(), 18);
+    EXPECT_EQ(screen.colour(), 15);
 }

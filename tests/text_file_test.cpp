@@ -26,9 +26,18 @@ TEST(TextLines, LineEndsAndCtrlZ) {
         {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
         {"ctrl-z at the end", "one\r\n\x1a", {"one"}},
         {"empty file", "", {}},
+        {"ctrl-z inside", "one\x1a\r\ntwo\r\n\x1a\x1a", {"one\x1a", "two"}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(splitTextLines(c.bytes), c.lines) << c.name;
+        // The first lines alone are the same, however many are asked for.
+        for (std::size_t count = 0; count <= c.lines.size() + 1; ++count)
+            EXPECT_EQ(firstTextLines(c.bytes, count),
+                      std::vector<std::string>(
+                          c.lines.begin(), c.lines.begin() + static_cast<std::ptrdiff_t>(
+                                                                 std::min(count, c.lines.size()))))
+                << c.name << ", " << count << " lines";
+    }
     EXPECT_EQ(joinTextLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
 }
 

@@ -158,11 +158,6 @@ struct NightRecord {
     bool npcUnwritten = false;
 };
 
-// The journal of a simulated night: nobody takes a simulated night back (a stopped simulation
-// ends), so its entries go nowhere; noting them would cost a year of nights a third of its
-// time, and copies of every mailbox.
-std::unique_ptr<AppendLog> journalKeptNowhere();
-
 // Reads the record; one that is a link is refused.
 NightLog readNightLog(FileSystem& fs, const std::string& path);
 // Refuses (IoError naming the record) a record made for another game directory, or naming

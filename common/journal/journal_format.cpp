@@ -24,10 +24,23 @@ void appendDecimal(std::string& text, long long value) {
 } // namespace
 
 std::uint64_t extendFingerprint(std::uint64_t hash, std::string_view bytes) {
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
+    constexpr std::uint64_t prime = 1099511628211ull;
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = at + bytes.size();
+    // Eight bytes a turn, each the same step as alone: a long file's fingerprint costs the
+    // loop's own counting an eighth as often.
+    for (; end - at >= 8; at += 8) {
+        hash = (hash ^ at[0]) * prime;
+        hash = (hash ^ at[1]) * prime;
+        hash = (hash ^ at[2]) * prime;
+        hash = (hash ^ at[3]) * prime;
+        hash = (hash ^ at[4]) * prime;
+        hash = (hash ^ at[5]) * prime;
+        hash = (hash ^ at[6]) * prime;
+        hash = (hash ^ at[7]) * prime;
     }
+    for (; at != end; ++at)
+        hash = (hash ^ *at) * prime;
     return hash;
 }
 
@@ -50,10 +63,14 @@ std::optional<std::string> bytesFrom(FileSystem& fs, const std::string& path, st
 // The state of a file whose bytes from `from` on are content.
 FileState stateOf(const std::optional<std::string>& content, std::uint64_t from) {
     if (!content) return {};
+    return stateOfBytes(*content, from);
+}
+
+FileState stateOfBytes(std::string_view content, std::uint64_t from) {
     FileState state;
     state.exists = true;
-    state.size = from + content->size();
-    state.hash = fingerprintOf(*content);
+    state.size = from + content.size();
+    state.hash = fingerprintOf(content);
     state.from = from;
     return state;
 }

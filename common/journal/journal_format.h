@@ -98,6 +98,7 @@ std::optional<std::string> bytesFrom(FileSystem& fs, const std::string& path, st
                                      std::uint64_t& size);
 // The state of a file whose bytes from `from` on are content.
 FileState stateOf(const std::optional<std::string>& content, std::uint64_t from = 0);
+FileState stateOfBytes(std::string_view content, std::uint64_t from = 0);
 // The state with its bytes kept.
 FileState stateHolding(const std::optional<std::string>& content);
 // The file's state on the disk now, fingerprinted from the given offset on.

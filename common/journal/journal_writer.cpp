@@ -15,13 +15,6 @@ std::string keptFolderOf(const std::string& recordPath) {
 
 namespace {
 
-class KeptNowhere : public AppendLog {
-  public:
-    void append(std::string_view) override {}
-    void syncData() override {}
-    void cut(std::uint64_t) override {}
-};
-
 void writeEntries(NightRecord& record, const std::string& bytes, bool sync) {
     if (record.npcUnwritten) {
         // In the same write as the change it comes with: a kill never splits them.
@@ -135,12 +128,12 @@ FileState stateAfter(FileSystem& fs, NightRecord::Tracked& tracked, const FileCh
 // change, so neither needs a sync. Otherwise a copy goes into the record and must be on the
 // disk before the change: true then.
 bool keepFormer(NightRecord& record, std::size_t number, const FileChange& change,
-                const FileState& nowState, const std::string& now, std::uint64_t keep,
+                const FileState& nowState, std::string_view now, std::uint64_t keep,
                 const std::string& tail, std::string& entries) {
     // Mostly the former content is the file as it is, whose fingerprint is known.
     bool whole = nowState.exists && keep >= now.size() && tail.empty();
-    std::string joined = whole ? std::string() : now.substr(0, keep) + tail;
-    const std::string& former = whole ? now : joined;
+    std::string joined = whole ? std::string() : std::string(now.substr(0, keep)) + tail;
+    const std::string_view former = whole ? now : std::string_view(joined);
     bool leavesOldFile =
         change.kind == FileChange::Kind::rewrite || change.kind == FileChange::Kind::remove;
     std::string kept = keptFolderOf(record.path) + std::to_string(number);
@@ -151,8 +144,19 @@ bool keepFormer(NightRecord& record, std::size_t number, const FileChange& chang
                                 whole ? nowState.hash : fingerprintOf(former), change.path, kept});
         return false;
     }
-    entries += encodeEntry({JournalTag::copy, 0, 0, 0, change.path, former});
+    entries += encodeEntry({JournalTag::copy, 0, 0, 0, change.path, std::string(former)});
     return true;
+}
+
+// The file's content before a change that is no append (none: missing), read into `read`
+// unless a rewrite says what it was worked out from, as the file held it a moment ago: a long
+// file is then neither read again nor copied.
+std::optional<std::string_view> formerContent(FileSystem& disk, const FileChange& change,
+                                              std::optional<std::string>& read) {
+    if (change.kind == FileChange::Kind::rewrite && change.former) return change.former;
+    read = contentOf(disk, change.path);
+    if (!read) return std::nullopt;
+    return std::string_view(*read);
 }
 
 } // namespace
@@ -167,6 +171,7 @@ void noteChange(NightRecord& record, const FileChange& change) {
         NightRecord::Tracked tracked;
         tracked.number = record.order.size();
         std::optional<std::string> content;
+        bool missing = false;
         if (change.kind == FileChange::Kind::append) {
             // Only what the appends go over is read: the size and those bytes are enough to
             // take them back.
@@ -186,16 +191,18 @@ void noteChange(NightRecord& record, const FileChange& change) {
                                         static_cast<long long>(size), tracked.state->hash,
                                         change.path, tracked.tail});
             }
+            missing = !content;
         } else {
-            content = contentOf(*record.disk, change.path);
-            tracked.state = stateOf(content);
-            if (content) {
-                sync = keepFormer(record, tracked.number, change, *tracked.state, *content,
-                                  content->size(), "", entries);
+            std::optional<std::string_view> former = formerContent(*record.disk, change, content);
+            if (former) {
+                tracked.state = stateOfBytes(*former);
+                sync = keepFormer(record, tracked.number, change, *tracked.state, *former,
+                                  former->size(), "", entries);
                 tracked.apart = true;
             }
+            missing = !former;
         }
-        if (!content) {
+        if (missing) {
             entries += encodeEntry({JournalTag::missing, 0, 0, 0, change.path, ""});
             tracked.state = FileState{};
             tracked.apart = true; // nothing to keep
@@ -207,9 +214,10 @@ void noteChange(NightRecord& record, const FileChange& change) {
     } else if (found->second.appendedOnly && change.kind != FileChange::Kind::append) {
         // Truncating no longer undoes what comes now: keep the whole former content.
         NightRecord::Tracked& tracked = found->second;
-        std::optional<std::string> now = contentOf(*record.disk, change.path);
+        std::optional<std::string> read;
+        std::optional<std::string_view> now = formerContent(*record.disk, change, read);
         // From here on the fingerprints cover the whole file.
-        tracked.state = stateOf(now);
+        tracked.state = now ? stateOfBytes(*now) : FileState{};
         sync = keepFormer(record, tracked.number, change, *tracked.state, now.value_or(""),
                           tracked.keep, tracked.tail, entries);
         tracked.appendedOnly = false;
@@ -268,10 +276,6 @@ void syncChangedFiles(const NightRecord& record) {
 }
 
 } // namespace
-
-std::unique_ptr<AppendLog> journalKeptNowhere() {
-    return std::make_unique<KeptNowhere>();
-}
 
 void beginNightRecord(NightRecord& record, JournalDisk& disk, const std::string& path,
                       const std::string& night, long long dayNumber,

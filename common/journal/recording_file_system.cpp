@@ -8,12 +8,13 @@ void RecordingFileSystem::heard(const FileChange& change) {
 
 bool RecordingFileSystem::rewrite(const std::string& path, std::string_view bytes,
                                   std::optional<std::uint64_t> readSize,
-                                  std::unique_ptr<ReplacedFile>* replaced) {
+                                  std::unique_ptr<ReplacedFile>* replaced,
+                                  std::optional<std::string_view> workedFrom) {
     bool apart = record_ != nullptr && holdsFormerOf(*record_, path);
     std::unique_ptr<PendingRewrite> pending = disk_.startRewrite(path, bytes, apart, readSize);
     switch (pending->way()) {
     case PendingRewrite::Way::rename:
-        heard({FileChange::Kind::rewrite, path, bytes, 0});
+        heard({FileChange::Kind::rewrite, path, bytes, 0, workedFrom});
         break;
     case PendingRewrite::Way::inPlace:
         heard({FileChange::Kind::rewriteInPlace, path, bytes, 0});
@@ -34,15 +35,35 @@ std::unique_ptr<ReplacedFile>
 RecordingFileSystem::rewriteWith(const std::string& path,
                                  const std::function<std::string(std::string_view)>& change) {
     if (!listening()) return disk_.rewriteWith(path, change);
+    return rewriteLooking(path, nullptr, change);
+}
+
+std::unique_ptr<ReplacedFile>
+RecordingFileSystem::rewriteKnown(const std::string& path, std::string_view known,
+                                  const std::function<std::string(std::string_view)>& change) {
+    if (!listening()) return disk_.rewriteKnown(path, known, change);
+    return rewriteLooking(path, &known, change);
+}
+
+std::unique_ptr<ReplacedFile>
+RecordingFileSystem::rewriteLooking(const std::string& path, const std::string_view* known,
+                                    const std::function<std::string(std::string_view)>& change) {
     // Another program (the game) may write the file while the new one is made: then it is
-    // read and worked out again, so what it wrote is never renamed away.
+    // read and worked out again, so what it wrote is never renamed away. Content known from
+    // an earlier read is taken while the file's end says it is still there.
     for (int look = 1;; ++look) {
-        std::string old = disk_.read(path);
+        std::string read;
+        std::optional<std::string> added;
+        std::uint64_t size = 0;
+        if (look == 1 && known != nullptr) added = bytesAddedSince(disk_, path, *known, size);
+        if (added && !added->empty()) read = std::string(*known) + *added;
+        if (!added) read = disk_.read(path);
+        std::string_view old = added && added->empty() ? *known : std::string_view(read);
         std::optional<std::uint64_t> readSize;
         if (look < 10) readSize = old.size();
         std::string bytes = change(old);
         std::unique_ptr<ReplacedFile> replaced;
-        if (rewrite(path, bytes, readSize, &replaced)) return replaced;
+        if (rewrite(path, bytes, readSize, &replaced, old)) return replaced;
     }
 }
 

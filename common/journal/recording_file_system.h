@@ -30,6 +30,9 @@ class RecordingFileSystem : public FileSystem {
     RecordingFileSystem(JournalDisk& disk, NightRecord* record, ChangeWatch* watch = nullptr)
         : disk_(disk), record_(record), watch_(watch) {}
 
+    std::optional<std::string> resolvedAsListed(const std::string& path) override {
+        return disk_.resolvedAsListed(path);
+    }
     FileStatus status(const std::string& path) override { return disk_.status(path); }
     std::string read(const std::string& path) override { return disk_.read(path); }
     std::string readFrom(const std::string& path, std::uint64_t offset,
@@ -45,6 +48,9 @@ class RecordingFileSystem : public FileSystem {
     std::unique_ptr<ReplacedFile>
     rewriteWith(const std::string& path,
                 const std::function<std::string(std::string_view)>& change) override;
+    std::unique_ptr<ReplacedFile>
+    rewriteKnown(const std::string& path, std::string_view known,
+                 const std::function<std::string(std::string_view)>& change) override;
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) override;
     void remove(const std::string& path) override;
     // Setting a damaged file aside; never noted.
@@ -59,8 +65,14 @@ class RecordingFileSystem : public FileSystem {
     // Tells the watch and the record of a change about to be made.
     void heard(const FileChange& change);
     // A rewrite looked at, noted and made; false when the file changed meanwhile (readSize).
+    // workedFrom: the content the new one was worked out from, as the file held it a moment
+    // ago, so the record need not read it again.
     bool rewrite(const std::string& path, std::string_view bytes,
-                 std::optional<std::uint64_t> readSize, std::unique_ptr<ReplacedFile>* replaced);
+                 std::optional<std::uint64_t> readSize, std::unique_ptr<ReplacedFile>* replaced,
+                 std::optional<std::string_view> workedFrom = std::nullopt);
+    std::unique_ptr<ReplacedFile>
+    rewriteLooking(const std::string& path, const std::string_view* known,
+                   const std::function<std::string(std::string_view)>& change);
     JournalDisk& disk_;
     NightRecord* record_;
     ChangeWatch* watch_;
