@@ -31,10 +31,10 @@ std::vector<std::string> mailboxOf(int messages) {
 }
 
 // Reads every mailbox in turn; returns the messages taken out.
-long readMailboxes(FileSystem& disk, const std::string& directory, int first, int count) {
+long readMailboxes(JournalDisk& disk, const std::string& directory, int first, int count) {
     long taken = 0;
     for (int record = first; record < first + count; ++record) {
-        Mailbox mailbox = openMailbox(disk, directory, directory, record);
+        Mailbox mailbox = openMailbox(disk, directory, directory, record, &disk);
         while (takeMailMessage(mailbox))
             ++taken;
         closeMailbox(mailbox);
@@ -42,7 +42,7 @@ long readMailboxes(FileSystem& disk, const std::string& directory, int first, in
     return taken;
 }
 
-void timeCase(FileSystem& disk, const char* what, const std::string& directory, int first,
+void timeCase(JournalDisk& disk, const char* what, const std::string& directory, int first,
               int count, int messagesEach) {
     const std::vector<std::string> lines = mailboxOf(messagesEach);
     for (int record = first; record < first + count; ++record)

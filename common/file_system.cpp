@@ -12,7 +12,7 @@
 std::string FileSystem::resolve(const std::string& path) {
     if (path.empty()) return path;
     if (std::optional<std::string> listed = resolvedAsListed(path)) return *listed;
-    if (status(path).exists) return path;
+    if (status(path, false).exists) return path;
     std::string directory, base;
     splitPath(path, directory, base);
     if (base.empty()) return path;
@@ -23,7 +23,7 @@ std::string FileSystem::resolve(const std::string& path) {
 // Whole-file helpers.
 
 bool fileExists(FileSystem& fs, const std::string& path) {
-    FileStatus status = fs.status(fs.resolve(path));
+    FileStatus status = fs.status(fs.resolve(path), false);
     return status.exists && !status.directory;
 }
 

@@ -39,14 +39,6 @@ struct FolderEntry {
     EntryKind kind = EntryKind::other;
 };
 
-// A file of our own held for writing over its start again and again (a progress record);
-// closed when dropped.
-class HeldFile {
-  public:
-    virtual ~HeldFile() = default;
-    virtual void writeOver(std::string_view bytes) = 0;
-};
-
 // The file a rewrite replaced, held open: another program that had it open across the rename
 // (the game appending a note) may still write to it, and what it wrote is read from here.
 class ReplacedFile {
@@ -71,7 +63,11 @@ class FileSystem {
     virtual std::optional<std::string> resolvedAsListed(const std::string& /*path*/) {
         return std::nullopt;
     }
-    virtual FileStatus status(const std::string& path) = 0;
+    // What stands under the name. sized false: for one who asks only whether it is there, so a
+    // layer that must work the size out (a held file's size after its appends needs the disk
+    // file's last bytes) may leave it 0.
+    virtual FileStatus status(const std::string& path, bool sized) = 0;
+    FileStatus status(const std::string& path) { return status(path, true); }
     virtual std::string read(const std::string& path) = 0;
     // The bytes from offset on (none when the file is shorter), and the file's size: what an
     // append went over, without reading a long file whole.
@@ -109,11 +105,6 @@ class FileSystem {
                  const std::function<std::string(std::string_view)>& change) {
         return rewriteWith(path, change);
     }
-    // A file of our own (made for us alone, never through a link) written over its start
-    // many times without being cut: a progress record of fixed width. None from a layer that
-    // holds changes: what it holds reaches the disk in one go, and a progress record between
-    // its writes would tell of changes that are not there.
-    virtual std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) = 0;
     virtual void remove(const std::string& path) = 0;
     // Gives a file another name in its directory (setting a damaged file aside).
     virtual void rename(const std::string& from, const std::string& to) = 0;

@@ -123,8 +123,8 @@ std::optional<std::string> HeldFileSystem::resolvedAsListed(const std::string& p
     return inner_.resolvedAsListed(path);
 }
 
-FileStatus HeldFileSystem::status(const std::string& path) {
-    if (!holding_) return inner_.status(path);
+FileStatus HeldFileSystem::status(const std::string& path, bool sized) {
+    if (!holding_) return inner_.status(path, sized);
     Held& held = found(path);
     // Nothing is written through a link or to a read-only file while changes are held: those
     // were refused before the night.
@@ -137,7 +137,7 @@ FileStatus HeldFileSystem::status(const std::string& path) {
     case Held::State::appended:
         if (!now.exists) now.kind = EntryKind::file;
         now.exists = true;
-        now.size = appendedSize(held, path);
+        now.size = sized ? appendedSize(held, path) : 0;
         return now;
     case Held::State::rewritten:
         if (!held.content) return {};
@@ -148,11 +148,6 @@ FileStatus HeldFileSystem::status(const std::string& path) {
         return now;
     }
     return now;
-}
-
-std::unique_ptr<HeldFile> HeldFileSystem::holdForWritingOver(const std::string& path) {
-    if (!holding_) return inner_.holdForWritingOver(path);
-    return nullptr;
 }
 
 std::string HeldFileSystem::read(const std::string& path) {
@@ -211,7 +206,7 @@ void HeldFileSystem::replace(const std::string& path, std::string_view bytes) {
     if (held.disk.directory) return inner_.replace(path, bytes);
     if (held.state == Held::State::clean && held.disk.exists && !held.base &&
         held.disk.size <= keptReadAtMost) {
-        // The disk's content goes with a rewrite, for the owner's notes.
+        // The disk's content goes with a rewrite, for the journal (HeldRewrite).
         held.base = inner_.read(path);
         heldBytes_ += held.base->size();
     }

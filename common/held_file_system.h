@@ -49,7 +49,8 @@ class HeldFileSystem : public FileSystem {
     void writeHeld();
 
     std::optional<std::string> resolvedAsListed(const std::string& path) override;
-    FileStatus status(const std::string& path) override;
+    using FileSystem::status;
+    FileStatus status(const std::string& path, bool sized) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;
@@ -61,8 +62,6 @@ class HeldFileSystem : public FileSystem {
     std::unique_ptr<ReplacedFile>
     rewriteWith(const std::string& path,
                 const std::function<std::string(std::string_view)>& change) override;
-    // None while it holds.
-    std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) override;
     void remove(const std::string& path) override;
 
     // What cannot be held writes what is held first, then goes to the disk.

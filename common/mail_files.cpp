@@ -144,9 +144,11 @@ std::string arrivedSinceOpened(FileSystem& fs, const Mailbox& mailbox, std::uint
 } // namespace
 
 Mailbox openMailbox(FileSystem& fs, const std::string& engineDirectory,
-                    const std::string& hostDirectory, int recordNumber) {
+                    const std::string& hostDirectory, int recordNumber,
+                    ProgressFiles* progressFiles) {
     Mailbox mailbox;
     mailbox.fs = &fs;
+    mailbox.progressFiles = progressFiles;
     mailbox.path = fs.resolve(mailPath(hostDirectory, recordNumber));
     mailbox.progressPath = engineDirectory + mailboxProgressFile;
     mailbox.exists = fileExists(fs, mailbox.path);
@@ -166,11 +168,14 @@ std::optional<MailMessage> takeMailMessage(Mailbox& mailbox) {
             message = MailMessage{MailMessage::Kind::note, std::string(line),
                                   readNoteBody(mailbox, mailbox.taken)};
         if (message) {
+            if (mailbox.progressFiles == nullptr) return message;
             if (!mailbox.progress) {
-                // Held changes reach the disk with the mailbox's own rewrite, a day at a
-                // time: their write notes the mailboxes it empties (noteMailboxesEmptied).
-                mailbox.progress = mailbox.fs->holdForWritingOver(mailbox.progressPath);
-                if (!mailbox.progress) return message;
+                mailbox.progress = mailbox.progressFiles->holdForWritingOver(mailbox.progressPath);
+                // None where nothing keeps account of the night (a simulation's board).
+                if (!mailbox.progress) {
+                    mailbox.progressFiles = nullptr;
+                    return message;
+                }
                 // Taken once: the progress file carries it with every message handed out.
                 mailbox.print = fingerprintOf(mailbox.original);
             }

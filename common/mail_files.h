@@ -50,6 +50,9 @@ constexpr std::size_t noteLinesHeld = 20;
 // never handles a message twice (recoverMailboxProgress drops those lines first).
 struct Mailbox {
     FileSystem* fs = nullptr; // the one it was opened through
+    // Where its progress is written; none where held changes carry it: their write notes the
+    // mailboxes it empties (noteMailboxesEmptied).
+    ProgressFiles* progressFiles = nullptr;
     std::string path;
     std::string progressPath;
     // Held from the first message handed out until the mailbox closes: one write per message.
@@ -62,7 +65,8 @@ struct Mailbox {
 };
 
 Mailbox openMailbox(FileSystem& fs, const std::string& engineDirectory,
-                    const std::string& hostDirectory, int recordNumber);
+                    const std::string& hostDirectory, int recordNumber,
+                    ProgressFiles* progressFiles);
 // The next recognised message, out of the mailbox before it is returned; none when the rest
 // holds no message. A note's body stays behind its header and is scanned again.
 std::optional<MailMessage> takeMailMessage(Mailbox& mailbox);

@@ -36,7 +36,7 @@ void MemoryFileSystem::change() {
     if (changes_ == stopAt_) throw StoppedAtChange{changes_};
 }
 
-FileStatus MemoryFileSystem::status(const std::string& path) {
+FileStatus MemoryFileSystem::status(const std::string& path, bool /*sized*/) {
     return statusIn(memory_, path, 0);
 }
 
@@ -103,9 +103,12 @@ std::unique_ptr<PendingRewrite>
 MemoryFileSystem::startRewrite(const std::string& path, std::string_view bytes, bool mayWriteOver,
                                std::optional<std::uint64_t> /*readSize*/) {
     auto found = files().find(path);
-    if (found != files().end() && mayWriteOver && bytes.size() <= writtenOverLimit)
+    if (found != files().end() && mayWriteOver && bytes.size() <= writtenOverLimit) {
+        // Looked at, not read whole.
+        std::uint64_t size = 0;
         return std::make_unique<Pending>(*this, path, bytes, PendingRewrite::Way::writeOverThenCut,
-                                         read(path));
+                                         readFrom(path, 0, size));
+    }
     return std::make_unique<Pending>(*this, path, bytes, PendingRewrite::Way::rename, "");
 }
 
@@ -127,19 +130,11 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
     file += added;
 }
 
-AppendLook MemoryFileSystem::lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                              bool createWhenMissing, bool textLines) {
-    return lookBeforeAppendIn(*this, files().count(path) > 0, path, bytes, createWhenMissing,
-                              textLines);
-}
-
-std::optional<std::uint64_t> MemoryFileSystem::appendLooked(const std::string& path,
-                                                            std::string_view bytes,
-                                                            bool createWhenMissing, bool textLines,
-                                                            const AppendLook& look, bool) {
-    // Nobody else writes here: the file is as it was looked at.
-    append(path, bytes, createWhenMissing, textLines);
-    return look.at;
+std::unique_ptr<PendingAppend> MemoryFileSystem::startAppend(const std::string& path,
+                                                             std::string_view bytes,
+                                                             bool createWhenMissing,
+                                                             bool textLines) {
+    return startAppendIn(*this, files().count(path) > 0, path, bytes, createWhenMissing, textLines);
 }
 
 namespace {

@@ -23,7 +23,8 @@ struct StoppedAtChange {
 // them. A test may stop the run at its nth change.
 class MemoryFileSystem : public JournalDisk {
   public:
-    FileStatus status(const std::string& path) override;
+    using FileSystem::status;
+    FileStatus status(const std::string& path, bool sized) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;
@@ -42,11 +43,8 @@ class MemoryFileSystem : public JournalDisk {
     std::vector<FolderEntry> listEntries(const std::string& directory) override;
     std::string realPath(const std::string& path) override;
 
-    AppendLook lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                bool createWhenMissing, bool textLines) override;
-    std::optional<std::uint64_t> appendLooked(const std::string& path, std::string_view bytes,
-                                              bool createWhenMissing, bool textLines,
-                                              const AppendLook& look, bool lastLook) override;
+    std::unique_ptr<PendingAppend> startAppend(const std::string& path, std::string_view bytes,
+                                               bool createWhenMissing, bool textLines) override;
     // Written over then cut as on the disk: a stop in between leaves the new bytes followed by
     // the rest of the old ones.
     std::unique_ptr<PendingRewrite> startRewrite(const std::string& path, std::string_view bytes,

@@ -125,6 +125,8 @@ std::string_view bytesAppendedTo(const std::string& file, std::size_t at, std::s
     return joined;
 }
 
+namespace {
+
 AppendLook lookBeforeAppendIn(FileSystem& fs, bool exists, const std::string& path,
                               std::string_view bytes, bool createWhenMissing, bool textLines) {
     AppendLook look;
@@ -148,4 +150,35 @@ AppendLook lookBeforeAppendIn(FileSystem& fs, bool exists, const std::string& pa
     look.marks = end.substr(at);
     if (textLines && look.at > 0) look.bytes = std::string(lineEndBefore(end[at - 1])) + look.bytes;
     return look;
+}
+
+class MemoryPendingAppend : public PendingAppend {
+  public:
+    MemoryPendingAppend(FileSystem& fs, std::string path, std::string_view bytes,
+                        bool createWhenMissing, bool textLines, AppendLook look)
+        : fs_(fs), path_(std::move(path)), bytes_(bytes), create_(createWhenMissing),
+          textLines_(textLines), look_(std::move(look)) {}
+    const AppendLook& look() const override { return look_; }
+    bool make(bool, std::uint64_t& at) override {
+        fs_.append(path_, bytes_, create_, textLines_);
+        at = look_.at;
+        return true;
+    }
+
+  private:
+    FileSystem& fs_;
+    std::string path_;
+    std::string_view bytes_;
+    bool create_, textLines_;
+    AppendLook look_;
+};
+
+} // namespace
+
+std::unique_ptr<PendingAppend> startAppendIn(FileSystem& fs, bool exists, const std::string& path,
+                                             std::string_view bytes, bool createWhenMissing,
+                                             bool textLines) {
+    AppendLook look = lookBeforeAppendIn(fs, exists, path, bytes, createWhenMissing, textLines);
+    return std::make_unique<MemoryPendingAppend>(fs, path, bytes, createWhenMissing, textLines,
+                                                 std::move(look));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,7 +37,8 @@ std::string makeNewFolderIn(MemoryFiles& memory, const std::string& prefix);
 std::string_view bytesAppendedTo(const std::string& file, std::size_t at, std::string_view bytes,
                                  bool textLines, std::string& joined);
 
-// Where an append to a file of fs that is held in memory goes, as looked at before it is made
-// (see JournalDisk::lookBeforeAppend).
-AppendLook lookBeforeAppendIn(FileSystem& fs, bool exists, const std::string& path,
-                              std::string_view bytes, bool createWhenMissing, bool textLines);
+// An append to a file of fs that is held in memory, looked at and ready (see
+// JournalDisk::startAppend): nobody else writes there, so the file is as it was looked at.
+std::unique_ptr<PendingAppend> startAppendIn(FileSystem& fs, bool exists, const std::string& path,
+                                             std::string_view bytes, bool createWhenMissing,
+                                             bool textLines);

@@ -22,20 +22,12 @@ int openToAppend(const std::string& path) {
     return fd;
 }
 
-// Where an append goes in the open file as it stands, refusing a read-only one; the file is
-// closed when that throws.
+// Where an append goes in the open file as it stands, refusing a read-only one. The file
+// stays open when that throws.
 AppendLook lookAtOpen(int fd, const std::string& path, std::string_view given, bool textLines) {
     struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        closeKeepingErrno(fd);
-        throwIoError("open", path);
-    }
-    try {
-        refuseReadOnly(path, info);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    if (::fstat(fd, &info) != 0) throwIoError("open", path);
+    refuseReadOnly(path, info);
     AppendLook look;
     look.exists = true;
     off_t size = info.st_size;
@@ -118,52 +110,78 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
     }
     if (fd < 0) throwIoError("open", path);
     AppendLook look;
-    if (created)
+    if (created) {
         look.bytes = std::string(bytes);
-    else
-        look = lookAtOpen(fd, path, bytes, textLines);
+    } else {
+        try {
+            look = lookAtOpen(fd, path, bytes, textLines);
+        } catch (...) {
+            closeKeepingErrno(fd);
+            throw;
+        }
+    }
     std::uint64_t at = look.at;
     writeAppend(fd, path, look, created, false, at, [&] { nameRemoved(path); });
 }
 
-AppendLook RealFileSystem::lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                            bool createWhenMissing, bool textLines) {
-    int fd = openToAppend(path);
-    if (fd < 0 && errno == ENOENT && createWhenMissing) {
-        AppendLook missing;
-        missing.bytes = std::string(bytes);
-        return missing;
+// An append looked at with the file held open, so that looking again and writing cost no
+// open more than a plain append.
+class RealFileSystem::PendingAppendOpen : public PendingAppend {
+  public:
+    PendingAppendOpen(RealFileSystem& fs, std::string path, std::string_view bytes, bool textLines)
+        : fs_(fs), path_(std::move(path)), given_(bytes), textLines_(textLines) {}
+    ~PendingAppendOpen() override {
+        if (fd_ >= 0) ::close(fd_);
     }
-    if (fd < 0) throwIoError("open", path);
-    AppendLook look = lookAtOpen(fd, path, bytes, textLines);
-    ::close(fd);
-    return look;
-}
+    PendingAppendOpen(const PendingAppendOpen&) = delete;
+    PendingAppendOpen& operator=(const PendingAppendOpen&) = delete;
+    const AppendLook& look() const override { return look_; }
+    bool make(bool lastLook, std::uint64_t& at) override;
 
-std::optional<std::uint64_t> RealFileSystem::appendLooked(const std::string& path,
-                                                          std::string_view /*bytes*/,
-                                                          bool /*createWhenMissing*/,
-                                                          bool /*textLines*/,
-                                                          const AppendLook& look, bool lastLook) {
-    bool created = !look.exists;
-    int fd = created ? makeToAppend(*this, path) : openToAppend(path);
-    if (fd < 0) throwIoError("open", path);
+  private:
+    friend class RealFileSystem;
+    RealFileSystem& fs_;
+    std::string path_;
+    std::string_view given_;
+    bool textLines_;
+    int fd_ = -1; // none while the file is missing
+    AppendLook look_;
+};
+
+bool RealFileSystem::PendingAppendOpen::make(bool lastLook, std::uint64_t& at) {
+    bool created = fd_ < 0;
     if (created) {
-        nameMade(path);
+        fd_ = makeToAppend(fs_, path_);
+        if (fd_ < 0) throwIoError("open", path_);
+        fs_.nameMade(path_);
     } else {
         struct stat info;
-        if (::fstat(fd, &info) != 0) {
-            closeKeepingErrno(fd);
-            throwIoError("open", path);
-        }
-        if (!lastLook && static_cast<std::uint64_t>(info.st_size) != look.size) {
-            ::close(fd);
-            return std::nullopt;
+        if (::fstat(fd_, &info) != 0) throwIoError("open", path_);
+        if (!lastLook && static_cast<std::uint64_t>(info.st_size) != look_.size) {
+            look_ = lookAtOpen(fd_, path_, given_, textLines_);
+            return false;
         }
     }
     // With nothing to write over, the kernel puts the bytes where the file ends as they go.
-    bool appendMode = !created && look.marks.empty() && ::fcntl(fd, F_SETFL, O_APPEND) == 0;
-    std::uint64_t at = look.at;
-    writeAppend(fd, path, look, created, appendMode, at, [&] { nameRemoved(path); });
-    return at;
+    bool appendMode = !created && look_.marks.empty() && ::fcntl(fd_, F_SETFL, O_APPEND) == 0;
+    at = look_.at;
+    int fd = fd_;
+    fd_ = -1;
+    writeAppend(fd, path_, look_, created, appendMode, at, [&] { fs_.nameRemoved(path_); });
+    return true;
+}
+
+std::unique_ptr<PendingAppend> RealFileSystem::startAppend(const std::string& path,
+                                                           std::string_view bytes,
+                                                           bool createWhenMissing, bool textLines) {
+    auto pending = std::make_unique<PendingAppendOpen>(*this, path, bytes, textLines);
+    int fd = openToAppend(path);
+    if (fd < 0 && errno == ENOENT && createWhenMissing) {
+        pending->look_.bytes = std::string(bytes);
+        return pending;
+    }
+    if (fd < 0) throwIoError("open", path);
+    pending->fd_ = fd;
+    pending->look_ = lookAtOpen(fd, path, bytes, textLines);
+    return pending;
 }

@@ -25,7 +25,7 @@ int writeAllAt(int fd, std::string_view bytes, off_t at);
 void setNewFileMode(RealFileSystem& fs, int fd, const std::string& path, const std::string& made);
 // The same; throws IoError naming file when that fails.
 void writeAll(int fd, std::string_view bytes, const std::string& file);
-// The owner rule of isForeignLink, for a link whose lstat is known.
+// The owner rule of a foreign link (FileStatus), for a link whose lstat is known.
 bool foreignOwner(const std::string& path, const struct stat& link);
 // Opens path as open(2) does, refusing a foreign link.
 int openRefusingForeignLink(const std::string& path, int flags, const char* operation);

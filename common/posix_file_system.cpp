@@ -167,7 +167,7 @@ bool cannotCreateBeside(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-// The owner rule of isForeignLink, for a link whose lstat is known.
+// The owner rule of a foreign link (FileStatus), for a link whose lstat is known.
 bool foreignOwner(const std::string& path, const struct stat& link) {
     if (link.st_uid == ::geteuid()) return false;
     const std::string folder = directoryOf(path).empty() ? "." : directoryOf(path);

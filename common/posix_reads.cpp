@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileStatus RealFileSystem::status(const std::string& path) {
+FileStatus RealFileSystem::status(const std::string& path, bool /*sized*/) {
     // The name's own kind first: only a link needs a second look, at what it leads to.
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) {

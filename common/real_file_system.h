@@ -28,7 +28,8 @@ class RealFileSystem : public JournalDisk {
     std::optional<std::string> resolvedAsListed(const std::string& path) override;
     const std::string& newFilesLike() const { return newFilesLike_; }
 
-    FileStatus status(const std::string& path) override;
+    using FileSystem::status;
+    FileStatus status(const std::string& path, bool sized) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;
@@ -47,11 +48,8 @@ class RealFileSystem : public JournalDisk {
     void removeFolderTree(const std::string& path) override;
     std::string realPath(const std::string& path) override;
 
-    AppendLook lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                bool createWhenMissing, bool textLines) override;
-    std::optional<std::uint64_t> appendLooked(const std::string& path, std::string_view bytes,
-                                              bool createWhenMissing, bool textLines,
-                                              const AppendLook& look, bool lastLook) override;
+    std::unique_ptr<PendingAppend> startAppend(const std::string& path, std::string_view bytes,
+                                               bool createWhenMissing, bool textLines) override;
     std::unique_ptr<PendingRewrite> startRewrite(const std::string& path, std::string_view bytes,
                                                  bool mayWriteOver,
                                                  std::optional<std::uint64_t> readSize) override;
@@ -64,6 +62,7 @@ class RealFileSystem : public JournalDisk {
 
   private:
     class Pending;
+    class PendingAppendOpen;
     void rewriteInPlace(const std::string& path, std::string_view bytes, bool syncs);
     std::unique_ptr<Pending> prepareRewrite(const std::string& path, std::string_view bytes,
                                             bool mayWriteOver,

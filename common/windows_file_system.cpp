@@ -236,7 +236,8 @@ std::optional<WIN32_FILE_ATTRIBUTE_DATA> attributesOfExactly(const std::string& 
 
 // Another user's link cannot be planted in a shared directory on Windows: making one takes
 // the right to make links, which only administrators have by default. So no link is foreign.
-FileStatus RealFileSystem::status(const std::string& path) {
+// The size is at hand in the same look: sized makes no difference here.
+FileStatus RealFileSystem::status(const std::string& path, bool) {
     std::optional<WIN32_FILE_ATTRIBUTE_DATA> data = attributesOfExactly(path);
     if (!data) return {};
     FileStatus status;
@@ -571,32 +572,53 @@ void RealFileSystem::append(const std::string& path, std::string_view bytes, boo
     writeAppend(file, path, look, created, false, at);
 }
 
-AppendLook RealFileSystem::lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                            bool createWhenMissing, bool textLines) {
+// An append looked at with the file held open, so that looking again and writing cost no
+// open more than a plain append.
+class RealFileSystem::PendingAppendOpen : public PendingAppend {
+  public:
+    PendingAppendOpen(std::string path, std::string_view bytes, bool textLines)
+        : path_(std::move(path)), given_(bytes), textLines_(textLines) {}
+    const AppendLook& look() const override { return look_; }
+    bool make(bool lastLook, std::uint64_t& at) override {
+        bool created = !file_.valid();
+        if (created) {
+            file_ = makeToAppend(path_);
+            if (!file_.valid()) throwWindowsError("open", path_, ::GetLastError());
+        } else if (!lastLook && sizeOfOpen(file_.get(), path_) != look_.size) {
+            look_ = lookAtOpen(file_.get(), path_, given_, textLines_);
+            return false;
+        }
+        // With nothing to write over, the bytes go where the file ends as they are written.
+        at = look_.at;
+        writeAppend(file_, path_, look_, created, !created && look_.marks.empty(), at);
+        return true;
+    }
+
+  private:
+    friend class RealFileSystem;
+    std::string path_;
+    std::string_view given_;
+    bool textLines_;
+    OwnedHandle file_; // none while the file is missing
+    AppendLook look_;
+};
+
+std::unique_ptr<PendingAppend> RealFileSystem::startAppend(const std::string& path,
+                                                           std::string_view bytes,
+                                                           bool createWhenMissing, bool textLines) {
+    auto pending = std::make_unique<PendingAppendOpen>(path, bytes, textLines);
     OwnedHandle file = openToAppend(path);
     if (!file.valid()) {
         DWORD error = ::GetLastError();
         if (missingError(error) && createWhenMissing) {
-            AppendLook missing;
-            missing.bytes = std::string(bytes);
-            return missing;
+            pending->look_.bytes = std::string(bytes);
+            return pending;
         }
         throwWindowsError("open", path, error);
     }
-    return lookAtOpen(file.get(), path, bytes, textLines);
-}
-
-std::optional<std::uint64_t> RealFileSystem::appendLooked(const std::string& path, std::string_view,
-                                                          bool, bool, const AppendLook& look,
-                                                          bool lastLook) {
-    bool created = !look.exists;
-    OwnedHandle file = created ? makeToAppend(path) : openToAppend(path);
-    if (!file.valid()) throwWindowsError("open", path, ::GetLastError());
-    if (!created && !lastLook && sizeOfOpen(file.get(), path) != look.size) return std::nullopt;
-    // With nothing to write over, the bytes go where the file ends as they are written.
-    std::uint64_t at = look.at;
-    writeAppend(file, path, look, created, !created && look.marks.empty(), at);
-    return at;
+    pending->look_ = lookAtOpen(file.get(), path, bytes, textLines);
+    pending->file_ = std::move(file);
+    return pending;
 }
 
 namespace {

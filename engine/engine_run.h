@@ -173,6 +173,13 @@ struct EngineRun {
         if (directDisk == nullptr) throw std::logic_error("a run without a back-end of its own");
         return *directDisk;
     }
+    // Where a mailbox's progress is written while an NPC reads it: none while the night holds
+    // its changes (their write notes the mailboxes it empties), else through the journal.
+    ProgressFiles* mailboxProgress() const {
+        if (stack == nullptr) return directDisk;
+        if (stack->held && stack->held->holdsChanges()) return nullptr;
+        return &stack->recording;
+    }
     PlayerRecord& npc() { return table[turn.record]; }
     const std::string& hostDirectory() const { return config.wyrmholdPath; }
 };

@@ -155,8 +155,8 @@ void writeQuotedNote(EngineRun& run) {
 }
 
 void readNpcMail(EngineRun& run) {
-    Mailbox mailbox =
-        openMailbox(run.fs(), run.engineDirectory, run.hostDirectory(), run.turn.record);
+    Mailbox mailbox = openMailbox(run.fs(), run.engineDirectory, run.hostDirectory(),
+                                  run.turn.record, run.mailboxProgress());
     while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
         const std::string& line = message->firstLine;
         char code = line.size() > 1 ? line[1] : '\0';

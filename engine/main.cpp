@@ -198,6 +198,10 @@ int main(int argc, char** argv) {
     // raises its threshold for that to the size of the first long block freed and keeps the
     // next ones on its heap, so two long bars read in turn stay resident side by side.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Fixing that threshold also fixes the heap's trim at 128 KB: a year's simulation would
+    // hand each NPC's mailbox back and fault it in again a million times. Up to 4 MB of free
+    // heap stays put instead.
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
     std::vector<std::string> arguments = commandArguments(argc, argv);
     if (std::optional<int> code = answerCommandLine(arguments, brevockHelp)) return *code;

@@ -144,7 +144,7 @@ void rollBackNight(EngineRun& run) {
         // A kill at the night's very first change leaves no record, only a temporary file;
         // one after its end, while it removed the files it kept, leaves some of them.
         removeLeftoverTemporaries(run.fs(), run.engineDirectory, isNightFileName);
-        run.journalDisk().dropKeptFolder(keptFolderOf(path));
+        dropKeptFiles(run.journalDisk(), path);
         run.console.writeLine("There is no stopped night to take back.");
         return;
     }

@@ -133,7 +133,7 @@ void SimulatedBoard::dropStart(const std::string& path, bool fileStays) {
     }
 }
 
-FileStatus SimulatedBoard::status(const std::string& path) {
+FileStatus SimulatedBoard::status(const std::string& path, bool /*sized*/) {
     return statusIn(memory_, path, setAside(path));
 }
 
@@ -241,19 +241,10 @@ class Replacing : public PendingRewrite {
 
 } // namespace
 
-AppendLook SimulatedBoard::lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                            bool createWhenMissing, bool textLines) {
-    return lookBeforeAppendIn(*this, files().count(path) > 0, path, bytes, createWhenMissing,
-                              textLines);
-}
-
-std::optional<std::uint64_t> SimulatedBoard::appendLooked(const std::string& path,
-                                                          std::string_view bytes,
-                                                          bool createWhenMissing, bool textLines,
-                                                          const AppendLook& look, bool) {
-    // Nobody else writes here: the file is as it was looked at.
-    append(path, bytes, createWhenMissing, textLines);
-    return look.at;
+std::unique_ptr<PendingAppend> SimulatedBoard::startAppend(const std::string& path,
+                                                           std::string_view bytes,
+                                                           bool createWhenMissing, bool textLines) {
+    return startAppendIn(*this, files().count(path) > 0, path, bytes, createWhenMissing, textLines);
 }
 
 std::unique_ptr<PendingRewrite> SimulatedBoard::startRewrite(const std::string& path,

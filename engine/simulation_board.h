@@ -23,7 +23,8 @@
 
 class SimulatedBoard : public JournalDisk {
   public:
-    FileStatus status(const std::string& path) override;
+    using FileSystem::status;
+    FileStatus status(const std::string& path, bool sized) override;
     std::string read(const std::string& path) override;
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override;
@@ -44,11 +45,8 @@ class SimulatedBoard : public JournalDisk {
 
     // What the journal's layer asks while something watches it (a test); a simulated night
     // keeps no record, so the board holds none and keeps no file by a second name.
-    AppendLook lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                bool createWhenMissing, bool textLines) override;
-    std::optional<std::uint64_t> appendLooked(const std::string& path, std::string_view bytes,
-                                              bool createWhenMissing, bool textLines,
-                                              const AppendLook& look, bool lastLook) override;
+    std::unique_ptr<PendingAppend> startAppend(const std::string& path, std::string_view bytes,
+                                               bool createWhenMissing, bool textLines) override;
     std::unique_ptr<PendingRewrite> startRewrite(const std::string& path, std::string_view bytes,
                                                  bool mayWriteOver,
                                                  std::optional<std::uint64_t> readSize) override;

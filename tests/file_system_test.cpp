@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,8 +150,8 @@ TEST(FileSystem, RememberedListingsFollowTheNamesTheBackEndMakesAndRemoves) {
          "pos.dat", "POS.DAT"},
         {"made by an append the journal noted",
          [](JournalDisk& fs, const std::string& folder) {
-             AppendLook look = fs.lookBeforeAppend(folder + "MAIL4.DAT", "x", true, false);
-             fs.appendLooked(folder + "MAIL4.DAT", "x", true, false, look, false);
+             std::uint64_t at = 0;
+             fs.startAppend(folder + "MAIL4.DAT", "x", true, false)->make(false, at);
          },
          "mail4.dat", "MAIL4.DAT"},
         {"made by a held file",
@@ -227,6 +228,50 @@ TEST(FileSystem, NoWriteGoesToAReadOnlyFile) {
     }
 }
 
+// A change the journal's layer refuses at its note (a watch or the record throwing) was only
+// looked at: the disk holds no temporary file and no half-made file, every file as it was.
+TEST(FileSystem, AChangeRefusedAtItsNoteLeavesTheDiskAsItWas) {
+    struct Refusing : ChangeWatch {
+        void beforeNote(const FileChange& change) override {
+            throw IoError{"write", change.path, EIO, "refused"};
+        }
+    };
+    const std::pair<const char*, std::function<void(FileSystem&, const std::string& folder)>>
+        changes[] = {
+            {"a rewrite by rename",
+             [](FileSystem& fs, const std::string& folder) {
+                 fs.replace(folder + "bar.txt", "n");
+             }},
+            {"a new file", [](FileSystem& fs,
+                              const std::string& folder) { fs.replace(folder + "new.txt", "n"); }},
+            {"a rewrite worked out",
+             [](FileSystem& fs, const std::string& folder) {
+                 fs.rewriteWith(folder + "bar.txt", [](std::string_view) { return "n"; });
+             }},
+            {"an append",
+             [](FileSystem& fs, const std::string& folder) {
+                 fs.append(folder + "bar.txt", "n", false, true);
+             }},
+            {"an append making its file",
+             [](FileSystem& fs, const std::string& folder) {
+                 fs.append(folder + "mail3.dat", "n", true, true);
+             }},
+            {"a removal",
+             [](FileSystem& fs, const std::string& folder) { fs.remove(folder + "bar.txt"); }},
+        };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        ScratchFolder folder;
+        writeFileBytes(folder / "bar.txt", "old\r\n\x1a");
+        std::map<std::string, std::string> before = folderContents(folder.path());
+        Refusing refusing;
+        RealFileSystem disk(false);
+        RecordingFileSystem recording(disk, nullptr, &refusing);
+        EXPECT_THROW(change(recording, folder.path() + "/"), IoError);
+        EXPECT_EQ(folderContents(folder.path()), before);
+    }
+}
+
 // A night stopped at any change in memory is taken back by its record to the bytes it found.
 TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
     const std::map<std::string, std::string> found = {
@@ -234,7 +279,7 @@ TEST(FileSystem, ANightStoppedInMemoryAtAnyChangeIsTakenBack) {
         {"host/mail0.dat", "`U001\r\n"},
         {"host/player.dat", std::string(236, 'p')},
     };
-    auto live = [](FileSystem& fs) {
+    auto live = [](RecordingFileSystem& fs) {
         appendTextLines(fs, "host/lognow.txt", {"  Aldric woke up."}, false);
         replaceWholeFile(fs, "host/player.dat", std::string(236, 'q'));
         // Written over in place, then cut: stopped in between it holds both.

@@ -101,6 +101,8 @@ TEST(HeldFiles, WrittenAtOnceAsTheChangesWouldHaveLeftThem) {
             step(direct);
             step(held);
             for (const std::string& path : {news, mail, bar, std::string("e/mailbox.pos")}) {
+                // Asked first, before a status has looked at the disk file's end.
+                EXPECT_EQ(held.status(path, false).exists, direct.status(path).exists) << path;
                 FileStatus expected = direct.status(path), seen = held.status(path);
                 EXPECT_EQ(seen.exists, expected.exists) << path;
                 EXPECT_EQ(seen.size, expected.size) << path;
@@ -215,7 +217,7 @@ TEST(HeldFiles, AKillBeforeTheMailboxesAreEmptiedNeverAnswersTheirMessagesTwice)
     {
         HeldFileSystem held(disk, &notes);
         for (int record : {1, 2}) {
-            Mailbox mailbox = openMailbox(held, engine, game, record);
+            Mailbox mailbox = openMailbox(held, engine, game, record, nullptr);
             while (takeMailMessage(mailbox))
                 appendMail(held, game, 6, {"answer to " + std::to_string(record)});
             closeMailbox(mailbox);
@@ -252,7 +254,7 @@ TEST(HeldFiles, WhatTheGameWritesMeanwhileStays) {
         std::map<std::string, std::string> expected;
     };
     auto readMail = [&](FileSystem& fs) {
-        Mailbox mailbox = openMailbox(fs, engine, game, 4);
+        Mailbox mailbox = openMailbox(fs, engine, game, 4, nullptr);
         while (takeMailMessage(mailbox)) {
         }
         closeMailbox(mailbox);
@@ -362,7 +364,7 @@ TEST(HeldFiles, ANoteTheGameAppendsAcrossTheMailboxsRenameStays) {
     writeFileBytes(npcMail, "`U5\r\n`E 40\r\n");
     GameAppendsAcrossTheRename disk(npcMail, note);
     HeldFileSystem held(disk);
-    Mailbox mailbox = openMailbox(held, engine, game, 4);
+    Mailbox mailbox = openMailbox(held, engine, game, 4, nullptr);
     while (takeMailMessage(mailbox)) {
     }
     closeMailbox(mailbox);

@@ -226,8 +226,8 @@ TEST_F(HostFilesTest, NoteHasItsSixParts) {
 }
 
 // Takes every message of record r's mailbox in order and closes it.
-std::vector<MailMessage> takeAll(FileSystem& disk, const std::string& directory, int record) {
-    Mailbox mailbox = openMailbox(disk, directory, directory, record);
+std::vector<MailMessage> takeAll(JournalDisk& disk, const std::string& directory, int record) {
+    Mailbox mailbox = openMailbox(disk, directory, directory, record, &disk);
     std::vector<MailMessage> messages;
     while (auto message = takeMailMessage(mailbox))
         messages.push_back(*message);
@@ -269,7 +269,7 @@ TEST_F(HostFilesTest, MessagesAreTakenInFileOrderAndTheMailboxEndsEmpty) {
 
 TEST_F(HostFilesTest, MailArrivingWhileTheMailboxIsReadIsKeptForTheNextNight) {
     write("mail0.dat", {"`E 40"});
-    Mailbox mailbox = openMailbox(disk, directory, directory, 1);
+    Mailbox mailbox = openMailbox(disk, directory, directory, 1, &disk);
     ASSERT_TRUE(takeMailMessage(mailbox).has_value());
     appendMail(disk, directory, 1, {"`U7"});
     EXPECT_FALSE(takeMailMessage(mailbox).has_value());
@@ -305,7 +305,7 @@ TEST_F(HostFilesTest, AMailboxChangedWhileReadIsKeptWholeAndOnlyArrivalsAreKeptO
     };
     for (const Case& c : cases) {
         write("mail0.dat", c.opened);
-        Mailbox mailbox = openMailbox(disk, directory, directory, 1);
+        Mailbox mailbox = openMailbox(disk, directory, directory, 1, &disk);
         while (takeMailMessage(mailbox))
             ;
         write("mail0.dat", c.now);
@@ -317,7 +317,7 @@ TEST_F(HostFilesTest, AMailboxChangedWhileReadIsKeptWholeAndOnlyArrivalsAreKeptO
 TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice) {
     write("mail2.dat", {"`E 1", "`E 2", "`E 3"});
     {
-        Mailbox killed = openMailbox(disk, directory, directory, 3);
+        Mailbox killed = openMailbox(disk, directory, directory, 3, &disk);
         ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 1");
         ASSERT_EQ(takeMailMessage(killed)->firstLine, "`E 2");
         // the night dies here: the mailbox is never closed
@@ -329,7 +329,7 @@ TEST_F(HostFilesTest, ANightKilledInTheMiddleOfAMailboxNeverHandlesAMessageTwice
     EXPECT_EQ(read("mail2.dat"), (Lines{"`E 3", "`E 4"}));
 
     // A progress file left after the mailbox was already rewritten changes nothing.
-    Mailbox done = openMailbox(disk, directory, directory, 3);
+    Mailbox done = openMailbox(disk, directory, directory, 3, &disk);
     ASSERT_TRUE(takeMailMessage(done).has_value());
     std::string progress = readWholeFile(disk, scratch / mailboxProgressFile);
     closeMailbox(done);

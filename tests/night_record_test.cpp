@@ -62,7 +62,7 @@ struct MiniNight {
         rollBackNight(run);
     }
 
-    void live(FileSystem& fs) {
+    void live(RecordingFileSystem& fs) {
         ScreenConsole console;
         checkAndStampRunGuard(fs, console, today(), engine + "npctime.dat");
         PlayerTable table = loadPlayerTable(fs, host);
@@ -71,7 +71,7 @@ struct MiniNight {
         appendMail(fs, host, 2, {"a note for Mira"});
         // Appended to, then read and emptied, then appended to again.
         appendMail(fs, host, 1, {"`E100"});
-        Mailbox mailbox = openMailbox(fs, engine, host, 1);
+        Mailbox mailbox = openMailbox(fs, engine, host, 1, &fs);
         while (takeMailMessage(mailbox)) {
         }
         closeMailbox(mailbox);
@@ -88,7 +88,7 @@ struct MiniNight {
 // the night made when it was not killed.
 int liveUntilKilled(MiniNight& night, int killAt, bool beforeNote) {
     return liveUntilKilledAt(night.engine + nightRecordFile, night.host, killAt, beforeNote,
-                             [&](NightRecord& record, FileSystem& fs) {
+                             [&](NightRecord& record, RecordingFileSystem& fs) {
                                  night.live(fs);
                                  finishNightRecord(record);
                              });

@@ -191,7 +191,7 @@ TEST(Renumbering, EveryNumberNamesTheSamePlayerAfterTheNight) {
 // when it was not killed.
 int compactUntilKilled(VacatedWorld& w, int killAt, bool beforeNote) {
     return liveUntilKilledAt(w.world.engineDirectory + nightRecordFile, w.host, killAt, beforeNote,
-                             [&](NightRecord& record, FileSystem& fs) {
+                             [&](NightRecord& record, RecordingFileSystem& fs) {
                                  ScreenConsole console;
                                  ScriptedRandom random;
                                  NightEvents unheard;

@@ -152,7 +152,7 @@ std::string numberedLines(const std::string& text, int count) {
 // whatever a night does to such a file reads, and is noted, as with the file held whole.
 TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
     // Made through the journal's layer over the back-end, or on the back-end itself.
-    using Change = std::function<void(FileSystem&, JournalDisk&, const std::string& news,
+    using Change = std::function<void(RecordingFileSystem&, JournalDisk&, const std::string& news,
                                       const std::string& mail)>;
     struct Case {
         const char* what;
@@ -160,23 +160,23 @@ TEST(BoardInMemory, AFileWithItsStartOnDiskActsAsIfHeldWhole) {
     };
     const Case cases[] = {
         {"lines over the end mark",
-         [](FileSystem& fs, JournalDisk&, const std::string& news, const std::string&) {
+         [](RecordingFileSystem& fs, JournalDisk&, const std::string& news, const std::string&) {
              appendTextLines(fs, news, {"  Aldric woke up."}, false);
          }},
         {"lines after an unfinished line",
-         [](FileSystem& fs, JournalDisk&, const std::string&, const std::string& mail) {
+         [](RecordingFileSystem& fs, JournalDisk&, const std::string&, const std::string& mail) {
              appendTextLines(fs, mail, {"a note"}, false);
          }},
         {"a whole new content",
-         [](FileSystem& fs, JournalDisk&, const std::string& news, const std::string&) {
+         [](RecordingFileSystem& fs, JournalDisk&, const std::string& news, const std::string&) {
              replaceWholeFile(fs, news, "fresh\r\n");
          }},
-        {"removed", [](FileSystem& fs, JournalDisk&, const std::string&,
+        {"removed", [](RecordingFileSystem& fs, JournalDisk&, const std::string&,
                        const std::string& mail) { removeFile(fs, mail); }},
-        {"renamed", [](FileSystem& fs, JournalDisk&, const std::string&,
+        {"renamed", [](RecordingFileSystem& fs, JournalDisk&, const std::string&,
                        const std::string& mail) { fs.rename(mail, mail + ".bad"); }},
         {"appends taken back into the start",
-         [](FileSystem&, JournalDisk& disk, const std::string& news, const std::string&) {
+         [](RecordingFileSystem&, JournalDisk& disk, const std::string& news, const std::string&) {
              disk.cutBack(news, 100, "\x1a");
          }},
     };
@@ -483,7 +483,8 @@ TEST_F(Simulation, WhatAStoppedRealNightLeftIsNeverTakenUpByTheCopy) {
     RecordingFileSystem recording(testDisk(), &record);
     appendTextLines(recording, world.hostDirectory + "lognow.txt", {"  A night that never ended."},
                     false);
-    Mailbox mailbox = openMailbox(recording, world.engineDirectory, world.hostDirectory, npc);
+    Mailbox mailbox =
+        openMailbox(recording, world.engineDirectory, world.hostDirectory, npc, &recording);
     ASSERT_TRUE(takeMailMessage(mailbox).has_value());
     leaveNightRecord(record);
     std::map<std::string, std::string> real = folderContents(world.root);

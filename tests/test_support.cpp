@@ -105,7 +105,8 @@ struct KillingWatch : ChangeWatch {
 } // namespace
 
 int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDirectory, int killAt,
-                      bool beforeNote, const std::function<void(NightRecord&, FileSystem&)>& live) {
+                      bool beforeNote,
+                      const std::function<void(NightRecord&, RecordingFileSystem&)>& live) {
     pid_t child = ::fork();
     if (child == 0) {
         NightRecord record;

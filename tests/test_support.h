@@ -63,6 +63,7 @@ std::map<std::string, std::string> folderContents(const std::string& folder);
 RealFileSystem& testDisk();
 
 struct NightRecord;
+class RecordingFileSystem;
 
 // Lives a night (or part of one) in a child process under a night's record kept at
 // recordPath, and kills the child at its killAt-th file change: before the record hears of
@@ -70,7 +71,8 @@ struct NightRecord;
 // the changes made when not killed (killAt 0), -SIGKILL when killed, 100 when the work
 // failed.
 int liveUntilKilledAt(const std::string& recordPath, const std::string& hostDirectory, int killAt,
-                      bool beforeNote, const std::function<void(NightRecord&, FileSystem&)>& live);
+                      bool beforeNote,
+                      const std::function<void(NightRecord&, RecordingFileSystem&)>& live);
 
 // The moment the engine's runs under test see: 14 December 2026, noon UTC.
 constexpr std::time_t testMoment = 1797249600;

@@ -5,6 +5,7 @@
 #include "feeds.h"
 #include "history.h"
 #include "io_error.h"
+#include "journal.h"
 #include "pages.h"
 #include "rankings.h"
 #include "text_file.h"
@@ -45,23 +46,6 @@ bool writtenBySite(FileSystem& fs, const std::string& path, const std::string& m
     // A crash before the end's sync may leave a page of ours empty; an empty file holds
     // nothing to lose either way.
     return bytes.empty() || bytes.substr(0, 512).find(mark) != std::string::npos;
-}
-
-// The pages are made again from the game's files every night, and each is replaced whole by a
-// rename: they go in without a sync of their own, and one sync of the file system at the end
-// makes them all lasting at once.
-void replaceSyncedAtTheEnd(JournalDisk& disk, const std::string& path, std::string_view bytes) {
-    disk.startRewrite(path, bytes, false, std::nullopt)->make(nullptr);
-}
-
-void syncAtTheEnd(JournalDisk& fs, const std::string& directory,
-                  const std::vector<std::string>& written) {
-    if (fs.syncWholeFileSystem(directory)) return;
-    // Where the file system cannot be synced whole, each file and the folder on their own.
-    for (const std::string& path : written)
-        fs.sync(fs.resolve(path), false);
-    fs.sync(directory, true);
-    fs.sync(directory + archiveFolder, true);
 }
 
 bool isPresent(FileSystem& fs, const std::string& path) {
@@ -266,7 +250,7 @@ SiteReport writeSite(JournalDisk& fs, Clock& clock, const std::string& directory
         calendarPage(input, keptArchiveNights(fs, directory, input.night, keepNights));
     std::vector<std::string> written;
     auto writeFile = [&](const std::string& name) {
-        replaceSyncedAtTheEnd(fs, fs.resolve(directory + name), files[name]);
+        replaceSyncedLater(fs, fs.resolve(directory + name), files[name]);
         written.push_back(directory + name);
     };
     for (const auto& [name, content] : files)
@@ -274,7 +258,9 @@ SiteReport writeSite(JournalDisk& fs, Clock& clock, const std::string& directory
     // The index last: its links never lead to a page not yet written.
     writeFile("index.html");
     removeOldNpcFiles(fs, directory, files);
-    syncAtTheEnd(fs, directory, written);
+    // The pages are made again from the game's files every night: they went in without a sync
+    // of their own, and one sync of the file system makes them all lasting at once.
+    syncAllAtOnce(fs, written, {directory, directory + archiveFolder});
     report.indexPath = directory + "index.html";
     return report;
 }

@@ -198,6 +198,18 @@ void leaveNightRecord(NightRecord& record);
 // Removes the record, then the files it kept: a record never names a kept file that is gone.
 void removeNightRecord(JournalDisk& fs, const std::string& path);
 
+// Clears what a night killed while it ended left beside a record already gone: the files it
+// kept by a second name.
+void dropKeptFiles(JournalDisk& disk, const std::string& recordPath);
+
+// Writes that need no journal and no sync each (a web site's pages, made again from the
+// game's files every night): each replaced whole by a rename without a sync of its own, then
+// all made lasting at once by one sync of the file system holding the first folder, or where
+// that cannot be had, file by file and then folder by folder.
+void replaceSyncedLater(JournalDisk& disk, const std::string& path, std::string_view bytes);
+void syncAllAtOnce(JournalDisk& disk, const std::vector<std::string>& files,
+                   const std::vector<std::string>& folders);
+
 // Arrivals come in two steps, the records appended to the player file and then the list
 // rewritten (or removed). The record holds both before the first, so the run after a kill
 // finishes the list instead of adding the same NPCs twice. appendedAt is the player file's

@@ -23,6 +23,23 @@ class AppendLog {
     virtual void cut(std::uint64_t size) = 0;
 };
 
+// A file of our own held for writing over its start again and again (a progress record);
+// closed when dropped.
+class HeldFile {
+  public:
+    virtual ~HeldFile() = default;
+    virtual void writeOver(std::string_view bytes) = 0;
+};
+
+// Where a file of our own (made for us alone, never through a link) is written over its start
+// many times without being cut, a mailbox's progress record of fixed width: the back-end, or
+// the journal's layer over it, which notes each write.
+class ProgressFiles {
+  public:
+    virtual ~ProgressFiles() = default;
+    virtual std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) = 0;
+};
+
 // Where an append would go, as the file stands when looked at.
 struct AppendLook {
     bool exists = false;    // false: the file is missing and the append makes it
@@ -30,6 +47,20 @@ struct AppendLook {
     std::uint64_t at = 0;   // where the bytes go: the DOS end marks at the end are written over
     std::string marks;      // the end marks written over
     std::string bytes;      // what goes there: with textLines, a line end first when needed
+};
+
+// An append looked at, not yet made: the file is held as it was looked at.
+class PendingAppend {
+  public:
+    virtual ~PendingAppend() = default;
+    virtual const AppendLook& look() const = 0;
+    // Appends look().bytes where the look found the end, unless the file is no longer
+    // look().size long (another program appended meanwhile): then nothing is written, the
+    // file is looked at again (look() tells where the bytes would go now) and false returned;
+    // with lastLook they are appended whatever. With nothing to write over, the bytes go
+    // where the file ends as they are written, so an append of the game's after the look
+    // lands before them, never under them. at: where they went.
+    virtual bool make(bool lastLook, std::uint64_t& at) = 0;
 };
 
 // A rewrite looked at and made ready, not yet made: the way the back-end will take is known
@@ -53,21 +84,13 @@ class PendingRewrite {
     virtual bool make(std::unique_ptr<ReplacedFile>* replaced) = 0;
 };
 
-class JournalDisk : public FileSystem {
+class JournalDisk : public FileSystem, public ProgressFiles {
   public:
     // An append in two steps. The look throws as the append would (a missing file not to be
-    // made, a foreign link, a read-only file).
-    virtual AppendLook lookBeforeAppend(const std::string& path, std::string_view bytes,
-                                        bool createWhenMissing, bool textLines) = 0;
-    // Appends look.bytes where the look found the end, unless the file is no longer
-    // look.size long (another program appended meanwhile): then nothing is written and none
-    // returned, to be looked at again; the last look is appended whatever. With nothing to
-    // write over, the bytes go where the file ends as they are written, so an append of the
-    // game's after the look lands before them, never under them. Returns where they went.
-    virtual std::optional<std::uint64_t> appendLooked(const std::string& path,
-                                                      std::string_view bytes,
-                                                      bool createWhenMissing, bool textLines,
-                                                      const AppendLook& look, bool lastLook) = 0;
+    // made, a foreign link, a read-only file). bytes must outlive the pending append.
+    virtual std::unique_ptr<PendingAppend> startAppend(const std::string& path,
+                                                       std::string_view bytes,
+                                                       bool createWhenMissing, bool textLines) = 0;
     // A rewrite in two steps that does not sync: the journal syncs every file at its commit.
     // mayWriteOver: the former content is held apart from the file, so a small plain file
     // may be written over then cut. bytes must outlive the pending rewrite.

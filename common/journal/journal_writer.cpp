@@ -342,7 +342,24 @@ std::optional<IoError> finishNightRecord(NightRecord& record) {
 
 void removeNightRecord(JournalDisk& fs, const std::string& path) {
     removeFile(fs, path);
-    fs.dropKeptFolder(keptFolderOf(path));
+    dropKeptFiles(fs, path);
+}
+
+void dropKeptFiles(JournalDisk& disk, const std::string& recordPath) {
+    disk.dropKeptFolder(keptFolderOf(recordPath));
+}
+
+void replaceSyncedLater(JournalDisk& disk, const std::string& path, std::string_view bytes) {
+    disk.startRewrite(path, bytes, false, std::nullopt)->make(nullptr);
+}
+
+void syncAllAtOnce(JournalDisk& disk, const std::vector<std::string>& files,
+                   const std::vector<std::string>& folders) {
+    if (disk.syncWholeFileSystem(folders.front())) return;
+    for (const std::string& path : files)
+        disk.sync(disk.resolve(path), false);
+    for (const std::string& folder : folders)
+        disk.sync(folder, true);
 }
 
 void leaveNightRecord(NightRecord& record) {

@@ -7,6 +7,7 @@
 
 #include "file_system.h"
 #include "held_writes.h"
+#include "journal_disk.h"
 
 #include <cstdint>
 #include <string>

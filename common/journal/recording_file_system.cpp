@@ -72,17 +72,19 @@ void RecordingFileSystem::append(const std::string& path, std::string_view bytes
     if (!listening()) return disk_.append(path, bytes, createWhenMissing, textLines);
     // The game may append to the file while the record notes this append: then it is noted
     // again where the file ends now, so the bytes never go over the game's.
+    std::unique_ptr<PendingAppend> pending =
+        disk_.startAppend(path, bytes, createWhenMissing, textLines);
     for (int look = 1;; ++look) {
-        AppendLook seen = disk_.lookBeforeAppend(path, bytes, createWhenMissing, textLines);
+        const AppendLook& seen = pending->look();
         std::optional<std::string_view> former;
         if (seen.exists) former = seen.marks;
         heard({FileChange::Kind::append, path, seen.bytes, seen.at, former});
-        std::optional<std::uint64_t> at =
-            disk_.appendLooked(path, bytes, createWhenMissing, textLines, seen, look == 10);
-        if (!at) continue;
+        const std::uint64_t lookedAt = seen.at;
+        std::uint64_t at = 0;
+        if (!pending->make(look == 10, at)) continue;
         // The kernel put them where the file ended: the record hears where that was.
-        if (*at != seen.at)
-            heard({FileChange::Kind::append, path, seen.bytes, *at, std::string_view()});
+        if (at != lookedAt)
+            heard({FileChange::Kind::append, path, pending->look().bytes, at, std::string_view()});
         return;
     }
 }
@@ -118,7 +120,7 @@ class NotedHeldFile : public HeldFile {
 
 std::unique_ptr<HeldFile> RecordingFileSystem::holdForWritingOver(const std::string& path) {
     std::unique_ptr<HeldFile> file = disk_.holdForWritingOver(path);
-    if (!listening() || !file) return file;
+    if (!listening()) return file;
     return std::make_unique<NotedHeldFile>(std::move(file), path,
                                            [this](const FileChange& change) { heard(change); });
 }

@@ -23,7 +23,7 @@ class ChangeWatch {
     virtual void noted(const FileChange& /*change*/) {}
 };
 
-class RecordingFileSystem : public FileSystem {
+class RecordingFileSystem : public FileSystem, public ProgressFiles {
   public:
     // record: the night's (none for a layer that only watches). While neither a kept record
     // nor a watch listens, every call goes straight to the disk, which syncs on its own.
@@ -33,7 +33,10 @@ class RecordingFileSystem : public FileSystem {
     std::optional<std::string> resolvedAsListed(const std::string& path) override {
         return disk_.resolvedAsListed(path);
     }
-    FileStatus status(const std::string& path) override { return disk_.status(path); }
+    using FileSystem::status;
+    FileStatus status(const std::string& path, bool sized) override {
+        return disk_.status(path, sized);
+    }
     std::string read(const std::string& path) override { return disk_.read(path); }
     std::string readFrom(const std::string& path, std::uint64_t offset,
                          std::uint64_t& size) override {
@@ -51,6 +54,7 @@ class RecordingFileSystem : public FileSystem {
     std::unique_ptr<ReplacedFile>
     rewriteKnown(const std::string& path, std::string_view known,
                  const std::function<std::string(std::string_view)>& change) override;
+    // Each write over the file noted before it is made.
     std::unique_ptr<HeldFile> holdForWritingOver(const std::string& path) override;
     void remove(const std::string& path) override;
     // Setting a damaged file aside; never noted.

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     renumberKeepsTheLetters(std::string_view(reinterpret_cast<const char*>(data), size));
     files.write("mail0.dat", data, size);
     refusingBadInput([&] {
-        Mailbox mailbox = openMailbox(files.disk, files.folder, files.folder, 1);
+        Mailbox mailbox = openMailbox(files.disk, files.folder, files.folder, 1, &files.disk);
         std::size_t messages = 0;
         while (std::optional<MailMessage> message = takeMailMessage(mailbox)) {
             if (++messages > size) std::abort(); // every message takes at least one byte
