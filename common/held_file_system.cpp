@@ -3,6 +3,7 @@
 #include "dos_text.h"
 #include "io_error.h"
 #include "paths.h"
+#include "system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,7 +40,9 @@ bool liesDirectlyIn(const std::string& path, const std::string& directory) {
     std::string folder, name;
     splitPath(path, folder, name);
     if (folder == directory) return true;
-    return !directory.empty() && directory.back() != '/' && folder == directory + "/";
+    return !directory.empty() && !isFolderSeparator(directory.back()) &&
+           folder.size() == directory.size() + 1 &&
+           folder.compare(0, directory.size(), directory) == 0;
 }
 
 } // namespace
@@ -188,7 +191,7 @@ std::vector<FolderEntry> HeldFileSystem::listEntries(const std::string& director
         const Held& held = at->second;
         bool exists = existsNow(held);
         if (exists == held.disk.exists || !liesDirectlyIn(at->first, directory)) continue;
-        std::string name = at->first.substr(at->first.find_last_of('/') + 1);
+        std::string name = nameOf(at->first);
         auto listed = std::find_if(entries.begin(), entries.end(),
                                    [&](const FolderEntry& entry) { return entry.name == name; });
         if (exists && listed == entries.end()) entries.push_back({name, EntryKind::file});

@@ -108,3 +108,65 @@ LineKey lineKeyAction(int key, std::size_t length, std::size_t maxLength, bool c
     if (!isTextKey(key) || length >= maxLength) return LineKey::ignore;
     return LineKey::add;
 }
+
+namespace {
+
+// The console's virtual-key codes of the keys that type no character.
+int keyOfVirtualKey(std::uint16_t virtualKey) {
+    switch (virtualKey) {
+    case 0x21:
+        return keyPageUp;
+    case 0x22:
+        return keyPageDown;
+    case 0x23:
+        return keyEnd;
+    case 0x24:
+        return keyHome;
+    case 0x25:
+        return keyLeft;
+    case 0x26:
+        return keyUp;
+    case 0x27:
+        return keyRight;
+    case 0x28:
+        return keyDown;
+    case 0x2D:
+        return keyInsert;
+    case 0x2E:
+        return keyDelete;
+    }
+    // F1 to F24.
+    return virtualKey >= 0x70 && virtualKey <= 0x87 ? keyOther : noConsoleKey;
+}
+
+// Shift, Ctrl (left or right) and Alt (left or right) in the console's control-key state.
+constexpr std::uint32_t modifierBits = 0x0010 | 0x0008 | 0x0004 | 0x0002 | 0x0001;
+
+} // namespace
+
+int decodeConsoleKey(ConsoleKeyDecoder& decoder, const ConsoleKeyEvent& event) {
+    if (!event.keyDown) return noConsoleKey;
+    if (event.character == 0) {
+        decoder.highSurrogate = 0;
+        int key = keyOfVirtualKey(event.virtualKey);
+        if (key != noConsoleKey && key != keyOther && (event.modifiers & modifierBits) != 0)
+            return keyOther;
+        return key;
+    }
+    // A typed character counts whatever modifiers made it (AltGr is Ctrl and Alt together).
+    char32_t code = event.character;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        decoder.highSurrogate = event.character;
+        return noConsoleKey;
+    }
+    if (code >= 0xDC00 && code <= 0xDFFF) {
+        char32_t high = decoder.highSurrogate;
+        decoder.highSurrogate = 0;
+        if (high == 0) return keyRefused;
+        code = 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00);
+    }
+    decoder.highSurrogate = 0;
+    if (code < 0x80) return static_cast<int>(code);
+    int cp437 = cp437OfUnicode(static_cast<unsigned>(code));
+    return cp437 < 0 ? keyRefused : cp437;
+}

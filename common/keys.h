@@ -4,6 +4,7 @@
 // arrives as UTF-8 and is one key, its code page 437 byte.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,26 @@ struct KeyDecoder {
 
 // The next whole key; -1 when input has ended.
 int decodeKey(KeyDecoder& decoder, const KeyBytes& bytes);
+
+// A key event as the Windows console reports it (its KEY_EVENT_RECORD): whether the key went
+// down, its virtual-key code, the UTF-16 unit it types (0 for none) and the modifiers held.
+struct ConsoleKeyEvent {
+    bool keyDown = true;
+    std::uint16_t virtualKey = 0;
+    char16_t character = 0;
+    std::uint32_t modifiers = 0; // the console's control-key state bits
+};
+// A character beyond UTF-16's first plane comes as two events: the first half waits here.
+struct ConsoleKeyDecoder {
+    char16_t highSurrogate = 0;
+};
+// What a console event gives, as decodeKey gives it for the same key on a terminal: an arrow,
+// Home, End, Page Up or Down, Insert or Delete as its special key (keyOther with Shift, Ctrl or
+// Alt held, or for a function key); a typed character as its code page 437 byte, keyRefused
+// when that has none; noConsoleKey for an event that types nothing (a key let go, Shift
+// alone, the first half of a pair).
+constexpr int noConsoleKey = -2;
+int decodeConsoleKey(ConsoleKeyDecoder& decoder, const ConsoleKeyEvent& event);
 
 // What a key does to a line being typed.
 enum class LineKey { end, erase, add, ignore };

@@ -96,7 +96,8 @@ void removeFolderTreeIn(MemoryFiles& memory, const std::string& path) {
 }
 
 std::string realPathIn(const MemoryFiles& memory, const std::string& path) {
-    std::string normal = std::filesystem::path(path.empty() ? "." : path).lexically_normal();
+    std::string normal =
+        std::filesystem::path(path.empty() ? "." : path).lexically_normal().generic_string();
     normal = folderKey(normal);
     if (normal != "." && normal != "/" && !statusIn(memory, normal, 0).exists) return "";
     return normal;

@@ -1,16 +1,29 @@
 #include "paths.h"
 
 #include "file_system.h"
+#include "system.h"
 
+#include <algorithm>
 #include <strings.h>
 
+namespace {
+
+// Where the last folder separator stands; npos for none.
+std::size_t lastSeparator(const std::string& path) {
+    auto found = std::find_if(path.rbegin(), path.rend(), isFolderSeparator);
+    return found == path.rend() ? std::string::npos
+                                : static_cast<std::size_t>(path.rend() - found) - 1;
+}
+
+} // namespace
+
 std::string directoryOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
+    std::size_t slash = lastSeparator(path);
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
 void splitPath(const std::string& path, std::string& directory, std::string& base) {
-    std::size_t slash = path.find_last_of('/');
+    std::size_t slash = lastSeparator(path);
     if (slash == std::string::npos) {
         directory = "";
         base = path;
@@ -18,6 +31,11 @@ void splitPath(const std::string& path, std::string& directory, std::string& bas
         directory = path.substr(0, slash + 1);
         base = path.substr(slash + 1);
     }
+}
+
+std::string nameOf(const std::string& path) {
+    std::size_t slash = lastSeparator(path);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string nameInAnyCase(const std::vector<std::string>& names, const std::string& name) {

@@ -14,6 +14,9 @@ std::string directoryOf(const std::string& path);
 // Splits a path after its last "/": the directory ("" for none) and the name.
 void splitPath(const std::string& path, std::string& directory, std::string& base);
 
+// The name after the last separator: the path itself when it has none.
+std::string nameOf(const std::string& path);
+
 // The first of names that equals name but for letter case; "" when none does.
 std::string nameInAnyCase(const std::vector<std::string>& names, const std::string& name);
 

@@ -2,8 +2,8 @@
 
 #include "console.h"
 #include "io_error.h"
+#include "system.h"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -11,7 +11,7 @@ int runProgram(const std::string& program, Console& console, const std::function
                ProgramOutcome* outcome) {
     // A file-size limit must fail the write that passes it, which is then reported, instead
     // of killing the program silently with a half-written file.
-    std::signal(SIGXFSZ, SIG_IGN);
+    ignoreFileSizeSignal();
     ProgramOutcome ended;
     try {
         body();

@@ -5,6 +5,7 @@
 // meanwhile, or a second engine directory naming the same game, does not let a second run in.
 // The file names the holder (process number and program) for whoever finds it taken.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,9 +30,14 @@ class RunLock {
                                const std::function<void(const std::string&)>&);
     friend void lockGameDirectory(RunLock&, const std::string&,
                                   const std::function<void(const std::string&)>&);
-    int fd_ = -1;
-    std::vector<int> folders_; // the directories locked, held open
+    // A file number and the directories locked, held open (on Windows: the lock file's
+    // handle and the directories' mutexes).
+    std::intptr_t fd_ = -1;
+    std::vector<std::intptr_t> folders_;
 };
+
+// The holder a lock file's text names, fit for a terminal ("another run" for none).
+std::string holderNamedIn(std::string text);
 
 // Takes the lock for program. When another run holds it: without `waiting`, stops at once
 // with ProgramExit{exitLocked} naming the holder, having changed nothing; with it, calls

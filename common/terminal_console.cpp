@@ -3,20 +3,16 @@
 #include "code_page.h"
 #include "io_error.h"
 #include "keys.h"
+#include "terminal_port.h"
 #include "text_file.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -81,97 +77,11 @@ std::size_t pastPlainWords(std::string_view text, std::size_t at, bool toStream)
     return at;
 }
 
-// The terminal state to restore, and the raw state to take again after a stop; shared with
-// the signal handlers.
-termios savedTermios, rawTermios;
-volatile sig_atomic_t rawModeActive = 0;
-// A full-screen session holds the terminal: leaving it puts the cursor below the screen.
-volatile sig_atomic_t fullScreenHeld = 0;
-// Set when the program was continued after a stop: the screen must be drawn again.
-volatile sig_atomic_t redrawWanted = 0;
-
-void restoreTerminal() {
-    if (rawModeActive) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
-        rawModeActive = 0;
-    }
-}
-
-// Colours reset and the cursor shown; when the screen was ours, the cursor goes to a fresh
-// line below it, so what the shell writes next stands apart.
-void handBackScreen() {
-    static const char screenHeld[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
-    static const char plain[] = "\x1b[0m\x1b[?25h\r\n";
-    const char* text = fullScreenHeld ? screenHeld : plain;
-    std::size_t length = fullScreenHeld ? sizeof screenHeld - 1 : sizeof plain - 1;
-    if (::write(STDOUT_FILENO, text, length) < 0) {
-    }
-}
-
-void onFatalSignal(int signalNumber) {
-    restoreTerminal();
-    handBackScreen();
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-void onContinue(int) {
-    int savedErrno = errno;
-    if (rawModeActive) ::tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios);
-    redrawWanted = 1;
-    errno = savedErrno;
-}
-
-// Installed without SA_RESTART, so a read waiting for a key returns and the screen is
-// drawn again as soon as the program continues.
-void installHandler(int signalNumber, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    ::sigaction(signalNumber, &action, nullptr);
-}
-
-// Ctrl-Z: the terminal goes back as it was found before the program stops; when it
-// continues, raw mode returns and the screen is redrawn.
-void onStop(int) {
-    int savedErrno = errno;
-    bool wasRaw = rawModeActive != 0;
-    restoreTerminal();
-    handBackScreen();
-    std::signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    std::raise(SIGTSTP);
-    // Here the program has been continued.
-    installHandler(SIGTSTP, onStop);
-    if (wasRaw) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios);
-        rawModeActive = 1;
-    }
-    redrawWanted = 1;
-    errno = savedErrno;
-}
-
-void enterRawMode() {
-    ::tcgetattr(STDIN_FILENO, &savedTermios);
-    termios raw = savedTermios;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    rawTermios = raw;
-    rawModeActive = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-}
-
 // Raw mode for the length of one read; restored on every way out of the scope. Inside a
 // full-screen session the terminal is raw already and stays so.
 class RawMode {
   public:
-    explicit RawMode(bool terminal) : active_(terminal && !rawModeActive) {
+    explicit RawMode(bool terminal) : active_(terminal && !rawModeActive()) {
         if (active_) enterRawMode();
     }
     ~RawMode() {
@@ -198,22 +108,12 @@ using ScreenCells = std::array<std::array<ScreenCell, screenColumns>, screenRows
 // the latest state. Into a pipe or a file every write stays in the stream, as a log of the night is
 // read later.
 constexpr std::chrono::milliseconds drawInterval{33};
-// How long the rest of an escape sequence or of a UTF-8 character is awaited.
-constexpr std::chrono::milliseconds restOfKeyWait{50};
 
 class TerminalConsole : public Console {
   public:
-    TerminalConsole()
-        : inputIsTerminal_(::isatty(STDIN_FILENO) != 0),
-          outputIsTerminal_(::isatty(STDOUT_FILENO) != 0) {
+    TerminalConsole() : inputIsTerminal_(inputIsTerminal()), outputIsTerminal_(outputIsTerminal()) {
         out_.reserve(outputBuffered + 4096);
-        std::signal(SIGINT, onFatalSignal);
-        std::signal(SIGTERM, onFatalSignal);
-        std::signal(SIGHUP, onFatalSignal);
-        if (inputIsTerminal_) {
-            installHandler(SIGTSTP, onStop);
-            installHandler(SIGCONT, onContinue);
-        }
+        catchTerminalExits(inputIsTerminal_);
     }
     ~TerminalConsole() override { endFullScreen(); }
 
@@ -297,8 +197,7 @@ class TerminalConsole : public Console {
         flushShowingCursor();
         RawMode raw(inputIsTerminal_);
         if (!keys_.ahead.empty()) return true;
-        pollfd waiting{STDIN_FILENO, POLLIN, 0};
-        return ::poll(&waiting, 1, 0) > 0;
+        return keyWaiting();
     }
     // A line typed at the terminal is echoed and Enter ends it; a piped line ends at a line
     // feed. Either way only text keys enter it.
@@ -334,7 +233,7 @@ class TerminalConsole : public Console {
         return line;
     }
     void flushKeyboard() override {
-        if (inputIsTerminal_) ::tcflush(STDIN_FILENO, TCIFLUSH);
+        if (inputIsTerminal_) dropTypedAhead();
     }
     void flush() override {
         if (shadowed_) draw();
@@ -346,8 +245,8 @@ class TerminalConsole : public Console {
     void beginFullScreen() override {
         if (fullScreen_) return;
         fullScreen_ = true;
-        fullScreenHeld = outputIsTerminal_ ? 1 : 0;
-        if (inputIsTerminal_ && !rawModeActive) enterRawMode();
+        setFullScreenHeld(outputIsTerminal_);
+        if (inputIsTerminal_ && !rawModeActive()) enterRawMode();
     }
     // The last screen stays; the cursor goes to a fresh line below it with the colours reset,
     // and from then on output goes straight out, so a report written after it stays visible.
@@ -363,7 +262,7 @@ class TerminalConsole : public Console {
             coloured_ = false;
         }
         fullScreen_ = false;
-        fullScreenHeld = 0;
+        setFullScreenHeld(false);
         if (coloured_) out_ += "\x1b[0m";
         coloured_ = false;
         writeOut();
@@ -382,44 +281,17 @@ class TerminalConsole : public Console {
         cursorHidden_ = false;
     }
     void writeOut() {
-        std::size_t done = screenGone_ ? out_.size() : 0;
-        while (done < out_.size()) {
-            ssize_t n = ::write(STDOUT_FILENO, out_.data() + done, out_.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            // Nobody reads the screen any more (a closed pipe): the run goes on without it.
-            if (n < 0 && errno == EPIPE) screenGone_ = true;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
+        // Nobody reads the screen any more (a closed pipe): the run goes on without it.
+        if (!screenGone_ && !writeOutput(out_)) screenGone_ = true;
         out_.clear();
     }
     int nextKey() {
         redrawIfContinued();
-        return decodeKey(keys_, [this](bool waiting) { return readByte(waiting); });
-    }
-    // The next byte of input; -1 at its end, or when not waiting and no byte follows soon.
-    int readByte(bool waiting) {
-        for (;;) {
-            if (!waiting) {
-                pollfd ready{STDIN_FILENO, POLLIN, 0};
-                int polled = ::poll(&ready, 1, static_cast<int>(restOfKeyWait.count()));
-                if (polled < 0 && errno == EINTR) continue;
-                if (polled <= 0) return -1;
-            }
-            unsigned char byte;
-            ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-            if (n == 1) return byte;
-            if (n < 0 && errno == EINTR) {
-                redrawIfContinued();
-                continue;
-            }
-            return -1;
-        }
+        return nextTerminalKey(keys_, [this] { redrawIfContinued(); });
     }
     // After a stop the terminal may show anything: the whole screen is sent again.
     void redrawIfContinued() {
-        if (!redrawWanted) return;
-        redrawWanted = 0;
+        if (!takeRedrawWanted()) return;
         if (!shadowed_) return;
         clearPending_ = true;
         clearColours_ = ScreenCell{};

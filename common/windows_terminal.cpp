@@ -12,7 +12,7 @@
 
 namespace {
 
-// The console as it was found, shared with the control handler.
+// The console as it was found and the mode it is in, shared with the control handler.
 struct FoundConsole {
     DWORD inputMode = 0, outputMode = 0;
     UINT outputCodePage = 0;
@@ -20,9 +20,13 @@ struct FoundConsole {
 } found;
 volatile LONG rawModeOn = 0;
 volatile LONG fullScreenHeld = 0;
+// The first half of a character typed as two UTF-16 units.
+ConsoleKeyDecoder consoleKeys;
+
 HANDLE input() {
     return ::GetStdHandle(STD_INPUT_HANDLE);
 }
+
 HANDLE output() {
     return ::GetStdHandle(STD_OUTPUT_HANDLE);
 }
@@ -50,24 +54,26 @@ void restoreOutput() {
     found.outputKept = false;
 }
 
-BOOL WINAPI onControl(DWORD event) {
+// Ctrl-C, Ctrl-Break, the window closed: the console goes back as it was, and the program
+// ends as it would have.
+BOOL WINAPI onControl(DWORD) {
     restoreTerminal();
     if (isConsole(output())) handBackScreen();
     restoreOutput();
-    (void)event;
-    return FALSE; // and the program ends, as it would have
+    return FALSE;
 }
 
 // How long the rest of an escape sequence or of a UTF-8 character is awaited in piped input.
 constexpr std::chrono::milliseconds restOfKeyWait{50};
 
-// The bytes of a pipe ready to be read, waiting at most the rest-of-key moment.
+// True when a byte is ready in the pipe within the rest-of-key moment (or its writer is gone,
+// so a read returns at once).
 bool pipedByteFollows(HANDLE pipe) {
     auto until = std::chrono::steady_clock::now() + restOfKeyWait;
     for (;;) {
         DWORD ready = 0;
-        if (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr) == 0) return true;
-        if (ready > 0) return true;
+        if (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr) == 0 || ready > 0)
+            return true;
         if (std::chrono::steady_clock::now() >= until) return false;
         ::Sleep(1);
     }
@@ -84,22 +90,22 @@ int readByte(bool waiting) {
     return byte;
 }
 
+ConsoleKeyEvent eventOf(const KEY_EVENT_RECORD& key) {
+    return {key.bKeyDown != 0, key.wVirtualKeyCode, static_cast<char16_t>(key.uChar.UnicodeChar),
+            key.dwControlKeyState};
+}
+
 // The next key typed at the console; -1 when the console is gone.
-int consoleKey(ConsoleKeyDecoder& decoder) {
+int consoleKey() {
     for (;;) {
         INPUT_RECORD record;
         DWORD got = 0;
         if (::ReadConsoleInputW(input(), &record, 1, &got) == 0) return -1;
         if (got != 1 || record.EventType != KEY_EVENT) continue;
-        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        int decoded = decodeConsoleKey(decoder, {key.bKeyDown != 0, key.wVirtualKeyCode,
-                                                 static_cast<char16_t>(key.uChar.UnicodeChar),
-                                                 key.dwControlKeyState});
-        if (decoded != noConsoleKey) return decoded;
+        int key = decodeConsoleKey(consoleKeys, eventOf(record.Event.KeyEvent));
+        if (key != noConsoleKey) return key;
     }
 }
-
-ConsoleKeyDecoder consoleKeys;
 
 } // namespace
 
@@ -111,7 +117,7 @@ bool outputIsTerminal() {
     return isConsole(output());
 }
 
-void catchTerminalExits(bool /*inputIsTerminal*/) {
+void catchTerminalExits(bool) {
     ::SetConsoleCtrlHandler(onControl, TRUE);
     // Escape codes on, and UTF-8 out, for as long as the program runs.
     DWORD mode;
@@ -119,8 +125,8 @@ void catchTerminalExits(bool /*inputIsTerminal*/) {
         found.outputMode = mode;
         found.outputCodePage = ::GetConsoleOutputCP();
         found.outputKept = true;
-        ::SetConsoleMode(output(), mode | ENABLE_PROCESSED_OUTPUT |
-                                       ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        ::SetConsoleMode(output(),
+                         mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
         ::SetConsoleOutputCP(CP_UTF8);
         std::atexit(restoreOutput);
     }
@@ -154,8 +160,8 @@ bool takeRedrawWanted() {
     return false;
 }
 
-int nextTerminalKey(KeyDecoder& keys, const std::function<void()>& /*continued*/) {
-    if (keys.ahead.empty() && inputIsTerminal()) return consoleKey(consoleKeys);
+int nextTerminalKey(KeyDecoder& keys, const std::function<void()>&) {
+    if (keys.ahead.empty() && inputIsTerminal()) return consoleKey();
     return decodeKey(keys, readByte);
 }
 
@@ -167,12 +173,9 @@ bool keyWaiting() {
             INPUT_RECORD record;
             DWORD got = 0;
             if (::PeekConsoleInputW(in, &record, 1, &got) == 0 || got == 0) return false;
-            if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
-                const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+            if (record.EventType == KEY_EVENT) {
                 ConsoleKeyDecoder probe = consoleKeys;
-                if (decodeConsoleKey(probe, {true, key.wVirtualKeyCode,
-                                             static_cast<char16_t>(key.uChar.UnicodeChar),
-                                             key.dwControlKeyState}) != noConsoleKey)
+                if (decodeConsoleKey(probe, eventOf(record.Event.KeyEvent)) != noConsoleKey)
                     return true;
             }
             ::ReadConsoleInputW(in, &record, 1, &got);
@@ -195,8 +198,8 @@ bool writeOutput(std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD written = 0;
-        if (::WriteFile(out, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                        &written, nullptr) == 0) {
+        if (::WriteFile(out, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
+                        nullptr) == 0) {
             DWORD error = ::GetLastError();
             return error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE;
         }

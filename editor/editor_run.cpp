@@ -4,6 +4,7 @@
 #include "console.h"
 #include "default_files.h"
 #include "npc_editor.h"
+#include "system.h"
 #include "text_editors.h"
 #include "text_file.h"
 #include "widgets.h"
@@ -11,9 +12,10 @@
 #include <array>
 
 std::string withClosingSeparator(std::string path) {
-    // The host names its files by plain joining; on Linux the separator is "/", and a
-    // path the sysop closed with "\" is taken as he wrote it.
-    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
+    // The host names its files by plain joining: a path closed with neither "/" nor "\"
+    // gets the system's separator ("/", "\" on Windows); one closed either way is taken as
+    // the sysop wrote it.
+    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += folderSeparator;
     return path;
 }
 

@@ -11,9 +11,11 @@
 #include "mail_files.h"
 #include "message_files.h"
 #include "night.h"
+#include "paths.h"
 #include "player_record.h"
 #include "random.h"
 #include "rollback.h"
+#include "system.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -23,8 +25,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -143,36 +143,27 @@ void checkWords(Checker& checker, const std::string& engine) {
         checker.warning("npcbull.cfg", "missing; brevbull reads its settings from it");
 }
 
-bool mayCreateIn(const std::string& directory) {
-    return ::access(directory.c_str(), W_OK | X_OK) == 0;
-}
-
 // A file the night rewrites or appends to: written in place when we may write it, else
 // replaced by a new file, which keeps owner, group and mode only when the file is ours.
 void checkRewritable(Checker& checker, const std::string& path, const std::string& shownAs) {
     std::string real = checker.fs.resolve(path);
-    struct stat status;
-    if (::stat(real.c_str(), &status) != 0) return;
+    std::string directory = directoryOf(real);
+    std::optional<WriteAccess> access = writeAccessOf(real, directory);
+    if (!access) return;
     // Made read-only by its owner: never written, whoever runs the night (root too).
     if (checker.fs.status(real).readOnly) {
         checker.error(shownAs,
                       "read-only (no write bit for its owner); the night does not write it");
         return;
     }
-    if (::access(real.c_str(), W_OK) == 0) return;
-    std::string directory = real.substr(0, real.find_last_of('/') + 1);
-    if (directory.empty()) directory = ".";
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-    std::string whose = " (owner " + std::to_string(status.st_uid) + ", group " +
-                        std::to_string(status.st_gid) + ", mode " + mode + ")";
-    if (!mayCreateIn(directory))
-        checker.error(shownAs,
-                      "the engine may not write it, nor replace it in its directory" + whose);
-    else if (status.st_uid != ::geteuid())
+    if (access->mayWrite) return;
+    if (!access->mayCreateBeside)
+        checker.error(shownAs, "the engine may not write it, nor replace it in its directory" +
+                                   access->whose);
+    else if (!access->keptByNewFile)
         checker.error(shownAs, "the engine may not write it, and a new file in its place would "
                                "not keep its owner, group and mode" +
-                                   whose);
+                                   access->whose);
 }
 
 // A night with no NPC and none arriving still stamps the day: NPCs made afterwards wait for
@@ -247,7 +238,7 @@ void checkHostFiles(Checker& checker, const std::string& host, const std::string
             checker.reads(host + name, [&] { phraseList(run, name); });
     }
 
-    if (!mayCreateIn(host))
+    if (!mayCreateFilesIn(host))
         checker.error(host, "the engine may not create files here (a player's first mail)");
     for (const char* name : {"player.dat", "lognow.txt", "bar.txt", "darkbar.txt", "marrage.dat"})
         checkRewritable(checker, host + name, host + name);
@@ -299,7 +290,7 @@ CheckReport checkInstallation(FileSystem& fs, const std::string& engineDirectory
     }
     checkWords(checker, engine);
 
-    if (!mayCreateIn(here))
+    if (!mayCreateFilesIn(here))
         checker.error(here, "the engine may not create files here (npctime.dat, night.rec)");
     for (const char* name : {"npctime.dat", "stagger.dat"})
         checkRewritable(checker, engine + name, name);

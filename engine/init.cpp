@@ -4,6 +4,7 @@
 #include "default_files.h"
 #include "io_error.h"
 #include "schedule.h"
+#include "system.h"
 #include "text_file.h"
 
 #include <cstdio>
@@ -13,10 +14,10 @@
 namespace {
 
 // The host game's directory as brevock.cfg holds it: absolute, so the night finds it from
-// wherever cron starts it, and ending in "/".
+// wherever cron starts it, and ending in the system's separator ("/", or "\" on Windows).
 std::string hostPath(const std::string& given) {
     std::string path = std::filesystem::absolute(given).lexically_normal().string();
-    if (path.empty() || path.back() != '/') path += '/';
+    if (path.empty() || !isFolderSeparator(path.back())) path += folderSeparator;
     return path;
 }
 

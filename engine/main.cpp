@@ -16,10 +16,10 @@
 #include "schedule.h"
 #include "simulate.h"
 #include "status_screen.h"
+#include "system.h"
 #include "text_file.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -192,7 +192,7 @@ void writeRunLog(FileSystem& disk, const std::string& path, std::time_t started,
 int main(int argc, char** argv) {
     // A closed standard output must not end a night half-way: its writes fail instead (EPIPE),
     // and the night goes on without its screen.
-    std::signal(SIGPIPE, SIG_IGN);
+    ignoreBrokenPipeSignal();
 #ifdef __GLIBC__
     // A long file's bytes go back to the system when they are freed. Left to itself, glibc
     // raises its threshold for that to the size of the first long block freed and keeps the

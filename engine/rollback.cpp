@@ -7,6 +7,7 @@
 #include "io_error.h"
 #include "journal.h"
 #include "mail_files.h"
+#include "paths.h"
 #include "run_lock.h"
 #include "text_file.h"
 
@@ -65,7 +66,7 @@ NightLog readConfinedLog(EngineRun& run, const std::string& path) {
 std::vector<std::string> changedFiles(FileSystem& fs, const NightLog& log) {
     std::vector<std::string> changed;
     for (const std::string& path : filesChangedSince(fs, log)) {
-        std::string name = path.substr(path.find_last_of('/') + 1);
+        std::string name = nameOf(path);
         if (::strcasecmp(name.c_str(), "npctime.dat") == 0 && !fileExists(fs, path)) continue;
         changed.push_back(path);
     }

@@ -3,13 +3,11 @@
 #include "config_files.h"
 #include "exit_codes.h"
 #include "io_error.h"
+#include "system.h"
 
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <map>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -152,7 +150,7 @@ std::string systemd(const ScheduleSite& site) {
 std::string synchronet(const ScheduleSite& site) {
     // Synchronet runs the command through the shell (XTRN_SH) in startup_dir, and keeps 63
     // characters of it: a log in the engine's directory is named from there.
-    const std::string here = site.engineDirectory + "/";
+    const std::string here = site.engineDirectory + folderSeparator;
     std::string log =
         site.logFile.rfind(here, 0) == 0 ? site.logFile.substr(here.size()) : site.logFile;
     std::string command = shellWord(site.program) + " " + nightOptions + " " + shellWord(log);
@@ -336,8 +334,9 @@ void requireOneLine(const std::string& text) {
                              exitDamagedFile);
 }
 
+// A drive's root ("C:\\") keeps its separator, as "/" does.
 std::string withoutClosingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
+    while (path.size() > 1 && isFolderSeparator(path.back()) && path[path.size() - 2] != ':')
         path.pop_back();
     return path;
 }
@@ -371,15 +370,13 @@ ScheduleSite currentScheduleSite(FileSystem& fs, const std::string& engineDirect
                          "\"brevock --init DIR\" writes it",
                          exitFileMissing);
     site.wyrmholdDirectory = loadEngineConfig(fs, config).wyrmholdPath;
-    std::error_code unknown;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unknown);
-    site.program = unknown ? "brevock" : program.string();
-    const passwd* user = ::getpwuid(::geteuid());
-    site.user = user != nullptr ? user->pw_name : std::to_string(::geteuid());
-    const gid_t groupId = user != nullptr ? user->pw_gid : ::getegid();
-    const group* named = ::getgrgid(groupId);
-    site.group = named != nullptr ? named->gr_name : std::to_string(groupId);
-    site.logFile = site.engineDirectory + (site.engineDirectory == "/" ? "" : "/") + "night.log";
+    site.program = runningProgramPath();
+    if (site.program.empty()) site.program = "brevock";
+    site.user = runningUserName();
+    site.group = runningGroupName();
+    const bool closed = isFolderSeparator(site.engineDirectory.back());
+    site.logFile =
+        site.engineDirectory + (closed ? "" : std::string(1, folderSeparator)) + "night.log";
     for (const std::string* text :
          {&site.program, &site.engineDirectory, &site.wyrmholdDirectory, &site.user, &site.group})
         requireOneLine(*text);

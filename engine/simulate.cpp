@@ -13,6 +13,7 @@
 #include "random.h"
 #include "real_file_system.h"
 #include "simulation_board.h"
+#include "system.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -141,13 +141,13 @@ void startNextDay(FileSystem& disk, const std::string& engineCopy, const std::st
 }
 
 void showProgressLine(int night, int nights) {
-    if (!::isatty(STDERR_FILENO)) return;
+    if (!errorsGoToTerminal()) return;
     std::fprintf(stderr, "\rbrevock: simulating night %d of %d", night, nights);
     std::fflush(stderr);
 }
 
 void endProgressLine(bool stopped) {
-    if (!::isatty(STDERR_FILENO)) return;
+    if (!errorsGoToTerminal()) return;
     // A stop's own lines start on a new line; a finished run leaves no trace of it.
     std::fprintf(stderr, stopped ? "\n" : "\r%60s\r", "");
     std::fflush(stderr);

@@ -1,6 +1,7 @@
 // brevedit's start-up: the first-run questions, the main menu and the configuration screen.
 
 #include "editor_fixture.h"
+#include "system.h"
 #include "text_file.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+// What a typed path that ends in neither "/" nor "\\" gets: the system's own separator.
+const std::string closing(1, folderSeparator);
 
 TEST(EditorSetUp, FirstRunAsksTheQuestionsAndWritesElevenLines) {
     EditorFixture f;
@@ -21,9 +24,9 @@ TEST(EditorSetUp, FirstRunAsksTheQuestionsAndWritesElevenLines) {
                    "yN"
                    "Q"); // the menu takes the first key after the questions
     runEditor(f.run);
-    EXPECT_EQ(f.lines("brevock.cfg"),
-              (Lines{"44", "2", "3", "/bbs/wyrm/", "", "", "", "4", "5", "TRUE", "FALSE"}));
-    EXPECT_EQ(f.run.config.wyrmholdPath, "/bbs/wyrm/");
+    EXPECT_EQ(f.lines("brevock.cfg"), (Lines{"44", "2", "3", "/bbs/wyrm" + closing, "", "", "", "4",
+                                             "5", "TRUE", "FALSE"}));
+    EXPECT_EQ(f.run.config.wyrmholdPath, "/bbs/wyrm" + closing);
     EXPECT_EQ(f.run.config.forestFightsPerDay, 44);
     EXPECT_FALSE(f.console.inputLeft());
     const std::string& seen = f.console.transcript();
@@ -86,7 +89,7 @@ TEST(EditorSetUp, APathWithoutAPlayerFileIsWarnedOfAndKept) {
     EditorFixture typo;
     typo.console.type(typo.host + "nope\n1\n2\n3\n4\n5\nyy");
     askSetUpQuestions(typo.run);
-    EXPECT_EQ(typo.lines("brevock.cfg")[3], typo.host + "nope/");
+    EXPECT_EQ(typo.lines("brevock.cfg")[3], typo.host + "nope" + closing);
     EXPECT_NE(typo.console.transcript().find(warning), std::string::npos);
 }
 
@@ -127,10 +130,11 @@ TEST(EditorSetUp, QuestionScreenLayout) {
 }
 
 TEST(EditorSetUp, TypedPathsGetOneClosingSeparator) {
-    const std::pair<std::string, std::string> cases[] = {{"/bbs/wyrm", "/bbs/wyrm/"},
+    const std::pair<std::string, std::string> cases[] = {{"/bbs/wyrm", "/bbs/wyrm" + closing},
                                                          {"/bbs/wyrm/", "/bbs/wyrm/"},
                                                          {"C:\\WYRM\\", "C:\\WYRM\\"},
-                                                         {"", "/"}};
+                                                         {"C:\\WYRM", "C:\\WYRM" + closing},
+                                                         {"", closing}};
     for (const auto& [typed, kept] : cases)
         EXPECT_EQ(withClosingSeparator(typed), kept) << typed;
 }
@@ -183,8 +187,8 @@ TEST(EditorConfiguration, KeysEditTheSettingsAndAnyOtherKeySaves) {
                    "z"); // an unlisted key saves like Q
     editConfiguration(f.run);
     EXPECT_FALSE(f.console.inputLeft());
-    EXPECT_EQ(f.lines("brevock.cfg"),
-              (Lines{"10", "20", "44", "/new/path/", "", "", "", "7", "50", "FALSE", "TRUE"}));
+    EXPECT_EQ(f.lines("brevock.cfg"), (Lines{"10", "20", "44", "/new/path" + closing, "", "", "",
+                                             "7", "50", "FALSE", "TRUE"}));
 }
 
 TEST(EditorConfiguration, ScreenRowsAndColours) {

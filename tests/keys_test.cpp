@@ -86,3 +86,72 @@ TEST(Keys, BackspaceAtTheStartOfARowTakesTheLastCharacterOfTheRowAbove) {
 }
 
 } // namespace
+
+namespace {
+
+// Every key of a recorded run of Windows console events.
+std::vector<int> keysOfEvents(const std::vector<ConsoleKeyEvent>& events) {
+    ConsoleKeyDecoder decoder;
+    std::vector<int> keys;
+    for (const ConsoleKeyEvent& event : events)
+        if (int key = decodeConsoleKey(decoder, event); key != noConsoleKey) keys.push_back(key);
+    return keys;
+}
+
+// A key pressed and let go, as the console records it.
+std::vector<ConsoleKeyEvent> pressed(std::uint16_t virtualKey, char16_t character,
+                                     std::uint32_t modifiers = 0) {
+    return {{true, virtualKey, character, modifiers}, {false, virtualKey, character, modifiers}};
+}
+
+std::vector<ConsoleKeyEvent> joined(std::initializer_list<std::vector<ConsoleKeyEvent>> parts) {
+    std::vector<ConsoleKeyEvent> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+constexpr std::uint32_t shiftHeld = 0x0010, leftCtrlHeld = 0x0008, rightAltHeld = 0x0001;
+
+} // namespace
+
+// The Windows console's events give the keys a terminal's bytes give for the same keys.
+TEST(Keys, ConsoleEventsGiveTheTerminalsKeys) {
+    struct Case {
+        const char* what;
+        std::vector<ConsoleKeyEvent> events;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"arrows",
+         joined({pressed(0x26, 0), pressed(0x28, 0), pressed(0x27, 0), pressed(0x25, 0)}),
+         {keyUp, keyDown, keyRight, keyLeft}},
+        {"paging and editing keys",
+         joined({pressed(0x21, 0), pressed(0x22, 0), pressed(0x24, 0), pressed(0x23, 0),
+                 pressed(0x2D, 0), pressed(0x2E, 0)}),
+         {keyPageUp, keyPageDown, keyHome, keyEnd, keyInsert, keyDelete}},
+        {"a lone Escape", pressed(0x1B, 27), {escapeKey}},
+        {"Escape, then a letter",
+         joined({pressed(0x1B, 27), pressed('Q', 'Q', shiftHeld)}),
+         {escapeKey, 'Q'}},
+        {"Enter and Backspace", joined({pressed(0x0D, '\r'), pressed(0x08, 8)}), {'\r', 8}},
+        // Shift alone types nothing; the letter it makes does.
+        {"shift and a letter",
+         joined({{{true, 0x10, 0, shiftHeld}}, pressed('A', 'A', shiftHeld)}),
+         {'A'}},
+        {"function and modified keys",
+         joined({pressed(0x70, 0), pressed(0x27, 0, leftCtrlHeld)}),
+         {keyOther, keyOther}},
+        // AltGr is Ctrl and Alt together: what it types counts.
+        {"AltGr", pressed('Q', '@', leftCtrlHeld | rightAltHeld), {'@'}},
+        {"a character of code page 437", pressed(0xBA, u'\u00eb'), {0x89}},
+        {"a character outside code page 437", pressed(0, u'\u20ac'), {keyRefused}},
+        // Beyond the first plane: two events, one key.
+        {"a surrogate pair",
+         joined({pressed(0, 0xD83D), pressed(0, 0xDE00), pressed('Z', 'z')}),
+         {keyRefused, 'z'}},
+        {"half a pair", joined({pressed(0, 0xDE00), pressed('Z', 'z')}), {keyRefused, 'z'}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keysOfEvents(c.events), c.keys) << c.what;
+}

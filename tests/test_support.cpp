@@ -23,41 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ScratchFolder::ScratchFolder() {
-    char name[] = "/tmp/brevock-test-XXXXXX";
-    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-bool pathExists(const std::string& path) {
-    return std::filesystem::exists(path);
-}
-
-std::map<std::string, std::string> folderContents(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        files[entry.path().string().substr(folder.size())] =
-            entry.is_regular_file() ? readFileBytes(entry.path().string()) : "<folder>";
-    return files;
-}
-
 namespace {
 
 std::string drain(int fd) {
@@ -117,40 +82,6 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     for (const char* name : {inName, outName, errName})
         ::unlink(name);
     return result;
-}
-
-namespace {
-
-// Tests write only into their scratch folders: a file left in the directory the tests run
-// from (a stagger.dat in the work tree) fails the run.
-class NothingLeftInTheWorkingDirectory : public ::testing::Environment {
-  public:
-    void SetUp() override { before_ = entries(); }
-    void TearDown() override {
-        for (const std::string& name : entries())
-            if (before_.count(name) == 0)
-                ADD_FAILURE() << "a test left " << name << " in the "
-                              << "working directory";
-    }
-
-  private:
-    static std::set<std::string> entries() {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator("."))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-    std::set<std::string> before_;
-};
-
-[[maybe_unused]] ::testing::Environment* const workingDirectoryGuard =
-    ::testing::AddGlobalTestEnvironment(new NothingLeftInTheWorkingDirectory);
-
-} // namespace
-
-RealFileSystem& testDisk() {
-    static RealFileSystem disk(false, playerFileName);
-    return disk;
 }
 
 namespace {

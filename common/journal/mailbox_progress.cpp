@@ -5,6 +5,7 @@
 #include "io_error.h"
 #include "journal_format.h"
 #include "mail_files.h"
+#include "paths.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ std::vector<MailboxProgress> mailboxesEmptied(FileSystem& fs,
                                               const std::vector<HeldRewrite>& rewrites) {
     std::vector<MailboxProgress> emptied;
     for (const HeldRewrite& rewrite : rewrites) {
-        std::string name = rewrite.path.substr(rewrite.path.find_last_of('/') + 1);
+        std::string name = nameOf(rewrite.path);
         if (!isMailFileName(name) || !rewrite.existed || rewrite.removed) continue;
         std::string read;
         const std::string& before =
