@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         return *code;
     std::unique_ptr<Console> console = makeTerminalConsole();
     RealFileSystem disk(true, playerFileName);
-    EditorRun run{*console, disk, {}, ""};
+    EditorRun run{*console, disk, EngineConfig(), std::string()};
     return runProgram("brevedit", *console, [&] {
         FullScreenSession session(*console);
         runEditor(run);
