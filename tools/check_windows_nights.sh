@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build under Wine against the Linux build, byte for byte, on the bench's heavy
-# and social worlds (bench/night.sh makes them in scratch/bench), and the social one named
-# as on DOS: brevock.exe with the same seed leaves every file of the host's and the engine's
+# and social worlds (bench/night.sh --make makes them in scratch/bench), and the social one
+# named as on DOS: brevock.exe with the same seed leaves every file of the host's and the engine's
 # directories as brevock does; brevbull.exe then writes the same bulletins and web site; orvane.exe and brevedit.exe, given
 # the same keys on standard input, write the same files. The Windows side is told its host
 # directory the Windows way (Z:\...\wyrmhold\, as a sysop writes C:\WYRMHOLD\); that line
@@ -28,7 +28,7 @@ export WINEPREFIX=${WINEPREFIX:-$windows/wine}
 [ -x "$linux/brevock" ] || { cmake -S . -B "$linux" >/dev/null && cmake --build "$linux" -j4 >/dev/null; }
 [ -x "$windows/brevock.exe" ] || bash tools/build_windows.sh win64 >/dev/null
 if [ ! -d "$bench/heavy/made" ] || [ ! -d "$bench/social/made" ]; then
-    BENCH_SIMULATE=0 bash bench/night.sh 1 >/dev/null
+    bash bench/night.sh --make >/dev/null
 fi
 wineboot -i >/dev/null 2>&1 || true
 
