@@ -57,7 +57,8 @@ place() {
     fi
     host=$dir/wyrmhold/
     [ "$side" = windows ] && host="$(winepath -w "$dir/wyrmhold")\\"
-    awk -v host="$host" 'NR == 4 { printf "%s\r\n", host; next } { print }' \
+    # Through the environment: awk -v would take the "\t" of "Z:\tmp" for a tab.
+    HOST=$host awk 'NR == 4 { printf "%s\r\n", ENVIRON["HOST"]; next } { print }' \
         "$dir/brevock/brevock.cfg" >"$dir/cfg" && mv "$dir/cfg" "$dir/brevock/brevock.cfg"
 }
 
