@@ -1,5 +1,7 @@
 #include "memory_files.h"
 
+#include "back_end_rules.h"
+
 #include "dos_text.h"
 #include "io_error.h"
 
@@ -138,18 +140,11 @@ AppendLook lookBeforeAppendIn(FileSystem& fs, bool exists, const std::string& pa
         }
         return look;
     }
-    // The end marks and the byte before them.
     std::uint64_t size = 0;
     std::uint64_t from = fs.status(path).size;
-    from -= std::min<std::uint64_t>(from, endMarksLookedAt + 1);
+    from -= std::min<std::uint64_t>(from, appendLooksAtLast);
     std::string end = fs.readFrom(path, from, size);
-    std::size_t at = end.size() - endMarksAppendedOver(end);
-    look.exists = true;
-    look.size = size;
-    look.at = from + at;
-    look.marks = end.substr(at);
-    if (textLines && look.at > 0) look.bytes = std::string(lineEndBefore(end[at - 1])) + look.bytes;
-    return look;
+    return appendLookAt(size, end, bytes, textLines);
 }
 
 class MemoryPendingAppend : public PendingAppend {

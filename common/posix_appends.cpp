@@ -28,32 +28,13 @@ AppendLook lookAtOpen(int fd, const std::string& path, std::string_view given, b
     struct stat info;
     if (::fstat(fd, &info) != 0) throwIoError("open", path);
     refuseReadOnly(path, info);
-    AppendLook look;
-    look.exists = true;
-    off_t size = info.st_size;
-    look.size = static_cast<std::uint64_t>(size);
-    // The DOS end mark: readers stop there, so the new lines go in its place.
-    char tail[endMarksLookedAt];
-    off_t tailLength = std::min<off_t>(size, sizeof tail);
-    off_t at = size;
-    bool tailRead = tailLength > 0 && ::pread(fd, tail, static_cast<std::size_t>(tailLength),
-                                              size - tailLength) == tailLength;
-    if (tailRead)
-        at -= static_cast<off_t>(
-            endMarksAppendedOver(std::string_view(tail, static_cast<std::size_t>(tailLength))));
-    look.marks.assign(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
-    look.at = static_cast<std::uint64_t>(at);
-    // Lines glued to an unfinished last line would change it and lose their first one.
-    // The last byte is read again only when end marks filled all of the tail.
-    char last = '\n';
-    if (textLines && at > 0) {
-        if (tailRead && at > size - tailLength)
-            last = tail[at - 1 - (size - tailLength)];
-        else if (::pread(fd, &last, 1, at - 1) != 1)
-            last = '\n';
-    }
-    look.bytes = std::string(lineEndBefore(last)) + std::string(given);
-    return look;
+    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    char end[appendLooksAtLast];
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof end));
+    if (length > 0 &&
+        ::pread(fd, end, length, static_cast<off_t>(size - length)) != static_cast<ssize_t>(length))
+        length = 0;
+    return appendLookAt(size, std::string_view(end, length), given, textLines);
 }
 
 // Makes the file for an append to a missing one; -1 when that cannot be had.

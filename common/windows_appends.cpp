@@ -22,30 +22,13 @@ namespace {
 // Where an append goes in the open file as it stands.
 AppendLook lookAtOpen(HANDLE file, const std::string& path, std::string_view given,
                       bool textLines) {
-    AppendLook look;
-    look.exists = true;
-    std::uint64_t size = sizeOfOpen(file, path);
-    look.size = size;
-    // The DOS end mark: readers stop there, so the new lines go in its place.
-    char tail[endMarksLookedAt];
-    std::size_t tailLength = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof tail));
+    const std::uint64_t size = sizeOfOpen(file, path);
+    char end[appendLooksAtLast];
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof end));
     std::size_t got = 0;
-    bool tailRead = tailLength > 0 && readAt(file, tail, tailLength, size - tailLength, got) == 0 &&
-                    got == tailLength;
-    std::uint64_t at = size;
-    if (tailRead) at -= endMarksAppendedOver(std::string_view(tail, tailLength));
-    look.marks.assign(tail + (at - (size - tailLength)), static_cast<std::size_t>(size - at));
-    look.at = at;
-    // Lines glued to an unfinished last line would change it and lose their first one.
-    char last = '\n';
-    if (textLines && at > 0) {
-        if (tailRead && at > size - tailLength)
-            last = tail[at - 1 - (size - tailLength)];
-        else if (readAt(file, &last, 1, at - 1, got) != 0 || got != 1)
-            last = '\n';
-    }
-    look.bytes = std::string(lineEndBefore(last)) + std::string(given);
-    return look;
+    if (length > 0 && (readAt(file, end, length, size - length, got) != 0 || got != length))
+        length = 0;
+    return appendLookAt(size, std::string_view(end, length), given, textLines);
 }
 
 // Opens a file to append to, refusing a read-only one (which Windows would not open for

@@ -19,9 +19,8 @@ fi
 # The site's feed is read by xmllint and Debian's feedparser.
 command -v xmllint >/dev/null 2>&1 || missing+=(libxml2-utils)
 /usr/bin/python3 -c 'import feedparser' >/dev/null 2>&1 || missing+=(python3-feedparser)
-# The Windows nights are made by the bench (strace, /usr/bin/time) and killed by strace.
+# The Windows nights are killed by strace.
 command -v strace >/dev/null 2>&1 || missing+=(strace)
-[ -x /usr/bin/time ] || missing+=(time)
 # The package test holds the .deb to lintian's errors and warnings.
 command -v lintian >/dev/null 2>&1 || missing+=(lintian)
 if [ ${#missing[@]} -gt 0 ]; then
