@@ -68,6 +68,14 @@ std::string_view lineEndBefore(char last) {
     return last == '\r' ? "\n" : "\r\n";
 }
 
+std::size_t appendAsTheDiskWould(std::string& file, std::string_view bytes, bool textLines) {
+    std::size_t at = file.size() - endMarksAppendedOver(file);
+    file.resize(at);
+    if (textLines && at > 0) file += lineEndBefore(file[at - 1]);
+    file += bytes;
+    return file.size() - at;
+}
+
 std::string cutText(std::string_view text, std::size_t maxLength) {
     return std::string(text.substr(0, std::min(text.size(), maxLength)));
 }

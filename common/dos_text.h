@@ -28,6 +28,9 @@ std::size_t endMarksAppendedOver(std::string_view bytes);
 // What goes before lines appended behind last, the last byte before the end marks, so they
 // start on a line of their own: nothing after a line end, else the rest of CR LF.
 std::string_view lineEndBefore(char last);
+// Appends bytes to a file's content as the disk's append would: the end marks at its end
+// written over, and with textLines the bytes on a line of their own. The bytes it added.
+std::size_t appendAsTheDiskWould(std::string& file, std::string_view bytes, bool textLines);
 
 // A text read into a field of at most maxLength characters keeps that many.
 std::string cutText(std::string_view text, std::size_t maxLength);

@@ -13,15 +13,6 @@ namespace {
 // A file read whole is kept for later reads up to this size; a longer one is read again.
 constexpr std::uint64_t keptReadAtMost = 1 << 20;
 
-// What an append leaves in a file: end marks written over, and with textLines the bytes on a
-// line of their own.
-void appendAsTheDiskWould(std::string& file, std::string_view bytes, bool textLines) {
-    std::size_t at = file.size() - endMarksAppendedOver(file);
-    file.resize(at);
-    if (textLines && at > 0) file += lineEndBefore(file[at - 1]);
-    file += bytes;
-}
-
 // An append as a change to work out again on the disk's file.
 std::function<std::string(std::string_view)> appendLater(std::string_view bytes, bool textLines) {
     return [bytes = std::string(bytes), textLines](std::string_view file) {

@@ -121,13 +121,8 @@ void MemoryFileSystem::append(const std::string& path, std::string_view bytes,
         files().emplace(path, std::string(bytes));
         return;
     }
-    std::string& file = found->second;
-    std::size_t at = file.size() - endMarksAppendedOver(file);
-    std::string joined;
-    std::string_view added = bytesAppendedTo(file, at, bytes, textLines, joined);
     change();
-    file.resize(at);
-    file += added;
+    appendAsTheDiskWould(found->second, bytes, textLines);
 }
 
 std::unique_ptr<PendingAppend> MemoryFileSystem::startAppend(const std::string& path,

@@ -117,16 +117,6 @@ std::string makeNewFolderIn(MemoryFiles& memory, const std::string& prefix) {
     }
 }
 
-std::string_view bytesAppendedTo(const std::string& file, std::size_t at, std::string_view bytes,
-                                 bool textLines, std::string& joined) {
-    if (!textLines || at == 0) return bytes;
-    std::string_view lineEnd = lineEndBefore(file[at - 1]);
-    if (lineEnd.empty()) return bytes;
-    joined.reserve(lineEnd.size() + bytes.size());
-    joined.append(lineEnd).append(bytes);
-    return joined;
-}
-
 namespace {
 
 AppendLook lookBeforeAppendIn(FileSystem& fs, bool exists, const std::string& path,

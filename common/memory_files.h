@@ -31,12 +31,6 @@ void removeFolderTreeIn(MemoryFiles& memory, const std::string& path);
 std::string realPathIn(const MemoryFiles& memory, const std::string& path);
 std::string makeNewFolderIn(MemoryFiles& memory, const std::string& prefix);
 
-// What an append to a file held in memory adds at `at` (where its end marks start): with
-// textLines, a line end first when the file ends in an unfinished line, the two then joined
-// in `joined`.
-std::string_view bytesAppendedTo(const std::string& file, std::size_t at, std::string_view bytes,
-                                 bool textLines, std::string& joined);
-
 // An append to a file of fs that is held in memory, looked at and ready (see
 // JournalDisk::startAppend): nobody else writes there, so the file is as it was looked at.
 std::unique_ptr<PendingAppend> startAppendIn(FileSystem& fs, bool exists, const std::string& path,

@@ -181,12 +181,7 @@ void SimulatedBoard::append(const std::string& path, std::string_view bytes, boo
     // The end marks and the byte before them must lie in memory.
     if (setAside(path) > 0 && found->second.size() <= endMarksLookedAt) takenBack(path);
     std::string& file = found->second;
-    std::size_t at = file.size() - endMarksAppendedOver(file);
-    std::string joined;
-    std::string_view added = bytesAppendedTo(file, at, bytes, textLines, joined);
-    file.resize(at);
-    file += added;
-    held_ += added.size();
+    held_ += appendAsTheDiskWould(file, bytes, textLines);
     // Set aside in long pieces: a few writes a night, not one every few appends.
     if (startsOn_ != nullptr && held_ > 2 * keepAtMost_ && file.size() > 4 * longerThan_) {
         std::size_t was = file.size();
